@@ -1,0 +1,28 @@
+// Builds the machine the command line asks for: the port bus with its devices, the VGA
+// adapter and the clock. Fails with a one-line reason before the terminal is taken.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/options.hpp"
+#include "machine/clock.hpp"
+#include "machine/port_bus.hpp"
+#include "machine/terminal/picture_presenter.hpp"
+#include "machine/vga.hpp"
+
+namespace app {
+
+struct Machine {
+    machine::SteadyClock clock;
+    machine::Vga vga;
+    std::vector<std::unique_ptr<machine::PortDevice>> devices;
+    machine::PortBus bus;  // last, so that it goes before the devices it points to
+};
+
+std::unique_ptr<Machine> build_machine(const Options& options, std::string& error);
+
+std::unique_ptr<machine::terminal::PicturePresenter> make_picture_presenter(const Options& options);
+
+}  // namespace app

@@ -1,0 +1,69 @@
+// framegrab's entry: reads the command line, builds the machine, takes the terminal and
+// runs the main loop; hands the terminal back on every way out.
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/machine_setup.hpp"
+#include "app/main_loop.hpp"
+#include "app/options.hpp"
+#include "machine/stop_signal.hpp"
+#include "machine/terminal/terminal.hpp"
+#include "machine/terminal/terminal_session.hpp"
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+int run(const app::Options& options)
+{
+    std::string error;
+    auto machine = app::build_machine(options, error);
+    if (!machine) {
+        std::cerr << "framegrab: " << error << '\n';
+        return kUsageError;
+    }
+    machine::install_stop_handlers();
+    machine::terminal::ensure_utf8_locale();
+    auto session = machine::terminal::TerminalSession::open(error);
+    if (!session) {
+        std::cerr << "framegrab: no usable terminal: " << error << '\n';
+        return kUsageError;
+    }
+    machine::terminal::Terminal terminal(machine->vga, app::make_picture_presenter(options), machine->clock);
+    console::Console con(machine->vga, terminal, terminal);
+    settings::RunState state;
+    settings::Frame frame;
+    app::Program program{con, state, frame, machine->bus, machine->vga, machine->clock};
+    try {
+        app::start_up(program);
+        app::main_loop(program);
+    } catch (const machine::Stopped& stop) {
+        session->restore();
+        machine::reraise(stop.signal);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    app::ParsedCommandLine parsed = app::parse_command_line(args);
+    switch (parsed.action) {
+    case app::ParsedCommandLine::Action::help:
+        std::cout << app::usage_text();
+        return 0;
+    case app::ParsedCommandLine::Action::version:
+        std::cout << app::version_text();
+        return 0;
+    case app::ParsedCommandLine::Action::error:
+        std::cerr << "framegrab: " << parsed.error << '\n';
+        return kUsageError;
+    case app::ParsedCommandLine::Action::run:
+        break;
+    }
+    return run(parsed.options);
+}

@@ -1,0 +1,22 @@
+// Everything a command of the main loop works with, owned by main and lent to the commands.
+#pragma once
+
+#include "console/console.hpp"
+#include "machine/clock.hpp"
+#include "machine/port_bus.hpp"
+#include "machine/vga.hpp"
+#include "settings/frame.hpp"
+#include "settings/run_state.hpp"
+
+namespace app {
+
+struct Program {
+    console::Console& con;
+    settings::RunState& state;
+    settings::Frame& frame;
+    machine::PortBus& bus;
+    machine::Vga& vga;
+    const machine::Clock& clock;
+};
+
+}  // namespace app

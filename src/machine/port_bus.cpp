@@ -1,0 +1,45 @@
+#include "machine/port_bus.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace machine {
+namespace {
+
+class EmptyBus final : public PortDevice {
+public:
+    std::uint8_t in(std::uint16_t) override { return kEmptyBusByte; }
+    void out(std::uint16_t, std::uint8_t) override {}
+};
+
+EmptyBus empty_bus;  // stateless, shared by every bus
+
+}  // namespace
+
+PortBus::PortBus() : devices_{&empty_bus} {}
+
+void PortBus::claim(std::uint16_t first, std::uint32_t count, PortDevice& device)
+{
+    if (first + count > owner_.size()) {
+        throw std::out_of_range("port range past 0xFFFF");
+    }
+    auto found = std::find(devices_.begin(), devices_.end(), &device);
+    std::size_t slot = static_cast<std::size_t>(found - devices_.begin());
+    if (found == devices_.end()) {
+        if (devices_.size() == 256) {
+            throw std::length_error("too many devices on the port bus");
+        }
+        devices_.push_back(&device);
+    }
+    std::fill_n(owner_.begin() + first, count, static_cast<std::uint8_t>(slot));
+}
+
+void PortBus::release(std::uint16_t first, std::uint32_t count)
+{
+    if (first + count > owner_.size()) {
+        throw std::out_of_range("port range past 0xFFFF");
+    }
+    std::fill_n(owner_.begin() + first, count, std::uint8_t{0});
+}
+
+}  // namespace machine

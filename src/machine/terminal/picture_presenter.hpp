@@ -1,0 +1,27 @@
+// Shows the mode-13h picture in the user's terminal, in whatever form the terminal can show.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "machine/vga.hpp"
+
+namespace machine::terminal {
+
+class PicturePresenter {
+public:
+    virtual ~PicturePresenter() = default;
+    // Draws the whole 320 x 200 picture through the DAC into a terminal of this size.
+    virtual void show(const Vga& vga, int columns, int rows) = 0;
+    // Removes what show() left on the terminal, before the text screen comes back.
+    virtual void wipe() = 0;
+};
+
+// Keeps the picture in the adapter only: for tests, benchmarks and terminals that show none.
+class NoPicture final : public PicturePresenter {
+public:
+    void show(const Vga&, int, int) override {}
+    void wipe() override {}
+};
+
+}  // namespace machine::terminal

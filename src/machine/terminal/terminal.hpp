@@ -1,0 +1,42 @@
+// The user's terminal as the PC's screen and keyboard: the text screen through ncursesw,
+// the mode-13h picture through a picture presenter, keys as PC codes.
+#pragma once
+
+#include <deque>
+#include <memory>
+
+#include "machine/clock.hpp"
+#include "machine/display.hpp"
+#include "machine/keyboard.hpp"
+#include "machine/terminal/picture_presenter.hpp"
+#include "machine/vga.hpp"
+
+namespace machine::terminal {
+
+class Terminal final : public Keyboard, public Display {
+public:
+    // Needs an open TerminalSession for as long as it is used.
+    Terminal(const Vga& vga, std::unique_ptr<PicturePresenter> picture, const Clock& clock);
+
+    void refresh() override;
+    int read_key() override;
+    bool key_waiting() override;
+
+private:
+    bool too_small() const;
+    void draw_text();
+    void draw_too_small();
+    void draw(bool force_picture);
+    // Reads at most one key event, waiting up to timeout_ms (0: no wait).
+    void fetch(int timeout_ms);
+
+    const Vga& vga_;
+    std::unique_ptr<PicturePresenter> picture_;
+    const Clock& clock_;
+    std::deque<int> codes_;
+    VideoMode shown_mode_ = VideoMode::text3;
+    bool showing_notice_ = false;
+    Clock::duration last_picture_{};
+};
+
+}  // namespace machine::terminal

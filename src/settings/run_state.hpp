@@ -1,0 +1,37 @@
+// The run's state: the settings, counters and flags every command reads and writes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace settings {
+
+struct RunState {
+    // The card's three ports; changed together through set_data_port.
+    std::uint16_t data_port = 768;
+    std::uint16_t ctrl_port = 769;
+    std::uint16_t cmde_port = 770;
+
+    // Operator texts, in code page 437 as typed.
+    std::string the_path = "C:/capture/";  // at most kPathLength
+    std::string prefix = "img";            // at most kPrefixLength
+
+    std::int16_t compteur = 0;  // number of the last file saved
+    std::int16_t nb_bcle = 10;  // image count of a series, frame count of a continuous preview
+    bool gel = false;           // the operator froze the card with G
+    bool running = true;
+    int confirm = 0;  // the last yes/no key read
+};
+
+inline constexpr std::size_t kPathLength = 20;
+inline constexpr std::size_t kPrefixLength = 3;
+
+// The status and command ports always follow the base address.
+inline void set_data_port(RunState& state, std::uint16_t base)
+{
+    state.data_port = base;
+    state.ctrl_port = static_cast<std::uint16_t>(base + 1);
+    state.cmde_port = static_cast<std::uint16_t>(base + 2);
+}
+
+}  // namespace settings

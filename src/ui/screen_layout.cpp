@@ -1,0 +1,44 @@
+#include "ui/screen_layout.hpp"
+
+namespace ui {
+
+void message(console::Console& con, Position at, std::string_view text, std::initializer_list<console::Arg> args)
+{
+    con.gotoxy(at.x, at.y);
+    con.print(text, args);
+}
+
+void blank_input_line(console::Console& con)
+{
+    con.gotoxy(kInputLine.x, kInputLine.y);
+    con.print_blanks(67);
+}
+
+int read_key_at_input_line(console::Console& con)
+{
+    con.gotoxy(kInputLine.x, kInputLine.y);
+    return con.getch();
+}
+
+void status_lines(console::Console& con, const settings::RunState& state)
+{
+    message(con, kBaseAddressLine, "Adresse de base %d (DEC)", {static_cast<int>(state.data_port)});
+    con.print_blanks(60);
+    message(con, kDirectoryLine, "Repertoire en cours : %s", {std::string_view(state.the_path)});
+    con.print_blanks(60);
+}
+
+void screen_title(console::Console& con)
+{
+    con.clrscr();
+    message(con, kTitle, kTitleText);
+}
+
+void screen_footer(console::Console& con, const settings::RunState& state)
+{
+    message(con, kStatusLabel, "status :");
+    status_lines(con, state);
+    message(con, kCommandPrompt, "► Commande :");
+}
+
+}  // namespace ui
