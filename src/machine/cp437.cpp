@@ -108,8 +108,17 @@ std::string to_utf8(std::string_view bytes)
     std::string out;
     out.reserve(bytes.size());
     for (unsigned char b : bytes) {
-        // Control bytes stay themselves here: this text goes to the host, not to the screen.
         append_utf8(out, b < 0x80 ? char32_t{b} : kGlyphs[b]);
+    }
+    return out;
+}
+
+std::string glyphs_to_utf8(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    for (unsigned char b : bytes) {
+        append_utf8(out, kGlyphs[b]);
     }
     return out;
 }

@@ -17,7 +17,10 @@ std::optional<std::uint8_t> from_unicode(char32_t ch);
 // UTF-8 text to code page 437 bytes; characters it lacks become '?'.
 std::string from_utf8(std::string_view utf8);
 
-// Code page 437 bytes to UTF-8.
+// Code page 437 bytes to UTF-8, for the host: control bytes stay control characters.
 std::string to_utf8(std::string_view bytes);
+
+// The glyphs these bytes show on the screen, as UTF-8: control bytes become their glyphs.
+std::string glyphs_to_utf8(std::string_view bytes);
 
 }  // namespace machine::cp437

@@ -1,0 +1,153 @@
+"""Runs the real framegrab binary in a detached tmux pane of 80 x 25 and reads it back.
+
+Each session has its own tmux server (a private socket), so tests never touch a user's
+tmux and can run side by side. The pane runs a small shell wrapper that records the
+terminal settings before and after framegrab and its exit status, then stays alive so the
+screen after exit can still be read.
+"""
+import os
+import pathlib
+import shlex
+import subprocess
+import tempfile
+import time
+import uuid
+
+FRAMEGRAB = os.environ.get("FRAMEGRAB", "framegrab")
+
+
+class Session:
+    def __init__(self, *args, cwd=None, width=80, height=25, env=None, unset=()):
+        self.work = pathlib.Path(tempfile.mkdtemp(prefix="framegrab-e2e-"))
+        self.socket = f"fg-{uuid.uuid4().hex[:12]}"
+        self.cwd = pathlib.Path(cwd) if cwd else self.work
+        command = " ".join(shlex.quote(a) for a in [FRAMEGRAB, *args])
+        prefix = " ".join(f"-u {shlex.quote(name)}" for name in unset)
+        assigns = " ".join(f"{k}={shlex.quote(v)}" for k, v in (env or {}).items())
+        w = shlex.quote(str(self.work))
+        # The wrapper ignores Ctrl-C itself so that it outlives framegrab and records its status.
+        script = (
+            f"trap '' INT; stty -g > {w}/stty-before; "
+            f"env {prefix} {assigns} {command} 2> {w}/stderr; "
+            f"echo $? > {w}/status; stty -g > {w}/stty-after; "
+            f"echo AFTER-EXIT; exec sleep 3600"
+        )
+        self.tmux("-f", "/dev/null", "new-session", "-d", "-s", "main", "-x", str(width), "-y", str(height),
+                  "-c", str(self.cwd), "sh", "-c", script)
+        self.tmux("set-option", "-t", "main", "remain-on-exit", "on")
+
+    # --- tmux plumbing -------------------------------------------------------------
+
+    def tmux(self, *args, check=True):
+        env = dict(os.environ, LC_ALL="C.UTF-8")
+        env.pop("TMUX", None)
+        return subprocess.run(["tmux", "-L", self.socket, *args], env=env, check=check,
+                              capture_output=True, text=True)
+
+    def close(self):
+        self.tmux("kill-server", check=False)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    # --- reading -------------------------------------------------------------------
+
+    def screen(self):
+        """The pane's rows, each with trailing blanks removed (always `height` rows)."""
+        out = self.tmux("capture-pane", "-p", "-t", "main").stdout
+        rows = [line.rstrip() for line in out.split("\n")]
+        return rows[:25] + [""] * (25 - len(rows[:25]))
+
+    def row(self, y):
+        """Row y, counted from 1 as the program counts."""
+        return self.screen()[y - 1]
+
+    def cursor(self):
+        """(column, row), counted from 1."""
+        x, y = self.tmux("display", "-p", "-t", "main", "#{cursor_x},#{cursor_y}").stdout.strip().split(",")
+        return int(x) + 1, int(y) + 1
+
+    def pane_flag(self, name):
+        return self.tmux("display", "-p", "-t", "main", "#{" + name + "}").stdout.strip()
+
+    def pid(self):
+        """framegrab's process id (the pane runs a shell whose child it is)."""
+        shell = self.pane_flag("pane_pid")
+        out = subprocess.run(["pgrep", "-P", shell], capture_output=True, text=True).stdout.split()
+        for pid in out:
+            try:
+                cmdline = pathlib.Path(f"/proc/{pid}/cmdline").read_bytes()
+            except FileNotFoundError:
+                continue
+            if b"framegrab" in cmdline:
+                return int(pid)
+            for child in subprocess.run(["pgrep", "-P", pid], capture_output=True, text=True).stdout.split():
+                if b"framegrab" in pathlib.Path(f"/proc/{child}/cmdline").read_bytes():
+                    return int(child)
+        return None
+
+    def wait_for(self, predicate, timeout=10.0, what="the screen"):
+        deadline = time.monotonic() + timeout
+        while True:
+            rows = self.screen()
+            if predicate(rows):
+                return rows
+            if time.monotonic() > deadline:
+                raise AssertionError(f"timed out waiting for {what}; screen was:\n" + "\n".join(rows))
+            time.sleep(0.05)
+
+    def wait_for_text(self, text, timeout=10.0):
+        return self.wait_for(lambda rows: any(text in r for r in rows), timeout, repr(text))
+
+    def wait_for_exit(self, timeout=10.0):
+        status = self.work / "status"
+        deadline = time.monotonic() + timeout
+        while not status.exists() or not status.read_text().strip():
+            if time.monotonic() > deadline:
+                raise AssertionError("framegrab did not exit; screen was:\n" + "\n".join(self.screen()))
+            time.sleep(0.05)
+        self.wait_for_text("AFTER-EXIT")
+        return int(status.read_text())
+
+    def stderr(self):
+        return (self.work / "stderr").read_text()
+
+    def terminal_restored(self):
+        """The same tty settings as before, the normal screen back and the cursor shown."""
+        before = (self.work / "stty-before").read_text()
+        after = (self.work / "stty-after").read_text()
+        return before == after and self.pane_flag("alternate_on") == "0" and self.pane_flag("cursor_flag") == "1"
+
+    # --- typing --------------------------------------------------------------------
+
+    def keys(self, *keys):
+        """tmux key names (Enter, Escape, NPage, Home, ...) or literal text."""
+        for key in keys:
+            self.tmux("send-keys", "-t", "main", key)
+            time.sleep(0.03)
+
+    def type(self, text):
+        self.tmux("send-keys", "-t", "main", "-l", text)
+        time.sleep(0.03)
+
+
+MAIN_SCREEN = {
+    1: " ► Utilitaire d'acquisition 512*256*256 greyscale  - version 2.02 - 08/99. ◄",
+    5: "    ↔Visualisation 64 niveaux de gris (mode 13):",
+    6: "         -(G)el simple sur le moniteur de controle.",
+    17: "    ↔(Q)uitte le logiciel.",
+    21: " status :",
+    24: "► Commande :",
+}
+
+
+def main_screen_shown(rows):
+    return all(rows[y - 1].startswith(text) for y, text in MAIN_SCREEN.items())
+
+
+def message_line(rows):
+    """The message line from column 12."""
+    return rows[20][11:]
