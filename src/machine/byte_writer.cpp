@@ -1,0 +1,33 @@
+#include "machine/byte_writer.hpp"
+
+#include <cerrno>
+
+namespace machine {
+
+bool ByteWriter::flush()
+{
+    if (error_ != 0) {
+        return false;
+    }
+    int error = 0;
+    std::size_t used = static_cast<std::size_t>(next_ - buffer_.data());
+    next_ = buffer_.data();
+    if (used > 0 && !sink_.write(reinterpret_cast<const std::uint8_t*>(buffer_.data()), used, error)) {
+        error_ = error != 0 ? error : EIO;
+        end_ = next_;  // every later put comes here and fails
+        return false;
+    }
+    return true;
+}
+
+bool ByteWriter::flush_then_put(bool keep, std::uint8_t byte)
+{
+    if (!flush()) {
+        return false;
+    }
+    *next_ = static_cast<char8_t>(byte);
+    next_ += keep ? 1 : 0;
+    return true;
+}
+
+}  // namespace machine

@@ -1,0 +1,264 @@
+// The run-length encoder byte for byte, its failure rule, and the file around the rows.
+#include <gtest/gtest.h>
+
+#include "format/pcx_reader.hpp"
+#include "pcx/encoder.hpp"
+#include "pcx/frame_encoder.hpp"
+#include "pcx/pcx_layout.hpp"
+#include "pcx_test_support.hpp"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes repeat(std::size_t n, std::uint8_t v)
+{
+    return Bytes(n, v);
+}
+
+Bytes concat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& p : parts) {
+        out.insert(out.end(), p.begin(), p.end());
+    }
+    return out;
+}
+
+Bytes pairs(int n, std::uint8_t count, std::uint8_t v)
+{
+    Bytes out;
+    for (int i = 0; i < n; ++i) {
+        out.insert(out.end(), {count, v});
+    }
+    return out;
+}
+
+struct LineCase {
+    const char* name;
+    Bytes input;
+    Bytes encoded;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+Bytes distinct_below_c0()
+{
+    Bytes row(512);
+    for (int i = 0; i < 512; ++i) {
+        row[i] = static_cast<std::uint8_t>(i % 0xC0);
+    }
+    return row;
+}
+
+Bytes distinct_from_c0()
+{
+    Bytes row(512);
+    for (int i = 0; i < 512; ++i) {
+        row[i] = static_cast<std::uint8_t>(0xC0 + i % 64);
+    }
+    return row;
+}
+
+Bytes worst_case_encoding()
+{
+    Bytes out;
+    for (std::uint8_t b : distinct_from_c0()) {
+        out.insert(out.end(), {0xC1, b});
+    }
+    return out;
+}
+
+class EncLine : public testing::TestWithParam<LineCase> {};
+
+TEST_P(EncLine, WritesExactlyTheseBytes)
+{
+    const LineCase& c = GetParam();
+    VectorOut out;
+    std::int16_t written = pcx::encLine(c.input.data(), static_cast<int>(c.input.size()), out);
+    EXPECT_EQ(out.bytes, c.encoded);
+    EXPECT_EQ(written, static_cast<std::int16_t>(c.encoded.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EncLine,
+    testing::Values(
+        LineCase{"flat_512_x10", repeat(512, 0x10), concat({pairs(8, 0xFF, 0x10), {0xC8, 0x10}})},
+        LineCase{"run_of_64", repeat(64, 0x05), {0xFF, 0x05, 0x05}},
+        LineCase{"lone_c5", {0x01, 0xC5, 0x02}, {0x01, 0xC1, 0xC5, 0x02}},
+        LineCase{"lone_bf", {0x01, 0xBF, 0x02}, {0x01, 0xBF, 0x02}},
+        LineCase{"pair_below_c0", {0x05, 0x05}, {0xC2, 0x05}},
+        LineCase{"run_of_126", repeat(126, 0x33), {0xFF, 0x33, 0xFF, 0x33}},
+        LineCase{"run_of_127", repeat(127, 0x33), {0xFF, 0x33, 0xFF, 0x33, 0x33}},
+        LineCase{"flat_512_xff", repeat(512, 0xFF), concat({pairs(8, 0xFF, 0xFF), {0xC8, 0xFF}})},
+        LineCase{"distinct_below_c0", distinct_below_c0(), distinct_below_c0()},
+        LineCase{"worst_case_1024", distinct_from_c0(), worst_case_encoding()},
+        LineCase{"single_byte", {0xC0}, {0xC1, 0xC0}},
+        LineCase{"run_of_63_then_other", concat({repeat(63, 7), {8}}), {0xFF, 7, 8}}),
+    [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+TEST(EncPut, ZeroCountWritesNothing)
+{
+    VectorOut out;
+    EXPECT_EQ(pcx::encput(0x41, 0, out), 0);
+    EXPECT_TRUE(out.bytes.empty());
+    EXPECT_EQ(pcx::encput(0x41, 1, out), 1);
+    EXPECT_EQ(pcx::encput(0xC0, 1, out), 2);
+    EXPECT_EQ(pcx::encput(0x41, 63, out), 2);
+    EXPECT_EQ(out.bytes, (Bytes{0x41, 0xC1, 0xC0, 0xFF, 0x41}));
+}
+
+TEST(EncLineFailure, ReturnsZeroAndWritesNothingMoreAfterTheFailure)
+{
+    std::vector<Bytes> lines = {repeat(512, 0x10), distinct_from_c0(), distinct_below_c0(),
+                                structured_frame().imagehi};
+    lines.back().resize(512);
+    for (const Bytes& line : lines) {
+        VectorOut whole;
+        std::size_t full = static_cast<std::size_t>(pcx::encLine(line.data(), 512, whole));
+        for (std::size_t capacity = 0; capacity < full; ++capacity) {
+            FailingOut out(capacity);
+            EXPECT_EQ(pcx::encLine(line.data(), 512, out), 0) << "capacity " << capacity;
+            EXPECT_EQ(out.puts_after_failure, 0) << "capacity " << capacity;
+            EXPECT_EQ(out.bytes, Bytes(whole.bytes.begin(), whole.bytes.begin() + capacity));
+        }
+        FailingOut enough(full);
+        EXPECT_EQ(static_cast<std::size_t>(pcx::encLine(line.data(), 512, enough)), full);
+    }
+}
+
+TEST(EncPutFailure, AFailedCountByteStopsTheRun)
+{
+    FailingOut out(0);
+    EXPECT_EQ(pcx::encput(0xC5, 1, out), 0);
+    EXPECT_EQ(out.puts_after_failure, 0);
+    FailingOut one(1);
+    EXPECT_EQ(pcx::encput(0xC5, 1, one), 0);
+    EXPECT_EQ(one.bytes, Bytes{0xC1});
+}
+
+TEST(PcxFile, IsHeaderRowsMarkerAndGreyPalette)
+{
+    for (const settings::Frame& frame : {structured_frame(), random_frame(1), settings::Frame{}}) {
+        VectorOut file;
+        pcx::encode_frame(file, frame.low(), frame.hi());
+        std::size_t rows = 0;
+        for (int r = 0; r < 256; ++r) {
+            VectorOut row;
+            const auto& half = r < 128 ? frame.imagehi : frame.imagelow;
+            rows += static_cast<std::size_t>(pcx::encLine(half.data() + (r % 128) * 512, 512, row));
+        }
+        ASSERT_EQ(file.bytes.size(), 128 + rows + 1 + 768);
+        EXPECT_TRUE(std::equal(pcx::kHeader.begin(), pcx::kHeader.end(), file.bytes.begin()));
+        auto tail = file.bytes.end() - 769;
+        EXPECT_EQ(tail[0], 0x0C);
+        for (int n = 0; n < 256; ++n) {
+            for (int c = 0; c < 3; ++c) {
+                ASSERT_EQ(tail[1 + n * 3 + c], n);
+            }
+        }
+    }
+}
+
+TEST(PcxFile, HeaderFieldsAreTheFixedOnes)
+{
+    const auto& h = pcx::kHeader;
+    Bytes expected(128, 0);
+    Bytes fields = {10, 5, 1, 8, 0, 0, 0, 0, 0xFF, 0x01, 0xFF, 0x00, 72, 0, 72, 0};
+    std::copy(fields.begin(), fields.end(), expected.begin());
+    expected[65] = 1;
+    expected[66] = 0x00;
+    expected[67] = 0x02;
+    expected[68] = 2;
+    expected[96] = 4;
+    EXPECT_EQ(Bytes(h.begin(), h.end()), expected);
+}
+
+TEST(PcxRoundTrip, FramesComeBackExactly)
+{
+    for (const settings::Frame& frame : {structured_frame(), random_frame(7), random_frame(8), settings::Frame{}}) {
+        VectorOut file;
+        pcx::encode_frame(file, frame.low(), frame.hi());
+        format::PcxDecoded decoded = format::decode_pcx(file.bytes);
+        ASSERT_EQ(decoded.error, format::PcxError::none) << format::describe(decoded.error);
+        ASSERT_EQ(decoded.image.width, 512);
+        ASSERT_EQ(decoded.image.height, 256);
+        Bytes expected = frame.imagehi;
+        expected.insert(expected.end(), frame.imagelow.begin(), frame.imagelow.end());
+        EXPECT_EQ(decoded.image.pixels, expected);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The scan-line algorithm step by step as ZSoft's run-length rule states it, kept here as
+// the oracle for the encoder, which finds whole stretches of equal bytes instead.
+template <typename Out>
+std::int16_t reference_encLine(const std::uint8_t* in, int len, Out& out)
+{
+    std::uint8_t last = in[0];
+    std::uint8_t runCount = 1;
+    std::int16_t total = 0;
+    for (int i = 1; i < len; ++i) {
+        if (in[i] == last) {
+            if (++runCount == 63) {
+                std::int16_t w = pcx::encput(last, runCount, out);
+                if (w == 0) {
+                    return 0;
+                }
+                total = static_cast<std::int16_t>(total + w);
+                runCount = 0;
+            }
+        } else {
+            if (runCount != 0) {
+                std::int16_t w = pcx::encput(last, runCount, out);
+                if (w == 0) {
+                    return 0;
+                }
+                total = static_cast<std::int16_t>(total + w);
+            }
+            last = in[i];
+            runCount = 1;
+        }
+    }
+    if (runCount != 0) {
+        std::int16_t w = pcx::encput(last, runCount, out);
+        return w == 0 ? 0 : static_cast<std::int16_t>(total + w);
+    }
+    return total;
+}
+
+TEST(EncLineOracle, MatchesTheStepByStepRuleOnRandomLinesAndFailures)
+{
+    std::mt19937 rng(42);
+    for (int trial = 0; trial < 3000; ++trial) {
+        int len = 1 + static_cast<int>(rng() % 600);
+        Bytes line(static_cast<std::size_t>(len));
+        // Stretches of random length (1 to 200) of a few values, around 0xC0 and 0x3F.
+        const std::uint8_t values[] = {0x00, 0x3F, 0xBF, 0xC0, 0xC1, 0xFF, 0x10};
+        for (int i = 0; i < len;) {
+            int stretch = 1 + static_cast<int>(rng() % (rng() % 2 ? 3 : 200));
+            std::uint8_t v = values[rng() % 7];
+            for (int k = 0; k < stretch && i < len; ++k) {
+                line[static_cast<std::size_t>(i++)] = v;
+            }
+        }
+        VectorOut expected;
+        VectorOut actual;
+        ASSERT_EQ(pcx::encLine(line.data(), len, actual), reference_encLine(line.data(), len, expected));
+        ASSERT_EQ(actual.bytes, expected.bytes);
+        std::size_t capacity = rng() % (expected.bytes.size() + 1);
+        FailingOut failing(capacity);
+        FailingOut reference_failing(capacity);
+        ASSERT_EQ(pcx::encLine(line.data(), len, failing), reference_encLine(line.data(), len, reference_failing));
+        ASSERT_EQ(failing.bytes, reference_failing.bytes);
+        ASSERT_EQ(failing.puts_after_failure, 0);
+    }
+}
+
+}  // namespace
