@@ -4,11 +4,19 @@
 #include <utility>
 
 #include "app/quit_command.hpp"
+#include "card/gel_command.hpp"
 
 namespace app {
 namespace {
 
-constexpr std::array<std::pair<int, Command>, 2> kCommands = {{
+void gel(Program& p)
+{
+    card::gel_command(p.con, p.state, {p.bus, p.clock});
+}
+
+constexpr std::array<std::pair<int, Command>, 4> kCommands = {{
+    {'G', gel},
+    {'g', gel},
     {'Q', quit_command},
     {'q', quit_command},
 }};

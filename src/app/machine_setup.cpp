@@ -1,11 +1,58 @@
 #include "app/machine_setup.hpp"
 
-namespace app {
+#include "machine/host_ports.hpp"
+#include "machine/privileges.hpp"
+#include "machine/sim_card.hpp"
+#include "machine/video_source.hpp"
 
-std::unique_ptr<Machine> build_machine(const Options& /*options*/, std::string& /*error*/)
+namespace app {
+namespace {
+
+machine::VideoTiming timing_of(Timing timing)
+{
+    switch (timing) {
+    case Timing::ntsc: return machine::VideoTiming::ntsc();
+    case Timing::instant: return machine::VideoTiming::instant();
+    case Timing::pal: break;
+    }
+    return machine::VideoTiming::pal();
+}
+
+bool add_simulated_card(Machine& m, const Options& options, std::string& error)
+{
+    auto source = machine::open_video_source(options.source, error);
+    if (!source) {
+        return false;
+    }
+    machine::SimCard::Config config{options.sim_base, timing_of(options.timing), options.sim_fail_after};
+    auto card = std::make_unique<machine::SimCard>(config, std::move(source), m.clock);
+    card->attach(m.bus);
+    m.devices.push_back(std::move(card));
+    return true;
+}
+
+bool add_host_ports(Machine& m, std::string& error)
+{
+    auto ports = std::make_unique<machine::HostPorts>(machine::make_linux_port_io());
+    if (!ports->open(error)) {
+        return false;
+    }
+    ports->attach(m.bus);
+    m.devices.push_back(std::move(ports));
+    // The ports stay granted; nothing else needs root.
+    return machine::drop_root(machine::process_credentials(), error);
+}
+
+}  // namespace
+
+std::unique_ptr<Machine> build_machine(const Options& options, std::string& error)
 {
     auto m = std::make_unique<Machine>();
     m->vga.attach(m->bus);
+    bool ok = options.card == CardKind::isa ? add_host_ports(*m, error) : add_simulated_card(*m, options, error);
+    if (!ok) {
+        return nullptr;
+    }
     return m;
 }
 

@@ -16,20 +16,23 @@ EmptyBus empty_bus;  // stateless, shared by every bus
 
 }  // namespace
 
-PortBus::PortBus() : devices_{&empty_bus} {}
+PortBus::PortBus()
+{
+    devices_[0] = &empty_bus;
+}
 
 void PortBus::claim(std::uint16_t first, std::uint32_t count, PortDevice& device)
 {
     if (first + count > owner_.size()) {
         throw std::out_of_range("port range past 0xFFFF");
     }
-    auto found = std::find(devices_.begin(), devices_.end(), &device);
-    std::size_t slot = static_cast<std::size_t>(found - devices_.begin());
-    if (found == devices_.end()) {
-        if (devices_.size() == 256) {
+    auto end = devices_.begin() + static_cast<std::ptrdiff_t>(device_count_);
+    std::size_t slot = static_cast<std::size_t>(std::find(devices_.begin(), end, &device) - devices_.begin());
+    if (slot == device_count_) {
+        if (device_count_ == devices_.size()) {
             throw std::length_error("too many devices on the port bus");
         }
-        devices_.push_back(&device);
+        devices_[device_count_++] = &device;
     }
     std::fill_n(owner_.begin() + first, count, static_cast<std::uint8_t>(slot));
 }

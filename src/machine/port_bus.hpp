@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
 namespace machine {
 
@@ -55,7 +54,8 @@ public:
     }
 
 private:
-    std::vector<PortDevice*> devices_;  // [0] is the empty bus
+    std::array<PortDevice*, 256> devices_{};  // [0] is the empty bus
+    std::size_t device_count_ = 1;
     std::array<std::uint8_t, 65536> owner_{};
     PortTap* tap_ = nullptr;
 };

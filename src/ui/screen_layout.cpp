@@ -8,6 +8,18 @@ void message(console::Console& con, Position at, std::string_view text, std::ini
     con.print(text, args);
 }
 
+void padded_message(console::Console& con, std::string_view text, std::initializer_list<console::Arg> args)
+{
+    message(con, kMessageLine, text, args);
+    const machine::TextScreen& screen = con.screen();
+    // The last cell of row 22 stays as it is: writing it would move the cursor past the row.
+    int end = kMessageLine.y * machine::TextScreen::kColumns + machine::TextScreen::kColumns - 1;
+    int at = screen.cursor_row() * machine::TextScreen::kColumns + screen.cursor_column();
+    if (at < end) {
+        con.print_blanks(end - at);
+    }
+}
+
 void blank_input_line(console::Console& con)
 {
     con.gotoxy(kInputLine.x, kInputLine.y);

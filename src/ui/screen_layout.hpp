@@ -29,6 +29,10 @@ inline constexpr std::string_view kTitleText =
 // Goes to `at` and prints the message; its trailing blanks are given with it.
 void message(console::Console& con, Position at, std::string_view text, std::initializer_list<console::Arg> args = {});
 
+// A message of our own on the message line, followed by blanks up to the end of the row
+// below it, which is as far as the longest older message runs on.
+void padded_message(console::Console& con, std::string_view text, std::initializer_list<console::Arg> args = {});
+
 // 67 spaces at the input line.
 void blank_input_line(console::Console& con);
 

@@ -1,0 +1,62 @@
+// One frame read out of the simulated card in instant timing: 393,000 port accesses.
+#include <benchmark/benchmark.h>
+
+#include "card/card.hpp"
+#include "machine/clock.hpp"
+#include "machine/port_bus.hpp"
+#include "machine/sim_card.hpp"
+
+namespace {
+
+void BM_LectureSramSimulatedCard(benchmark::State& state)
+{
+    machine::SteadyClock clock;
+    machine::PortBus bus;
+    machine::SimCard sim({768, machine::VideoTiming::instant(), std::nullopt}, std::make_unique<machine::TestChart>(),
+                         clock);
+    sim.attach(bus);
+    settings::RunState run;
+    settings::Frame frame;
+    for (auto _ : state) {
+        bool ok = card::lecture_sram({bus, clock}, run, frame.low(), frame.hi());
+        benchmark::DoNotOptimize(ok);
+        benchmark::DoNotOptimize(frame.imagehi.data());
+    }
+}
+BENCHMARK(BM_LectureSramSimulatedCard)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// The same with a still picture, whose frames cost a copy: what the bus and card protocol cost.
+void BM_LectureSramStillPicture(benchmark::State& state)
+{
+    machine::SteadyClock clock;
+    machine::PortBus bus;
+    format::GreyImage picture{512, 256, std::vector<std::uint8_t>(512 * 256, 7)};
+    machine::SimCard sim({768, machine::VideoTiming::instant(), std::nullopt},
+                         std::make_unique<machine::PictureSequence>(std::vector<format::GreyImage>{picture}), clock);
+    sim.attach(bus);
+    settings::RunState run;
+    settings::Frame frame;
+    for (auto _ : state) {
+        bool ok = card::lecture_sram({bus, clock}, run, frame.low(), frame.hi());
+        benchmark::DoNotOptimize(ok);
+    }
+}
+BENCHMARK(BM_LectureSramStillPicture)->Unit(benchmark::kMicrosecond);
+
+void BM_TestChartRender(benchmark::State& state)
+{
+    machine::TestChart chart;
+    std::vector<std::uint8_t> out(512 * 256);
+    std::uint64_t frame = 0;
+    for (auto _ : state) {
+        chart.render(frame++, machine::CardPicture(out.data(), out.size()));
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_TestChartRender)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,134 @@
+#include "machine/sim_card.hpp"
+
+#include <algorithm>
+#include <chrono>
+
+#include "machine/card_registers.hpp"
+
+namespace machine {
+namespace {
+
+namespace reg = card_registers;
+
+// A status read outside the blanking interval gives the processor away for at most this
+// long, so that a driver's busy wait does not burn a core.
+constexpr std::chrono::microseconds kStatusYield{200};
+
+}  // namespace
+
+SimCard::SimCard(Config config, std::unique_ptr<VideoSource> source, const Clock& clock)
+    : config_(config), source_(std::move(source)), clock_(clock),
+      memory_(static_cast<std::size_t>(kCardWidth) * kCardHeight)
+{
+}
+
+void SimCard::attach(PortBus& bus)
+{
+    bus.claim(config_.base, reg::kPortCount, *this);
+}
+
+void SimCard::freeze_picture()
+{
+    // Timed, the picture is the frame that has just been completed, numbered by the
+    // frames completed so far; instant, every freeze is a new frame.
+    std::uint64_t frame = config_.timing.is_instant() ? static_cast<std::uint64_t>(frames_frozen_)
+                                                      : config_.timing.frame_at(clock_.now());
+    source_->render(frame, CardPicture(memory_.data(), memory_.size()));
+    live_frame_.reset();
+    ++frames_frozen_;
+}
+
+std::uint8_t SimCard::status()
+{
+    if (dead_) {
+        return 0xFF;
+    }
+    Clock::duration now = clock_.now();
+    if (config_.timing.in_blanking(now)) {
+        return 0;
+    }
+    clock_.pause(std::min<Clock::duration>(config_.timing.until_blanking(now), kStatusYield));
+    return 0x01;
+}
+
+std::uint8_t SimCard::in(std::uint16_t port)
+{
+    // The read-out's own path first: a data read while frozen, inside the picture.
+    if (port == config_.base && frozen() && !dead_ && row_ < kCardHeight && column_ < kCardWidth) {
+        return memory_[static_cast<std::size_t>(row_) * kCardWidth + static_cast<std::size_t>(column_)];
+    }
+    switch (port - config_.base) {
+    case reg::kData:
+        if (dead_ || row_ >= kCardHeight || column_ >= kCardWidth) {
+            return kEmptyBusByte;
+        }
+        if (!frozen()) {
+            // Live, the memory follows the frame being scanned.
+            std::uint64_t frame = config_.timing.frame_at(clock_.now());
+            if (live_frame_ != frame) {
+                source_->render(frame, CardPicture(memory_.data(), memory_.size()));
+                live_frame_ = frame;
+            }
+        }
+        return memory_[static_cast<std::size_t>(row_) * kCardWidth + static_cast<std::size_t>(column_)];
+    case reg::kStatus:
+        return status();
+    default:
+        return kEmptyBusByte;
+    }
+}
+
+void SimCard::out(std::uint16_t port, std::uint8_t value)
+{
+    if (port - config_.base != reg::kCommand) {
+        return;
+    }
+    // A strobe or the idle value during a read-out, the common case, stays a leaf call.
+    if ((value & command_ & reg::kReadOut) != 0 && !dead_) {
+        command_ = value;
+        strobe(value);
+        return;
+    }
+    change_mode(value);
+}
+
+void SimCard::change_mode(std::uint8_t value)
+{
+    if (dead_) {
+        return;
+    }
+    const bool was_frozen = frozen();
+    command_ = value;
+    if (!frozen()) {
+        if (config_.fail_after && frames_frozen_ >= *config_.fail_after) {
+            dead_ = true;
+        }
+        return;
+    }
+    if (!was_frozen) {
+        freeze_picture();
+    }
+    strobe(value);
+}
+
+void SimCard::strobe(std::uint8_t value)
+{
+    // Strobes act on the write of the strobe value; the idle value between them does nothing.
+    switch (value) {
+    case reg::kPixelStrobe:
+        ++column_;
+        break;
+    case reg::kLineStrobe:
+        ++row_;
+        column_ = 0;
+        break;
+    case reg::kStartStrobe:
+        row_ = 0;
+        column_ = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace machine

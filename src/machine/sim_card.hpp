@@ -1,0 +1,56 @@
+// The simulated frame-grabber card: it answers at its own base address and follows the
+// card's command bytes. Live, its memory follows the picture; frozen, it holds the last
+// completed frame; in read-out mode the strobes move its read pointer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "machine/clock.hpp"
+#include "machine/port_bus.hpp"
+#include "machine/video_source.hpp"
+#include "machine/video_timing.hpp"
+
+namespace machine {
+
+class SimCard final : public PortDevice {
+public:
+    struct Config {
+        std::uint16_t base = 768;
+        VideoTiming timing = VideoTiming::pal();
+        // After this many frozen frames, the next return to normal mode kills the card:
+        // status stuck at non-zero, data stuck at 0xFF.
+        std::optional<long> fail_after;
+    };
+
+    SimCard(Config config, std::unique_ptr<VideoSource> source, const Clock& clock);
+
+    void attach(PortBus& bus);
+    std::uint8_t in(std::uint16_t port) override;
+    void out(std::uint16_t port, std::uint8_t value) override;
+
+    bool frozen() const { return (command_ & 0x80) != 0; }
+    bool dead() const { return dead_; }
+    long frames_frozen() const { return frames_frozen_; }
+
+private:
+    void freeze_picture();
+    [[gnu::noinline]] void change_mode(std::uint8_t value);
+    void strobe(std::uint8_t value);
+    std::uint8_t status();
+
+    Config config_;
+    std::unique_ptr<VideoSource> source_;
+    const Clock& clock_;
+    std::vector<std::uint8_t> memory_;
+    std::uint8_t command_ = 0x40;
+    int row_ = 0;
+    int column_ = 0;
+    std::optional<std::uint64_t> live_frame_;  // the live frame the memory holds, if any
+    long frames_frozen_ = 0;
+    bool dead_ = false;
+};
+
+}  // namespace machine

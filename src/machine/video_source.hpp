@@ -1,0 +1,49 @@
+// Where the simulated card's live picture comes from: a moving test chart, a still
+// picture, or a folder of pictures played one per frame.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "format/grey_image.hpp"
+
+namespace machine {
+
+inline constexpr int kCardWidth = 512;
+inline constexpr int kCardHeight = 256;
+using CardPicture = std::span<std::uint8_t, static_cast<std::size_t>(kCardWidth) * kCardHeight>;
+
+class VideoSource {
+public:
+    virtual ~VideoSource() = default;
+    // The picture of frame number `frame`.
+    virtual void render(std::uint64_t frame, CardPicture out) const = 0;
+};
+
+// All 256 grey levels, fine detail, and bands and a square that move from frame to frame.
+class TestChart final : public VideoSource {
+public:
+    void render(std::uint64_t frame, CardPicture out) const override;
+};
+
+// Pictures shown in turn, one per frame, looping; a single one is a still picture.
+class PictureSequence final : public VideoSource {
+public:
+    explicit PictureSequence(std::vector<format::GreyImage> pictures);
+    void render(std::uint64_t frame, CardPicture out) const override;
+
+private:
+    std::vector<std::vector<std::uint8_t>> frames_;  // each already 512 x 256
+};
+
+// Nearest-neighbour scaling of any picture to the card's 512 x 256.
+std::vector<std::uint8_t> scale_to_card(const format::GreyImage& picture);
+
+// "test", a PGM or PCX file, or a folder of them (in name order). Null with a one-line
+// `error` when the source cannot be read.
+std::unique_ptr<VideoSource> open_video_source(const std::string& spec, std::string& error);
+
+}  // namespace machine
