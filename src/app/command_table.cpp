@@ -5,6 +5,7 @@
 
 #include "app/quit_command.hpp"
 #include "card/gel_command.hpp"
+#include "pcx/save_commands.hpp"
 
 namespace app {
 namespace {
@@ -14,11 +15,25 @@ void gel(Program& p)
     card::gel_command(p.con, p.state, {p.bus, p.clock});
 }
 
-constexpr std::array<std::pair<int, Command>, 4> kCommands = {{
+void save_one(Program& p)
+{
+    pcx::save_one_command({p.con, p.state, p.frame, p.drives});
+}
+
+void acquire_series(Program& p)
+{
+    pcx::acquire_series_command({p.con, p.state, p.frame, p.drives}, {p.bus, p.clock});
+}
+
+constexpr std::array<std::pair<int, Command>, 8> kCommands = {{
+    {'A', acquire_series},
+    {'a', acquire_series},
     {'G', gel},
     {'g', gel},
     {'Q', quit_command},
     {'q', quit_command},
+    {'U', save_one},
+    {'u', save_one},
 }};
 
 }  // namespace

@@ -35,7 +35,8 @@ int run(const app::Options& options)
     console::Console con(machine->vga, terminal, terminal);
     settings::RunState state;
     settings::Frame frame;
-    app::Program program{con, state, frame, machine->bus, machine->vga, machine->clock};
+    machine::DriveMap drives(options.drives);
+    app::Program program{con, state, frame, machine->bus, machine->vga, machine->clock, drives};
     try {
         app::start_up(program);
         app::main_loop(program);

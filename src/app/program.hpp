@@ -3,6 +3,7 @@
 
 #include "console/console.hpp"
 #include "machine/clock.hpp"
+#include "machine/dos_paths.hpp"
 #include "machine/port_bus.hpp"
 #include "machine/vga.hpp"
 #include "settings/frame.hpp"
@@ -17,6 +18,7 @@ struct Program {
     machine::PortBus& bus;
     machine::Vga& vga;
     const machine::Clock& clock;
+    const machine::DriveMap& drives;
 };
 
 }  // namespace app

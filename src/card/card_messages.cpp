@@ -6,8 +6,7 @@ namespace card {
 
 void show_no_answer(console::Console& con, const settings::RunState& state)
 {
-    ui::padded_message(con, "Pas de réponse de la carte au port %d : vérifier l'adresse de base.",
-                       {static_cast<int>(state.ctrl_port)});
+    ui::padded_message(con, kNoAnswer, {static_cast<int>(state.ctrl_port)});
 }
 
 }  // namespace card

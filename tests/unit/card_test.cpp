@@ -4,6 +4,7 @@
 
 #include "card/card.hpp"
 #include "card/gel_command.hpp"
+#include "card_rig.hpp"
 #include "expected_screens.hpp"
 #include "machine/recording_tap.hpp"
 #include "machine/sim_card.hpp"
@@ -13,27 +14,6 @@ namespace {
 
 using machine::PortAccess;
 using Kind = machine::PortAccess::Kind;
-
-// A picture whose every byte says where it is: (index * 7 + index / 512) mod 256.
-format::GreyImage numbered_picture()
-{
-    format::GreyImage p{512, 256, std::vector<std::uint8_t>(512 * 256)};
-    for (std::size_t i = 0; i < p.pixels.size(); ++i) {
-        p.pixels[i] = static_cast<std::uint8_t>(i * 7 + i / 512);
-    }
-    return p;
-}
-
-struct CardRig : TestRig {
-    explicit CardRig(machine::VideoTiming timing = machine::VideoTiming::instant(), std::uint16_t base = 768)
-        : sim({base, timing, std::nullopt},
-              std::make_unique<machine::PictureSequence>(std::vector<format::GreyImage>{numbered_picture()}), clock)
-    {
-        sim.attach(bus);
-    }
-    card::CardLink link() { return {bus, clock}; }
-    machine::SimCard sim;
-};
 
 std::vector<PortAccess> expected_readout(const std::vector<std::uint8_t>& picture)
 {

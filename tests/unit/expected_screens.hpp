@@ -49,3 +49,11 @@ inline std::string message_line(const TestRig& rig)
 {
     return rig.text(21).substr(std::string(" status :").size() + 2);
 }
+
+// A message that may run on from the message line into row 22, trailing blanks removed.
+inline std::string message_lines(const TestRig& rig)
+{
+    std::string both = rig.row(21).substr(std::string(" status :").size() + 2) + rig.text(22);
+    both.erase(both.find_last_not_of(' ') + 1);
+    return both;
+}

@@ -9,6 +9,7 @@
 #include "machine/clock.hpp"
 #include "machine/cp437.hpp"
 #include "machine/display.hpp"
+#include "machine/dos_paths.hpp"
 #include "machine/keyboard.hpp"
 #include "machine/port_bus.hpp"
 #include "machine/vga.hpp"
@@ -24,7 +25,8 @@ struct TestRig {
     machine::ManualClock clock;
     settings::RunState state;
     settings::Frame frame;
-    app::Program program{con, state, frame, bus, vga, clock};
+    machine::DriveMap drives;
+    app::Program program{con, state, frame, bus, vga, clock, drives};
 
     TestRig() { vga.attach(bus); }
 

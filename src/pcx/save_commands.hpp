@@ -1,0 +1,23 @@
+// U saves the frame last read; A acquires a series of frames from the card and saves
+// each of them.
+#pragma once
+
+#include "card/card.hpp"
+#include "console/console.hpp"
+#include "machine/dos_paths.hpp"
+#include "settings/frame.hpp"
+#include "settings/run_state.hpp"
+
+namespace pcx {
+
+struct SaveContext {
+    console::Console& con;
+    settings::RunState& state;
+    settings::Frame& frame;
+    const machine::DriveMap& drives;
+};
+
+void save_one_command(SaveContext c);
+void acquire_series_command(SaveContext c, card::CardLink card);
+
+}  // namespace pcx

@@ -1,0 +1,84 @@
+"""U and A through the real binary: files written where the operator said, decoding to
+exactly what the card saw."""
+import pathlib
+import tempfile
+import unittest
+
+from PIL import Image
+
+from tmux_driver import Session, main_screen_shown, message_line
+
+WIDTH, HEIGHT = 512, 256
+
+
+def source_picture():
+    """A picture with every level, and detail that a wrong row or column would break."""
+    return bytes(((x * 3) ^ (y * 5)) & 0xFF for y in range(HEIGHT) for x in range(WIDTH))
+
+
+class Saving(unittest.TestCase):
+    def setUp(self):
+        self.root = pathlib.Path(tempfile.mkdtemp(prefix="framegrab-save-"))
+        (self.root / "capture").mkdir()
+        self.picture = source_picture()
+        source = self.root / "source.pgm"
+        source.write_bytes(b"P5\n512 256\n255\n" + self.picture)
+        self.s = Session("--preview=none", "--timing=instant", f"--source={source}", f"--drive=C:{self.root}")
+        self.addCleanup(self.s.close)
+        self.s.wait_for(main_screen_shown)
+
+    def saved(self):
+        return sorted(p.name for p in (self.root / "capture").iterdir())
+
+    def test_a_series_of_three_decodes_to_the_source_picture(self):
+        self.s.keys("A")
+        self.s.wait_for_text("Entrer le nombre d'images a enregistrer")
+        self.s.type("3")
+        self.s.keys("Enter")
+        self.s.wait_for_text("Entrer les 3 premieres lettres")
+        self.s.type("abc")
+        self.s.keys("Enter")
+        self.s.wait_for_text("Enregistrement de 3 images dans C:/capture/ [y/n]?")
+        self.s.keys("y")
+        rows = self.s.wait_for(lambda r: "terminée" in message_line(r), what="the completion message")
+        self.assertEqual(message_line(rows), "Enregistrement de 3 images dans C:/capture/ terminée.")
+        self.assertEqual(self.saved(), ["abc001.pcx", "abc002.pcx", "abc003.pcx"])
+        for name in self.saved():
+            with Image.open(self.root / "capture" / name) as im:
+                self.assertEqual((im.mode, im.size), ("L", (WIDTH, HEIGHT)))
+                self.assertEqual(im.tobytes(), self.picture, name)
+
+    def test_letters_for_the_count_cancel_and_become_the_next_prefix(self):
+        self.s.keys("A")
+        self.s.wait_for_text("Entrer le nombre")
+        self.s.type("xyz")
+        self.s.keys("Enter")
+        self.s.wait_for(lambda r: message_line(r) == " Opération annulée part l'utilisateur...")
+        self.s.keys("U")
+        self.s.wait_for_text("Enregistrement de l'image dans C:/capture/ terminée.")
+        self.assertEqual(self.saved(), ["xyz001.pcx"])
+
+    def test_five_digits_give_the_count_and_the_prefix_at_once(self):
+        self.s.keys("A")
+        self.s.wait_for_text("Entrer le nombre")
+        self.s.type("00245")
+        self.s.keys("Enter")
+        self.s.wait_for_text("Enregistrement de 2 images dans C:/capture/ [y/n]?")
+        self.s.keys("y")
+        self.s.wait_for_text("Enregistrement de 2 images dans C:/capture/ terminée.")
+        self.assertEqual(self.saved(), ["45001.pcx", "45002.pcx"])
+
+    def test_a_missing_directory_is_reported_not_completed(self):
+        (self.root / "capture").rmdir()
+        self.s.keys("u")
+        self.s.wait_for_text("Entrer les 3 premieres lettres")
+        self.s.type("img")
+        self.s.keys("Enter")
+        rows = self.s.wait_for(lambda r: "Erreur" in message_line(r), what="the error message")
+        text = (rows[20][11:] + rows[21]).strip()
+        self.assertEqual(text, "Erreur d'enregistrement de C:/capture/img001.pcx : répertoire introuvable")
+        self.assertEqual(sorted(p.name for p in self.root.iterdir()), ["source.pgm"])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,204 @@
+// U and A through a scripted keyboard: prompts, answers, files and messages.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "app/main_loop.hpp"
+#include "card_rig.hpp"
+#include "expected_screens.hpp"
+#include "format/pcx_reader.hpp"
+#include "machine/stop_signal.hpp"
+#include "pcx/save_commands.hpp"
+#include "temp_dir.hpp"
+
+namespace {
+
+// Frame n is filled with n + 1, and asking for frame `stop_at` raises SIGTERM's flag.
+class CountingFrames final : public machine::VideoSource {
+public:
+    explicit CountingFrames(std::uint64_t stop_at = ~0ULL) : stop_at_(stop_at) {}
+    void render(std::uint64_t frame, machine::CardPicture out) const override
+    {
+        std::fill(out.begin(), out.end(), static_cast<std::uint8_t>(frame + 1));
+        if (frame == stop_at_) {
+            machine::request_stop(SIGTERM);
+        }
+    }
+
+private:
+    std::uint64_t stop_at_;
+};
+
+struct SaveRig : CardRig {
+    explicit SaveRig(std::unique_ptr<machine::VideoSource> source = std::make_unique<CountingFrames>(),
+                     std::optional<long> fail_after = {})
+        : CardRig(machine::VideoTiming::instant(), 768, std::move(source), fail_after)
+    {
+        drives = machine::DriveMap({{'C', dir.str()}});
+        state.the_path = "C:/";
+    }
+    // Runs the main loop from the main screen until the keys run out.
+    void run()
+    {
+        try {
+            app::main_loop(program);
+        } catch (const machine::ScriptEnded&) {
+        }
+    }
+    // The grey level a saved file holds (all its pixels are the same here).
+    int level_of(const std::string& name)
+    {
+        std::string bytes = dir.read(name);
+        format::PcxDecoded d = format::decode_pcx(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        EXPECT_EQ(d.error, format::PcxError::none) << name;
+        return d.image.pixels.empty() ? -1 : d.image.pixels[0];
+    }
+    TempDir dir;
+};
+
+TEST(SeriesCommand, TheTypicalRequestSavesThreeNumberedFrames)
+{
+    SaveRig rig;
+    rig.keyboard.type("A3\nabc\ny");
+    rig.run();
+    EXPECT_EQ(rig.dir.names(), (std::set<std::string>{"abc001.pcx", "abc002.pcx", "abc003.pcx"}));
+    EXPECT_EQ(rig.level_of("abc001.pcx"), 1);
+    EXPECT_EQ(rig.level_of("abc003.pcx"), 3);
+    EXPECT_EQ(message_line(rig), "Enregistrement de 3 images dans C:/ terminée.");
+    EXPECT_EQ(rig.text(24), "") << "the input line was blanked";
+    EXPECT_EQ(rig.state.nb_bcle, 3);
+    EXPECT_EQ(rig.state.compteur, 3);
+}
+
+TEST(SeriesCommand, AsksInOrderWithItsTexts)
+{
+    SaveRig count;
+    count.keyboard.type("a");
+    count.run();
+    EXPECT_EQ(message_line(count), "Entrer le nombre d'images a enregistrer (défault=10 - max=999) :");
+    EXPECT_EQ(count.cursor(), std::make_pair(16, 24));
+    SaveRig prefix;
+    prefix.keyboard.type("a2\n");
+    prefix.run();
+    EXPECT_EQ(message_line(prefix), "Entrer les 3 premieres lettres du nom de l'image (ex: IMG):");
+    SaveRig confirm;
+    confirm.keyboard.type("a2\nxy\n");
+    confirm.run();
+    EXPECT_EQ(message_line(confirm), "Enregistrement de 2 images dans C:/ [y/n]?");
+    EXPECT_EQ(confirm.cursor(), std::make_pair(16, 24));
+    EXPECT_TRUE(confirm.dir.names().empty()) << "nothing before the answer";
+}
+
+TEST(SeriesCommand, OnlyLowerCaseYConfirms)
+{
+    for (int answer : {int{'Y'}, int{'n'}, 13, 0}) {
+        SaveRig rig;
+        rig.keyboard.type("A2\nabc\n");
+        rig.keyboard.press(answer);
+        rig.run();
+        EXPECT_TRUE(rig.dir.names().empty()) << answer;
+        EXPECT_EQ(message_line(rig), " Opération annulée part l'utilisateur...") << answer;
+    }
+}
+
+TEST(SeriesCommand, LettersForTheCountCancelAndStayPending)
+{
+    SaveRig rig;
+    rig.keyboard.type("Axyz\n");
+    rig.run();
+    EXPECT_EQ(message_line(rig), " Opération annulée part l'utilisateur...");
+    EXPECT_EQ(rig.keyboard.remaining(), 0u);
+    // The next A cancels at once, without waiting for a key.
+    rig.keyboard.type("A");
+    rig.run();
+    EXPECT_EQ(message_line(rig), " Opération annulée part l'utilisateur...");
+    // The next U takes them as its prefix.
+    rig.keyboard.type("U");
+    rig.run();
+    EXPECT_EQ(rig.state.prefix, "xyz");
+    EXPECT_EQ(rig.dir.names(), (std::set<std::string>{"xyz001.pcx"}));
+}
+
+TEST(SeriesCommand, FiveDigitsGiveTheCountAndThePrefix)
+{
+    SaveRig rig;
+    rig.keyboard.type("A00245\ny");
+    rig.run();
+    EXPECT_EQ(rig.state.nb_bcle, 2);
+    EXPECT_EQ(rig.state.prefix, "45");
+    EXPECT_EQ(rig.dir.names(), (std::set<std::string>{"45001.pcx", "45002.pcx"}));
+}
+
+TEST(SeriesCommand, ACountOfZeroOrLessWritesNothingButCompletes)
+{
+    for (const char* count : {"0", "-5"}) {
+        SaveRig rig;
+        rig.keyboard.type(std::string("A") + count + "\nabc\ny");
+        rig.run();
+        EXPECT_TRUE(rig.dir.names().empty());
+        EXPECT_EQ(message_line(rig), std::string("Enregistrement de ") + count + " images dans C:/ terminée.");
+    }
+}
+
+TEST(SeriesCommand, ACardThatDiesKeepsTheImagesSavedAndSaysHowMany)
+{
+    SaveRig rig(std::make_unique<CountingFrames>(), 5);
+    rig.clock = machine::ManualClock(std::chrono::microseconds(50));
+    rig.keyboard.type("A8\nabc\ny");
+    rig.run();
+    EXPECT_EQ(rig.dir.names().size(), 5u);
+    EXPECT_EQ(rig.level_of("abc005.pcx"), 5);
+    EXPECT_EQ(message_lines(rig),
+              "Pas de réponse de la carte au port 769 : vérifier l'adresse de base. 5 images enregistrées.");
+}
+
+TEST(SeriesCommand, AFailedFileStopsTheSeriesAndSaysHowManyWereSaved)
+{
+    SaveRig rig;
+    rig.keyboard.type("A3\nabc\ny");
+    rig.state.the_path = "C:/absent/";
+    rig.run();
+    EXPECT_TRUE(rig.dir.names().empty());
+    EXPECT_EQ(message_lines(rig),
+              "Erreur d'enregistrement de C:/absent/abc001.pcx : répertoire introuvable ; 0 images enregistrées.");
+}
+
+TEST(SeriesCommand, AStopSignalEndsTheSeriesWithoutAPartialFile)
+{
+    machine::clear_stop();
+    SaveRig rig(std::make_unique<CountingFrames>(2));  // the third frame brings SIGTERM
+    rig.dir.write("abc003.pcx", "earlier picture");
+    rig.keyboard.type("A5\nabc\ny");
+    EXPECT_THROW(rig.run(), machine::Stopped);
+    machine::clear_stop();
+    EXPECT_EQ(rig.dir.names(), (std::set<std::string>{"abc001.pcx", "abc002.pcx", "abc003.pcx"}));
+    EXPECT_EQ(rig.dir.read("abc003.pcx"), "earlier picture");
+    EXPECT_EQ(rig.level_of("abc002.pcx"), 2);
+}
+
+TEST(SaveCommand, USavesTheCurrentFrameWithoutReadingTheCard)
+{
+    SaveRig rig;
+    std::fill(rig.frame.imagehi.begin(), rig.frame.imagehi.end(), std::uint8_t{9});
+    std::fill(rig.frame.imagelow.begin(), rig.frame.imagelow.end(), std::uint8_t{9});
+    rig.keyboard.type("uimg\n");
+    rig.run();
+    EXPECT_EQ(rig.level_of("img001.pcx"), 9);
+    EXPECT_EQ(rig.sim.frames_frozen(), 0);
+    EXPECT_EQ(message_line(rig), "Enregistrement de l'image dans C:/ terminée.");
+    // Saving again replaces the file: numbering restarts at 001.
+    rig.keyboard.type("Uimg\n");
+    rig.run();
+    EXPECT_EQ(rig.dir.names(), (std::set<std::string>{"img001.pcx"}));
+}
+
+TEST(SaveCommand, AFailureIsShownInsteadOfTheCompletion)
+{
+    SaveRig rig;
+    rig.state.the_path = "C:/absent/";
+    rig.keyboard.type("Uabc\n");
+    rig.run();
+    EXPECT_EQ(message_lines(rig), "Erreur d'enregistrement de C:/absent/abc001.pcx : répertoire introuvable");
+}
+
+}  // namespace
