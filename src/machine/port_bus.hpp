@@ -35,6 +35,10 @@ public:
     void claim(std::uint16_t first, std::uint32_t count, PortDevice& device);
     void release(std::uint16_t first, std::uint32_t count);
     void set_tap(PortTap* tap) { tap_ = tap; }
+    bool tapped() const { return tap_ != nullptr; }
+    // The device answering at a port (the empty bus when none claimed it), for a caller
+    // that makes many accesses while no claim can change.
+    PortDevice& device_at(std::uint16_t port) const { return *devices_[owner_[port]]; }
 
     std::uint8_t in(std::uint16_t port)
     {

@@ -51,18 +51,24 @@ std::uint8_t SimCard::status()
     return 0x01;
 }
 
+void SimCard::update_read_pointer()
+{
+    readable_ = frozen() && !dead_ && row_ < kCardHeight && column_ < kCardWidth;
+    offset_ = readable_ ? static_cast<std::size_t>(row_) * kCardWidth + static_cast<std::size_t>(column_) : 0;
+}
+
 std::uint8_t SimCard::in(std::uint16_t port)
 {
     // The read-out's own path first: a data read while frozen, inside the picture.
-    if (port == config_.base && frozen() && !dead_ && row_ < kCardHeight && column_ < kCardWidth) {
-        return memory_[static_cast<std::size_t>(row_) * kCardWidth + static_cast<std::size_t>(column_)];
+    if (port == config_.base && readable_) {
+        return memory_[offset_];
     }
     switch (port - config_.base) {
     case reg::kData:
         if (dead_ || row_ >= kCardHeight || column_ >= kCardWidth) {
             return kEmptyBusByte;
         }
-        if (!frozen()) {
+        if (!frozen()) {  // live
             // Live, the memory follows the frame being scanned.
             std::uint64_t frame = config_.timing.frame_at(clock_.now());
             if (live_frame_ != frame) {
@@ -86,7 +92,9 @@ void SimCard::out(std::uint16_t port, std::uint8_t value)
     // A strobe or the idle value during a read-out, the common case, stays a leaf call.
     if ((value & command_ & reg::kReadOut) != 0 && !dead_) {
         command_ = value;
-        strobe(value);
+        if (value != reg::kIdle) {
+            strobe(value);
+        }
         return;
     }
     change_mode(value);
@@ -103,6 +111,7 @@ void SimCard::change_mode(std::uint8_t value)
         if (config_.fail_after && frames_frozen_ >= *config_.fail_after) {
             dead_ = true;
         }
+        update_read_pointer();
         return;
     }
     if (!was_frozen) {
@@ -117,6 +126,10 @@ void SimCard::strobe(std::uint8_t value)
     switch (value) {
     case reg::kPixelStrobe:
         ++column_;
+        if (readable_ && column_ < kCardWidth) {
+            ++offset_;
+            return;
+        }
         break;
     case reg::kLineStrobe:
         ++row_;
@@ -129,6 +142,7 @@ void SimCard::strobe(std::uint8_t value)
     default:
         break;
     }
+    update_read_pointer();
 }
 
 }  // namespace machine

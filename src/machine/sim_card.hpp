@@ -39,6 +39,7 @@ private:
     void freeze_picture();
     [[gnu::noinline]] void change_mode(std::uint8_t value);
     void strobe(std::uint8_t value);
+    void update_read_pointer();
     std::uint8_t status();
 
     Config config_;
@@ -48,6 +49,9 @@ private:
     std::uint8_t command_ = 0x40;
     int row_ = 0;
     int column_ = 0;
+    // Derived from the above: whether a data read hits the held picture, and where.
+    bool readable_ = false;
+    std::size_t offset_ = 0;
     std::optional<std::uint64_t> live_frame_;  // the live frame the memory holds, if any
     long frames_frozen_ = 0;
     bool dead_ = false;
