@@ -6,6 +6,7 @@
 #include "app/quit_command.hpp"
 #include "card/gel_command.hpp"
 #include "pcx/save_commands.hpp"
+#include "ui/config_dialog.hpp"
 
 namespace app {
 namespace {
@@ -25,9 +26,16 @@ void acquire_series(Program& p)
     pcx::acquire_series_command({p.con, p.state, p.frame, p.drives}, {p.bus, p.clock});
 }
 
-constexpr std::array<std::pair<int, Command>, 8> kCommands = {{
+void configure(Program& p)
+{
+    ui::config_command(p.con, p.state);
+}
+
+constexpr std::array<std::pair<int, Command>, 10> kCommands = {{
     {'A', acquire_series},
     {'a', acquire_series},
+    {'C', configure},
+    {'c', configure},
     {'G', gel},
     {'g', gel},
     {'Q', quit_command},

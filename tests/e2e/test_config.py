@@ -1,0 +1,56 @@
+"""The configuration dialog through the real binary: a new base address moves the card's
+ports, and the card (which stays at 768) stops answering until the address comes back."""
+import time
+import unittest
+
+from tmux_driver import Session, main_screen_shown, message_line
+
+
+class BaseAddress(unittest.TestCase):
+    def setUp(self):
+        self.s = Session("--preview=none")
+        self.addCleanup(self.s.close)
+        self.s.wait_for(main_screen_shown)
+
+    def set_base(self, base):
+        self.s.keys("C")
+        self.s.wait_for_text("↔Configuration du logiciel :")
+        self.s.keys("A")
+        self.s.wait_for_text("Entrer l'adresse de base de la carte en DECIMAL !")
+        self.s.type(str(base))
+        self.s.keys("Enter")
+        self.s.wait_for(lambda r: r[1].startswith(f"         Adresse de base {base} (DEC)"))
+        self.s.keys("S")
+        self.s.wait_for_text("Sauvegarder les changements et revenir au menu principal  ? [y/n]")
+        self.s.keys("y")
+        return self.s.wait_for(lambda r: main_screen_shown(r) and message_line(r) == "Menu principal.")
+
+    def test_a_new_address_moves_the_ports_and_the_old_one_brings_the_card_back(self):
+        rows = self.set_base(772)
+        self.assertEqual(rows[1], "         Adresse de base 772 (DEC)")
+        self.assertEqual(self.s.cursor(), (43, 22))
+
+        started = time.monotonic()
+        self.s.keys("g")
+        self.s.wait_for(lambda r: message_line(r).startswith("Pas de réponse de la carte au port 773"), timeout=5)
+        self.assertLess(time.monotonic() - started, 3.0)
+
+        self.set_base(768)
+        self.s.keys("g")
+        self.s.wait_for(lambda r: message_line(r) == "Image figée  :  G = retour en mode normal.")
+
+    def test_undo_puts_the_address_back(self):
+        self.s.keys("c", "a")
+        self.s.wait_for_text("Entrer l'adresse de base")
+        self.s.type("776")
+        self.s.keys("Enter", "r")
+        self.s.wait_for_text("Revenir au menu principal sans sauvegarder les changements ? [y/n]")
+        self.s.keys("n")
+        self.s.wait_for(lambda r: r[1].startswith("         Adresse de base 776 (DEC)") and "↔Configuration" in r[4])
+        self.s.keys("r", "Y")
+        rows = self.s.wait_for(lambda r: main_screen_shown(r) and message_line(r) == "Menu principal.")
+        self.assertEqual(rows[1], "         Adresse de base 768 (DEC)")
+
+
+if __name__ == "__main__":
+    unittest.main()
