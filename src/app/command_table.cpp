@@ -6,6 +6,7 @@
 #include "app/quit_command.hpp"
 #include "card/gel_command.hpp"
 #include "pcx/save_commands.hpp"
+#include "preview/preview_commands.hpp"
 #include "ui/config_dialog.hpp"
 
 namespace app {
@@ -31,13 +32,27 @@ void configure(Program& p)
     ui::config_command(p.con, p.state);
 }
 
-constexpr std::array<std::pair<int, Command>, 10> kCommands = {{
+void single_frame(Program& p)
+{
+    preview::single_frame_command({p.con, p.state, p.frame, p.vga, {p.bus, p.clock}});
+}
+
+void continuous(Program& p)
+{
+    preview::continuous_command({p.con, p.state, p.frame, p.vga, {p.bus, p.clock}});
+}
+
+constexpr std::array<std::pair<int, Command>, 14> kCommands = {{
     {'A', acquire_series},
     {'a', acquire_series},
+    {'B', continuous},
+    {'b', continuous},
     {'C', configure},
     {'c', configure},
     {'G', gel},
     {'g', gel},
+    {'M', single_frame},
+    {'m', single_frame},
     {'Q', quit_command},
     {'q', quit_command},
     {'U', save_one},

@@ -3,6 +3,8 @@
 #include "machine/host_ports.hpp"
 #include "machine/privileges.hpp"
 #include "machine/sim_card.hpp"
+#include "machine/terminal/terminal_picture.hpp"
+#include "machine/terminal/picture_form_detection.hpp"
 #include "machine/video_source.hpp"
 
 namespace app {
@@ -56,9 +58,26 @@ std::unique_ptr<Machine> build_machine(const Options& options, std::string& erro
     return m;
 }
 
-std::unique_ptr<machine::terminal::PicturePresenter> make_picture_presenter(const Options& /*options*/)
+std::unique_ptr<machine::terminal::PicturePresenter> make_picture_presenter(const Options& options)
 {
-    return std::make_unique<machine::terminal::NoPicture>();
+    namespace term = machine::terminal;
+    std::optional<term::PictureForm> form;
+    switch (options.preview) {
+    case PreviewForm::none: return std::make_unique<term::NoPicture>();
+    case PreviewForm::sixel: form = term::PictureForm::sixel; break;
+    case PreviewForm::kitty: form = term::PictureForm::kitty; break;
+    case PreviewForm::blocks: form = term::PictureForm::blocks; break;
+    case PreviewForm::automatic:
+        form = term::form_from_environment();
+        if (!form) {
+            form = term::terminal_answers_sixel() ? term::PictureForm::sixel : term::PictureForm::blocks;
+        }
+        break;
+    }
+    int cell_width = 0;
+    int cell_height = 0;
+    term::cell_size(cell_width, cell_height);
+    return std::make_unique<term::TerminalPicture>(*form, cell_width, cell_height);
 }
 
 }  // namespace app

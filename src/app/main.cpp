@@ -26,12 +26,17 @@ int run(const app::Options& options)
     }
     machine::install_stop_handlers();
     machine::terminal::ensure_utf8_locale();
+    if (!machine::terminal::TerminalSession::usable(error)) {
+        std::cerr << "framegrab: no usable terminal: " << error << '\n';
+        return kUsageError;
+    }
+    auto picture = app::make_picture_presenter(options);
     auto session = machine::terminal::TerminalSession::open(error);
     if (!session) {
         std::cerr << "framegrab: no usable terminal: " << error << '\n';
         return kUsageError;
     }
-    machine::terminal::Terminal terminal(machine->vga, app::make_picture_presenter(options), machine->clock);
+    machine::terminal::Terminal terminal(machine->vga, std::move(picture), machine->clock);
     console::Console con(machine->vga, terminal, terminal);
     settings::RunState state;
     settings::Frame frame;

@@ -68,17 +68,26 @@ void ensure_utf8_locale()
     }
 }
 
-std::unique_ptr<TerminalSession> TerminalSession::open(std::string& error)
+bool TerminalSession::usable(std::string& error)
 {
     if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
         error = "standard input and output must be a terminal";
-        return nullptr;
+        return false;
     }
     const char* term = std::getenv("TERM");
     if (term == nullptr || *term == '\0') {
         error = "TERM is not set";
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<TerminalSession> TerminalSession::open(std::string& error)
+{
+    if (!usable(error)) {
         return nullptr;
     }
+    const char* term = std::getenv("TERM");
     termios shell_mode{};
     tcgetattr(STDIN_FILENO, &shell_mode);
 

@@ -11,6 +11,8 @@ namespace machine::terminal {
 
 class TerminalSession {
 public:
+    // Whether standard input and output are a terminal of a known type.
+    static bool usable(std::string& error);
     // Null with `error` set when there is no usable terminal.
     static std::unique_ptr<TerminalSession> open(std::string& error);
     ~TerminalSession();

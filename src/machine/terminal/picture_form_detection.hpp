@@ -1,0 +1,24 @@
+// Which picture form the user's terminal can show: kitty graphics where the environment
+// says kitty, sixel where the terminal says so when asked, Unicode blocks otherwise.
+#pragma once
+
+#include <optional>
+
+#include "machine/terminal/terminal_picture.hpp"
+
+namespace machine::terminal {
+
+// From the environment alone; nothing when it does not tell.
+std::optional<PictureForm> form_from_environment();
+
+// Whether a primary device attributes answer ("ESC [ ? 62 ; 4 ; ... c") lists sixel (4).
+bool attributes_list_sixel(std::string_view answer);
+
+// Asks the terminal on standard input/output (before the screen is taken) and waits for
+// its answer at most timeout_ms.
+bool terminal_answers_sixel(int timeout_ms = 300);
+
+// The cell size in pixels, when the terminal reports it.
+void cell_size(int& width, int& height);
+
+}  // namespace machine::terminal

@@ -1,0 +1,41 @@
+// The mode-13h picture in the user's terminal: sixel (our own encoder, pixel-exact), or
+// kitty graphics and Unicode blocks in true colour through libchafa.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "machine/terminal/chafa_renderer.hpp"
+#include "machine/terminal/picture_presenter.hpp"
+
+namespace machine::terminal {
+
+enum class PictureForm { sixel, kitty, blocks };
+
+class TerminalPicture final : public PicturePresenter {
+public:
+    using Output = std::function<void(std::string_view)>;
+
+    // `cell_width` and `cell_height`: the terminal's cell size in pixels (0 when unknown).
+    // The picture goes to standard output unless `output` is given.
+    TerminalPicture(PictureForm form, int cell_width, int cell_height, Output output = {});
+
+    void show(const Vga& vga, int columns, int rows) override;
+    void wipe() override;
+
+    // What the terminal receives for the picture on a canvas of this many cells.
+    std::string render(const Vga& vga, int columns, int rows);
+
+private:
+    PictureForm form_;
+    int cell_width_;
+    int cell_height_;
+    Output output_;
+    std::unique_ptr<ChafaRenderer> chafa_;  // for kitty and blocks
+    std::vector<std::uint8_t> rgb_;
+};
+
+}  // namespace machine::terminal

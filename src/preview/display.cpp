@@ -1,0 +1,38 @@
+#include "preview/display.hpp"
+
+namespace preview {
+namespace {
+
+void draw_half(std::uint8_t* framebuffer, settings::ConstHalf half, int top)
+{
+    std::size_t index = 0;
+    for (int r = 1; r <= settings::kHalfRows / 2; ++r) {
+        std::uint8_t* row = framebuffer + static_cast<std::size_t>(r + top - 1) * machine::Vga::kWidth;
+        for (int c = 1; c <= settings::kFrameWidth / 2; ++c) {
+            row[c + kLeft - 1] = static_cast<std::uint8_t>(half[index] / 4);
+            index += 2;
+        }
+        index += settings::kFrameWidth;  // skip the odd row
+    }
+}
+
+}  // namespace
+
+void configdisplay(machine::Vga& vga, machine::PortBus& bus)
+{
+    vga.set_mode(machine::VideoMode::graphics13);
+    for (int k = 0; k < 256; ++k) {
+        bus.out(machine::Vga::kDacWriteIndex, static_cast<std::uint8_t>(k));
+        for (int component = 0; component < 3; ++component) {
+            bus.out(machine::Vga::kDacData, static_cast<std::uint8_t>(k));
+        }
+    }
+}
+
+void display(std::uint8_t* framebuffer, settings::ConstHalf pimagelow, settings::ConstHalf pimagehi)
+{
+    draw_half(framebuffer, pimagehi, kTopHi);
+    draw_half(framebuffer, pimagelow, kTopLow);
+}
+
+}  // namespace preview

@@ -1,0 +1,67 @@
+#include "preview/preview_commands.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "card/card_messages.hpp"
+#include "preview/display.hpp"
+#include "ui/main_screen.hpp"
+#include "ui/screen_layout.hpp"
+
+namespace preview {
+namespace {
+
+void back_to_main_screen(PreviewContext c)
+{
+    c.con.text_mode();
+    ui::menu(c.con, c.state);
+}
+
+void show_no_answer(PreviewContext c)
+{
+    back_to_main_screen(c);
+    card::show_no_answer(c.con, c.state);
+}
+
+}  // namespace
+
+void single_frame_command(PreviewContext c)
+{
+    configdisplay(c.vga, c.card.bus);
+    if (!card::lecture_sram(c.card, c.state, c.frame.low(), c.frame.hi())) {
+        show_no_answer(c);
+        return;
+    }
+    display(c.vga.framebuffer(), c.frame.low(), c.frame.hi());
+    c.con.getch();  // one code: an extended key's second code goes to the main loop
+    back_to_main_screen(c);
+    ui::message(c.con, ui::kMessageLine, "Visualisation terminée.");
+    c.con.print_blanks(3, 6);
+    c.con.print_blanks(5, 4);
+    c.con.print_blanks(5, 1);
+}
+
+long continuous_command(PreviewContext c)
+{
+    long shown = 0;
+    c.state.nb_bcle = 0;
+    c.con.discard_pending_input();
+    configdisplay(c.vga, c.card.bus);
+    do {
+        if (!card::lecture_sram(c.card, c.state, c.frame.low(), c.frame.hi())) {
+            show_no_answer(c);
+            return shown;
+        }
+        display(c.vga.framebuffer(), c.frame.low(), c.frame.hi());
+        ++shown;
+        // The count the operator sees is the true one; the 16-bit setting stops at its top.
+        c.state.nb_bcle = static_cast<std::int16_t>(std::min<long>(shown, std::numeric_limits<std::int16_t>::max()));
+    } while (!c.con.kbhit());  // the key is left for the main loop
+    back_to_main_screen(c);
+    ui::message(c.con, ui::kMessageLine, "Visualisation de %d images terminée.", {static_cast<int>(shown)});
+    c.con.print_blanks(3, 6);
+    c.con.print_blanks(5);
+    return shown;
+}
+
+}  // namespace preview

@@ -1,0 +1,24 @@
+// M shows one new frame until a key is pressed; B shows new frames until a key is waiting.
+#pragma once
+
+#include "card/card.hpp"
+#include "console/console.hpp"
+#include "machine/vga.hpp"
+#include "settings/frame.hpp"
+#include "settings/run_state.hpp"
+
+namespace preview {
+
+struct PreviewContext {
+    console::Console& con;
+    settings::RunState& state;
+    settings::Frame& frame;
+    machine::Vga& vga;
+    card::CardLink card;
+};
+
+void single_frame_command(PreviewContext c);
+// Returns the number of frames shown, which nb_bcle holds up to 32,767.
+long continuous_command(PreviewContext c);
+
+}  // namespace preview

@@ -1,0 +1,43 @@
+// Test tool: draws a 512 x 256 frame (raw grey bytes on standard input) as the preview
+// does, and writes what the picture presenter would send to the terminal.
+//   preview_render sixel|kitty|blocks COLUMNS ROWS CELL_WIDTH CELL_HEIGHT < frame.raw
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include "machine/port_bus.hpp"
+#include "machine/terminal/terminal_picture.hpp"
+#include "machine/vga.hpp"
+#include "preview/display.hpp"
+#include "settings/frame.hpp"
+
+int main(int argc, char** argv)
+{
+    if (argc != 6) {
+        std::fprintf(stderr, "usage: preview_render sixel|kitty|blocks COLUMNS ROWS CELL_WIDTH CELL_HEIGHT\n");
+        return 2;
+    }
+    std::string form_name = argv[1];
+    auto form = form_name == "sixel"   ? machine::terminal::PictureForm::sixel
+                : form_name == "kitty" ? machine::terminal::PictureForm::kitty
+                                       : machine::terminal::PictureForm::blocks;
+    std::string input((std::istreambuf_iterator<char>(std::cin)), {});
+    if (input.size() != 2 * settings::kHalfBytes) {
+        std::fprintf(stderr, "preview_render: need %zu bytes\n", 2 * settings::kHalfBytes);
+        return 2;
+    }
+    settings::Frame frame;
+    std::copy_n(input.begin(), settings::kHalfBytes, frame.imagehi.begin());
+    std::copy_n(input.begin() + settings::kHalfBytes, settings::kHalfBytes, frame.imagelow.begin());
+    machine::Vga vga;
+    machine::PortBus bus;
+    vga.attach(bus);
+    preview::configdisplay(vga, bus);
+    preview::display(vga.framebuffer(), frame.low(), frame.hi());
+    machine::terminal::TerminalPicture presenter(form, std::atoi(argv[4]), std::atoi(argv[5]));
+    std::string out = presenter.render(vga, std::atoi(argv[2]), std::atoi(argv[3]));
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
+}
