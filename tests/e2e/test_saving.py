@@ -80,5 +80,30 @@ class Saving(unittest.TestCase):
         self.assertEqual(sorted(p.name for p in self.root.iterdir()), ["source.pgm"])
 
 
+class SaveAfterPreview(unittest.TestCase):
+    def test_u_after_m_saves_the_frame_m_showed(self):
+        root = pathlib.Path(tempfile.mkdtemp(prefix="framegrab-save-"))
+        (root / "capture").mkdir()
+        (root / "pictures").mkdir()
+        first = source_picture()
+        second = bytes(255 - b for b in first)
+        (root / "pictures" / "1.pgm").write_bytes(b"P5\n512 256\n255\n" + first)
+        (root / "pictures" / "2.pgm").write_bytes(b"P5\n512 256\n255\n" + second)
+        s = Session("--preview=none", "--timing=instant", f"--source={root / 'pictures'}", f"--drive=C:{root}")
+        self.addCleanup(s.close)
+        s.wait_for(main_screen_shown)
+        s.keys("m")
+        s.wait_for(lambda r: not main_screen_shown(r))
+        s.keys("x")
+        s.wait_for_text("Visualisation terminée.")
+        s.keys("u")
+        s.wait_for_text("Entrer les 3 premieres lettres")
+        s.type("vue")
+        s.keys("Enter")
+        s.wait_for_text("Enregistrement de l'image dans C:/capture/ terminée.")
+        with Image.open(root / "capture" / "vue001.pcx") as im:
+            self.assertEqual(im.tobytes(), first)
+
+
 if __name__ == "__main__":
     unittest.main()
