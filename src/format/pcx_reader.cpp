@@ -17,9 +17,10 @@ std::uint16_t le16(std::span<const std::uint8_t> b, std::size_t at)
 // turned to luminance (ITU-R BT.601 weights).
 std::uint8_t grey_of(const std::array<std::uint8_t, 768>& palette, std::uint8_t index)
 {
-    unsigned r = palette[index * 3u];
-    unsigned g = palette[index * 3u + 1];
-    unsigned b = palette[index * 3u + 2];
+    const std::size_t at = std::size_t{index} * 3;
+    unsigned r = palette[at];
+    unsigned g = palette[at + 1];
+    unsigned b = palette[at + 2];
     if (r == g && g == b) {
         return static_cast<std::uint8_t>(r);
     }

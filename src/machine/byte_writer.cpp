@@ -9,11 +9,11 @@ bool ByteWriter::flush()
     if (error_ != 0) {
         return false;
     }
-    int error = 0;
-    std::size_t used = static_cast<std::size_t>(next_ - buffer_.data());
+    int failure = 0;
+    auto used = static_cast<std::size_t>(next_ - buffer_.data());
     next_ = buffer_.data();
-    if (used > 0 && !sink_.write(reinterpret_cast<const std::uint8_t*>(buffer_.data()), used, error)) {
-        error_ = error != 0 ? error : EIO;
+    if (used > 0 && !sink_.write(reinterpret_cast<const std::uint8_t*>(buffer_.data()), used, failure)) {
+        error_ = failure != 0 ? failure : EIO;
         end_ = next_;  // every later put comes here and fails
         return false;
     }

@@ -17,7 +17,7 @@ public:
 
 class ByteWriter {
 public:
-    static constexpr std::size_t kDefaultCapacity = 64 * 1024;
+    static constexpr std::size_t kDefaultCapacity = std::size_t{64} * 1024;
 
     explicit ByteWriter(ByteSink& sink, std::size_t capacity = kDefaultCapacity)
         : sink_(sink), buffer_(capacity == 0 ? 1 : capacity), next_(buffer_.data()), end_(next_ + buffer_.size())

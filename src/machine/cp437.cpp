@@ -85,7 +85,7 @@ char32_t to_unicode(std::uint8_t byte)
 
 std::optional<std::uint8_t> from_unicode(char32_t ch)
 {
-    auto it = std::lower_bound(kReverse.begin(), kReverse.end(), Entry{ch, 0});
+    const auto* it = std::lower_bound(kReverse.begin(), kReverse.end(), Entry{ch, 0});
     if (it == kReverse.end() || it->first != ch) {
         return std::nullopt;
     }

@@ -1,5 +1,6 @@
 #include "machine/dos_paths.hpp"
 
+#include <algorithm>
 #include <cctype>
 
 #include "machine/cp437.hpp"
@@ -29,11 +30,7 @@ DriveMap::Resolved DriveMap::resolve(const std::string& dos_name) const
         return out;
     }
     std::string rest = dos_name.substr(2);
-    for (char& c : rest) {
-        if (c == '\\') {
-            c = '/';
-        }
-    }
+    std::replace(rest.begin(), rest.end(), '\\', '/');
     // "C:x" and "C:/x" both land in the drive's folder: each drive has one directory here.
     std::string base = folder->second;
     if (base.empty() || base.back() != '/') {

@@ -2,7 +2,9 @@
 // for keys without a character.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <deque>
 #include <stdexcept>
 #include <string_view>
@@ -58,9 +60,9 @@ public:
 
     void type(std::string_view text)
     {
-        for (unsigned char c : text) {
-            codes_.push_back(c == '\n' ? key::enter : c);
-        }
+        std::transform(text.begin(), text.end(), std::back_inserter(codes_), [](char c) {
+            return c == '\n' ? key::enter : static_cast<unsigned char>(c);
+        });
     }
     void press(int code) { codes_.push_back(code); }
     void press_extended(int scan) { codes_.insert(codes_.end(), {key::extended, scan}); }

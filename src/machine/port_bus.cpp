@@ -8,8 +8,8 @@ namespace {
 
 class EmptyBus final : public PortDevice {
 public:
-    std::uint8_t in(std::uint16_t) override { return kEmptyBusByte; }
-    void out(std::uint16_t, std::uint8_t) override {}
+    std::uint8_t in(std::uint16_t /*port*/) override { return kEmptyBusByte; }
+    void out(std::uint16_t /*port*/, std::uint8_t /*value*/) override {}
 };
 
 EmptyBus empty_bus;  // stateless, shared by every bus
@@ -26,7 +26,7 @@ void PortBus::claim(std::uint16_t first, std::uint32_t count, PortDevice& device
     if (first + count > owner_.size()) {
         throw std::out_of_range("port range past 0xFFFF");
     }
-    auto end = devices_.begin() + static_cast<std::ptrdiff_t>(device_count_);
+    auto* end = devices_.begin() + static_cast<std::ptrdiff_t>(device_count_);
     std::size_t slot = static_cast<std::size_t>(std::find(devices_.begin(), end, &device) - devices_.begin());
     if (slot == device_count_) {
         if (device_count_ == devices_.size()) {

@@ -47,9 +47,9 @@ bool drop_root(Credentials& creds, std::string& error)
     }
     uid_t uid = creds.uid();
     gid_t gid = creds.gid();
-    unsigned long sudo_uid = 0;
-    unsigned long sudo_gid = 0;
     if (uid == 0) {
+        unsigned long sudo_uid = 0;
+        unsigned long sudo_gid = 0;
         if (!parse_id(creds.env("SUDO_UID"), sudo_uid) || !parse_id(creds.env("SUDO_GID"), sudo_gid)) {
             return true;  // root itself, not through sudo: there is nobody to become
         }

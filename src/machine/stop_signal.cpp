@@ -53,6 +53,8 @@ void reraise(int signo)
 {
     std::signal(signo, SIG_DFL);
     std::raise(signo);
+    // raise returns when the signal is blocked; end with the status a shell would show.
+    // cppcheck-suppress unreachableCode
     std::_Exit(128 + signo);
 }
 

@@ -28,7 +28,7 @@ public:
 private:
     static int index(int column, int row) { return row * kColumns + column; }
 
-    std::array<std::uint8_t, kColumns * kRows> cells_{};
+    std::array<std::uint8_t, static_cast<std::size_t>(kColumns) * kRows> cells_{};
     int cursor_column_ = 0;
     int cursor_row_ = 0;
 };

@@ -30,7 +30,8 @@ public:
     const TextScreen& text() const { return text_; }
 
     std::uint8_t* framebuffer() { return framebuffer_.data(); }
-    const std::array<std::uint8_t, kWidth * kHeight>& pixels() const { return framebuffer_; }
+    static constexpr std::size_t kPixels = static_cast<std::size_t>(kWidth) * kHeight;
+    const std::array<std::uint8_t, kPixels>& pixels() const { return framebuffer_; }
     const std::array<DacEntry, 256>& dac() const { return dac_; }
 
     // Puts the DAC's ports on the bus.
@@ -42,7 +43,7 @@ public:
 private:
     VideoMode mode_ = VideoMode::text3;
     TextScreen text_;
-    std::array<std::uint8_t, kWidth * kHeight> framebuffer_{};
+    std::array<std::uint8_t, kPixels> framebuffer_{};
     std::array<DacEntry, 256> dac_{};
     std::uint8_t write_index_ = 0;
     std::uint8_t component_ = 0;  // 0 red, 1 green, 2 blue

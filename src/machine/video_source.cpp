@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "format/pcx_reader.hpp"
@@ -76,11 +77,9 @@ std::vector<std::uint8_t> scale_to_card(const format::GreyImage& picture)
     return out;
 }
 
-PictureSequence::PictureSequence(std::vector<format::GreyImage> pictures)
+PictureSequence::PictureSequence(const std::vector<format::GreyImage>& pictures)
 {
-    for (const format::GreyImage& picture : pictures) {
-        frames_.push_back(scale_to_card(picture));
-    }
+    std::transform(pictures.begin(), pictures.end(), std::back_inserter(frames_), scale_to_card);
 }
 
 void PictureSequence::render(std::uint64_t frame, CardPicture out) const
@@ -113,7 +112,7 @@ std::unique_ptr<VideoSource> open_video_source(const std::string& spec, std::str
         }
         std::sort(paths.begin(), paths.end());
     } else {
-        paths.push_back(spec);
+        paths.emplace_back(spec);
     }
     std::vector<format::GreyImage> pictures;
     for (const fs::path& path : paths) {
@@ -124,7 +123,7 @@ std::unique_ptr<VideoSource> open_video_source(const std::string& spec, std::str
         }
         pictures.push_back(std::move(*picture.image));
     }
-    return std::make_unique<PictureSequence>(std::move(pictures));
+    return std::make_unique<PictureSequence>(pictures);
 }
 
 }  // namespace machine

@@ -32,7 +32,7 @@ public:
 // Pictures shown in turn, one per frame, looping; a single one is a still picture.
 class PictureSequence final : public VideoSource {
 public:
-    explicit PictureSequence(std::vector<format::GreyImage> pictures);
+    explicit PictureSequence(const std::vector<format::GreyImage>& pictures);
     void render(std::uint64_t frame, CardPicture out) const override;
 
 private:

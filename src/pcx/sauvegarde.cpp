@@ -40,6 +40,12 @@ SaveResult sauvegarde(settings::RunState& state, const machine::DriveMap& drives
     state.compteur = static_cast<std::int16_t>(state.compteur + 1);
     SaveResult result;
     result.fichier = nom_de_fichier(state, state.compteur);
+    // The prefix names a file, never a folder: with a separator in it the picture would
+    // land outside the save directory.
+    if (state.prefix.find_first_of("/\\") != std::string::npos) {
+        result.reason = "préfixe de nom invalide (pas de / ni de \\)";
+        return result;
+    }
     machine::DriveMap::Resolved target = drives.resolve(result.fichier);
     if (target.unmapped_drive != 0) {
         result.reason = std::string("lecteur ") + target.unmapped_drive + ": non attribué";

@@ -202,3 +202,38 @@ TEST(SaveReasons, EachFaultHasItsFrenchReason)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SaveNames, OperatorTextsAreUsedLiterally)
+{
+    TempDir dir;
+    settings::RunState state;
+    machine::DriveMap drives({{'C', dir.str()}});
+    settings::Frame frame;
+    // Formats and backslashes in a host path are plain characters of the name.
+    state.the_path = dir.str() + "/%s%n%d\\";
+    state.prefix = "%d%";
+    pcx::SaveResult r = pcx::sauvegarde(state, drives, frame.low(), frame.hi());
+    ASSERT_TRUE(r.ok) << r.reason;
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"%s%n%d\\%d%001.pcx"}));
+}
+
+TEST(SaveNames, APrefixWithASeparatorIsRefusedNotFollowed)
+{
+    for (const char* prefix : {"../", "a/b", "..\\"}) {
+        TempDir dir;
+        std::filesystem::create_directory(dir.path() / "capture");
+        settings::RunState state;
+        machine::DriveMap drives({{'C', dir.str()}});
+        settings::Frame frame;
+        state.prefix = prefix;
+        pcx::SaveResult r = pcx::sauvegarde(state, drives, frame.low(), frame.hi());
+        EXPECT_FALSE(r.ok) << prefix;
+        EXPECT_EQ(r.reason, "préfixe de nom invalide (pas de / ni de \\)");
+        EXPECT_EQ(dir.names(), (std::set<std::string>{"capture"})) << prefix;
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "capture"));
+    }
+}
+
+}  // namespace

@@ -20,7 +20,7 @@ public:
 // Keeps the picture in the adapter only: for tests, benchmarks and terminals that show none.
 class NoPicture final : public PicturePresenter {
 public:
-    void show(const Vga&, int, int) override {}
+    void show(const Vga& /*vga*/, int /*columns*/, int /*rows*/) override {}
     void wipe() override {}
 };
 

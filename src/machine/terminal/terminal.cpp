@@ -20,16 +20,26 @@ constexpr Clock::duration kPictureInterval = 16ms;
 // How long a blocked key wait sleeps before it looks at the stop flag again.
 constexpr int kKeyPollMs = 100;
 
+bool too_small()
+{
+    return COLS < TextScreen::kColumns || LINES < TextScreen::kRows;
+}
+
+void draw_too_small()
+{
+    erase();
+    curs_set(0);
+    std::string notice = "framegrab a besoin d'un terminal de 80 x 25 (actuellement " + std::to_string(COLS) +
+                         " x " + std::to_string(LINES) + ").";
+    mvaddnstr(0, 0, notice.c_str(), COLS);
+    ::refresh();
+}
+
 }  // namespace
 
 Terminal::Terminal(const Vga& vga, std::unique_ptr<PicturePresenter> picture, const Clock& clock)
     : vga_(vga), picture_(std::move(picture)), clock_(clock)
 {
-}
-
-bool Terminal::too_small() const
-{
-    return COLS < TextScreen::kColumns || LINES < TextScreen::kRows;
 }
 
 void Terminal::draw_text()
@@ -45,16 +55,6 @@ void Terminal::draw_text()
     }
     move(text.cursor_row(), text.cursor_column());
     curs_set(1);
-    ::refresh();
-}
-
-void Terminal::draw_too_small()
-{
-    erase();
-    curs_set(0);
-    std::string notice = "framegrab a besoin d'un terminal de 80 x 25 (actuellement " + std::to_string(COLS) +
-                         " x " + std::to_string(LINES) + ").";
-    mvaddnstr(0, 0, notice.c_str(), COLS);
     ::refresh();
 }
 
@@ -117,9 +117,8 @@ void Terminal::fetch(int timeout_ms)
         draw(true);
         return;
     }
-    for (int code : pc_codes(status, static_cast<unsigned>(value))) {
-        codes_.push_back(code);
-    }
+    std::vector<int> codes = pc_codes(status, static_cast<unsigned>(value));
+    codes_.insert(codes_.end(), codes.begin(), codes.end());
 }
 
 int Terminal::read_key()

@@ -23,9 +23,7 @@ public:
     bool key_waiting() override;
 
 private:
-    bool too_small() const;
     void draw_text();
-    void draw_too_small();
     void draw(bool force_picture);
     // Reads at most one key event, waiting up to timeout_ms (0: no wait).
     void fetch(int timeout_ms);

@@ -8,6 +8,7 @@
 
 #include <clocale>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 
 namespace machine::terminal {
@@ -25,7 +26,8 @@ CrashRestore crash_restore;  // read only by the crash handler
 void append_capability(const char* name)
 {
     char* cap = tigetstr(const_cast<char*>(name));
-    if (cap == nullptr || cap == reinterpret_cast<char*>(-1)) {
+    // tigetstr answers (char*)-1 for a name that is no string capability.
+    if (cap == nullptr || reinterpret_cast<std::intptr_t>(cap) == -1) {
         return;
     }
     std::size_t n = std::strlen(cap);
