@@ -81,6 +81,13 @@ bool TerminalSession::usable(std::string& error)
         error = "TERM is not set";
         return false;
     }
+    // Looked up on its own first, so that nothing is sent to a terminal we cannot drive.
+    int status = 0;
+    if (setupterm(term, STDOUT_FILENO, &status) != OK) {
+        error = std::string("terminal type '") + term + "' is not usable";
+        return false;
+    }
+    del_curterm(cur_term);
     return true;
 }
 
