@@ -8,12 +8,11 @@
 
 namespace {
 
-void BM_LectureSramSimulatedCard(benchmark::State& state)
+void read_frames(benchmark::State& state, std::unique_ptr<machine::VideoSource> source)
 {
     machine::SteadyClock clock;
     machine::PortBus bus;
-    machine::SimCard sim({768, machine::VideoTiming::instant(), std::nullopt}, std::make_unique<machine::TestChart>(),
-                         clock);
+    machine::SimCard sim({768, machine::VideoTiming::instant(), std::nullopt}, std::move(source), clock);
     sim.attach(bus);
     settings::RunState run;
     settings::Frame frame;
@@ -23,27 +22,19 @@ void BM_LectureSramSimulatedCard(benchmark::State& state)
         benchmark::DoNotOptimize(frame.imagehi.data());
     }
 }
+
+// With the moving test chart, drawn anew for every frame.
+void BM_LectureSramSimulatedCard(benchmark::State& state)
+{
+    read_frames(state, std::make_unique<machine::TestChart>());
+}
 BENCHMARK(BM_LectureSramSimulatedCard)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
-
-namespace {
-
-// The same with a still picture, whose frames cost a copy: what the bus and card protocol cost.
+// With a still picture, whose frames cost a copy: what the bus and the card protocol cost.
 void BM_LectureSramStillPicture(benchmark::State& state)
 {
-    machine::SteadyClock clock;
-    machine::PortBus bus;
     format::GreyImage picture{512, 256, std::vector<std::uint8_t>(512 * 256, 7)};
-    machine::SimCard sim({768, machine::VideoTiming::instant(), std::nullopt},
-                         std::make_unique<machine::PictureSequence>(std::vector<format::GreyImage>{picture}), clock);
-    sim.attach(bus);
-    settings::RunState run;
-    settings::Frame frame;
-    for (auto _ : state) {
-        bool ok = card::lecture_sram({bus, clock}, run, frame.low(), frame.hi());
-        benchmark::DoNotOptimize(ok);
-    }
+    read_frames(state, std::make_unique<machine::PictureSequence>(std::vector<format::GreyImage>{picture}));
 }
 BENCHMARK(BM_LectureSramStillPicture)->Unit(benchmark::kMicrosecond);
 

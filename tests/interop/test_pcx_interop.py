@@ -49,14 +49,20 @@ def read_pnm(data):
     return fields[0], int(fields[1]), int(fields[2]), data[pos + 1:]
 
 
+def encode_test_frame(cls):
+    """Gives the test class a folder, the test frame, and our PCX file of it."""
+    cls.dir = pathlib.Path(tempfile.mkdtemp(prefix="framegrab-interop-"))
+    cls.pixels = test_frame()
+    write_pgm(cls.dir / "frame.pgm", cls.pixels)
+    cls.pcx = cls.dir / "ours.pcx"
+    subprocess.run([PCX_WRITE, "encode", str(cls.dir / "frame.pgm"), str(cls.pcx)], check=True)
+    cls.ours = cls.pcx.read_bytes()
+
+
 class OurFileInOtherDecoders(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.dir = pathlib.Path(tempfile.mkdtemp(prefix="framegrab-interop-"))
-        cls.pixels = test_frame()
-        write_pgm(cls.dir / "frame.pgm", cls.pixels)
-        cls.pcx = cls.dir / "ours.pcx"
-        subprocess.run([PCX_WRITE, "encode", str(cls.dir / "frame.pgm"), str(cls.pcx)], check=True)
+        encode_test_frame(cls)
 
     def test_frame_really_has_what_it_claims(self):
         self.assertEqual(set(self.pixels), set(range(256)))
@@ -98,11 +104,7 @@ class SameImageDataAsOtherEncoders(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.dir = pathlib.Path(tempfile.mkdtemp(prefix="framegrab-interop-"))
-        cls.pixels = test_frame()
-        write_pgm(cls.dir / "frame.pgm", cls.pixels)
-        subprocess.run([PCX_WRITE, "encode", str(cls.dir / "frame.pgm"), str(cls.dir / "ours.pcx")], check=True)
-        cls.ours = (cls.dir / "ours.pcx").read_bytes()
+        encode_test_frame(cls)
 
     def test_pillow_writes_the_same_data(self):
         Image.frombytes("L", (WIDTH, HEIGHT), self.pixels).save(self.dir / "pillow.pcx")

@@ -10,18 +10,13 @@ namespace {
 
 std::array<std::string, 25> expected_config_screen(int data_port, const std::string& path)
 {
-    std::array<std::string, 25> rows{};
-    rows[0] = " ► Utilitaire d'acquisition 512*256*256 greyscale  - version 2.02 - 08/99. ◄";
-    rows[1] = at_column(10, "Adresse de base " + std::to_string(data_port) + " (DEC)");
-    rows[2] = at_column(10, "Repertoire en cours : " + path);
+    std::array<std::string, 25> rows = expected_screen_frame(data_port, path);
     rows[4] = at_column(5, "↔Configuration du logiciel :");
     rows[5] = at_column(8, "-(A)dresse de base de la carte ISA en DECIMAL !");
     rows[6] = at_column(8, "-(C)hemin d'accés au répertoire de sauvegarde des images.");
     rows[7] = at_column(12, " (défaut: C:/capture/).");
     rows[9] = at_column(5, "↔(R)etour au menu principal sans sauvegarde.");
     rows[11] = at_column(5, "↔(S)auvegarde et retour au menu principal .");
-    rows[20] = " status :";
-    rows[23] = "► Commande :";
     return rows;
 }
 

@@ -7,12 +7,21 @@
 
 #include "test_rig.hpp"
 
-inline std::array<std::string, 25> expected_main_screen(int data_port = 768, const std::string& path = "C:/capture/")
+// What every screen shares: the title, the status lines, the status label and the prompt.
+inline std::array<std::string, 25> expected_screen_frame(int data_port, const std::string& path)
 {
     std::array<std::string, 25> rows{};
     rows[0] = " ► Utilitaire d'acquisition 512*256*256 greyscale  - version 2.02 - 08/99. ◄";
     rows[1] = at_column(10, "Adresse de base " + std::to_string(data_port) + " (DEC)");
     rows[2] = at_column(10, "Repertoire en cours : " + path);
+    rows[20] = " status :";
+    rows[23] = "► Commande :";
+    return rows;
+}
+
+inline std::array<std::string, 25> expected_main_screen(int data_port = 768, const std::string& path = "C:/capture/")
+{
+    std::array<std::string, 25> rows = expected_screen_frame(data_port, path);
     rows[4] = at_column(5, "↔Visualisation 64 niveaux de gris (mode 13):");
     rows[5] = at_column(10, "-(G)el simple sur le moniteur de controle.");
     rows[6] = at_column(10, "-(M)onocoup (1 seule image).");
@@ -22,8 +31,6 @@ inline std::array<std::string, 25> expected_main_screen(int data_port = 768, con
     rows[12] = at_column(10, "-(U)ne image - unique ou premiere de la serie.");
     rows[14] = at_column(5, "↔(C)onfiguration du logiciel.");
     rows[16] = at_column(5, "↔(Q)uitte le logiciel.");
-    rows[20] = " status :";
-    rows[23] = "► Commande :";
     return rows;
 }
 
