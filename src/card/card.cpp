@@ -16,63 +16,25 @@ void strobe(machine::PortBus& bus, std::uint16_t cmde_port, std::uint8_t value)
     bus.out(cmde_port, reg::kIdle);
 }
 
-// The data and command ports of a read-out, looked up once: nothing claims or releases a
-// port while a frame is read, and the lookup is a third of the cost of an access.
-class ReadOutPorts {
-public:
-    ReadOutPorts(machine::PortBus& bus, const settings::RunState& state)
-        : data_(bus.device_at(state.data_port)), cmde_(bus.device_at(state.cmde_port)),
-          data_port_(state.data_port), cmde_port_(state.cmde_port)
-    {
-    }
-    std::uint8_t read_data() { return data_.in(data_port_); }
-    void strobe(std::uint8_t value)
-    {
-        cmde_.out(cmde_port_, value);
-        cmde_.out(cmde_port_, reg::kIdle);
-    }
-
-private:
-    machine::PortDevice& data_;
-    machine::PortDevice& cmde_;
-    std::uint16_t data_port_;
-    std::uint16_t cmde_port_;
-};
-
-// The same accesses through the bus, so that a tap sees each of them.
-class TappedPorts {
-public:
-    TappedPorts(machine::PortBus& bus, const settings::RunState& state)
-        : bus_(bus), data_port_(state.data_port), cmde_port_(state.cmde_port)
-    {
-    }
-    std::uint8_t read_data() { return bus_.in(data_port_); }
-    void strobe(std::uint8_t value) { card::strobe(bus_, cmde_port_, value); }
-
-private:
-    machine::PortBus& bus_;
-    std::uint16_t data_port_;
-    std::uint16_t cmde_port_;
-};
-
-template <typename Ports>
-void read_half(Ports& ports, settings::Half half)
+// One row of the read-out: each pixel read before its strobe, then the line strobe.
+machine::PortSequence row_sequence(const settings::RunState& state)
 {
-    std::size_t index = 0;
-    for (int line = 1; line <= settings::kHalfRows; ++line) {
-        for (int pixel = 1; pixel <= settings::kFrameWidth; ++pixel) {
-            half[index++] = ports.read_data();
-            ports.strobe(reg::kPixelStrobe);
-        }
-        ports.strobe(reg::kLineStrobe);
+    machine::PortSequence row;
+    for (int pixel = 1; pixel <= settings::kFrameWidth; ++pixel) {
+        row.in(state.data_port);
+        row.out(state.cmde_port, reg::kPixelStrobe);
+        row.out(state.cmde_port, reg::kIdle);
     }
+    row.out(state.cmde_port, reg::kLineStrobe);
+    row.out(state.cmde_port, reg::kIdle);
+    return row;
 }
 
-template <typename Ports>
-void read_frame(Ports ports, settings::Half pimagelow, settings::Half pimagehi)
+void read_half(machine::PortBus& bus, const machine::PortSequence& row, settings::Half half)
 {
-    read_half(ports, pimagehi);
-    read_half(ports, pimagelow);
+    for (int line = 0; line < settings::kHalfRows; ++line) {
+        bus.run(row, half.data() + static_cast<std::size_t>(line) * settings::kFrameWidth);
+    }
 }
 
 }  // namespace
@@ -113,11 +75,9 @@ bool lecture_sram(CardLink card, const settings::RunState& state, settings::Half
     card.bus.out(state.cmde_port, reg::kIdle);
     strobe(card.bus, state.cmde_port, reg::kLineStrobe);
     strobe(card.bus, state.cmde_port, reg::kStartStrobe);
-    if (card.bus.tapped()) {
-        read_frame(TappedPorts(card.bus, state), pimagelow, pimagehi);
-    } else {
-        read_frame(ReadOutPorts(card.bus, state), pimagelow, pimagehi);
-    }
+    const machine::PortSequence row = row_sequence(state);
+    read_half(card.bus, row, pimagehi);
+    read_half(card.bus, row, pimagelow);
     card.bus.out(state.cmde_port, reg::kNormal);
     return true;
 }

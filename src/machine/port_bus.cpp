@@ -16,6 +16,46 @@ EmptyBus empty_bus;  // stateless, shared by every bus
 
 }  // namespace
 
+void PortSequence::add(PortOp op)
+{
+    ops_.push_back(op);
+    if (std::find(ports_.begin(), ports_.end(), op.port) == ports_.end()) {
+        ports_.push_back(op.port);
+    }
+}
+
+void PortDevice::run(std::span<const PortOp> ops, std::uint8_t* reads)
+{
+    for (const PortOp& op : ops) {
+        if (op.is_in) {
+            *reads++ = in(op.port);
+        } else {
+            out(op.port, op.value);
+        }
+    }
+}
+
+void PortBus::run(const PortSequence& sequence, std::uint8_t* reads)
+{
+    std::span<const std::uint16_t> ports = sequence.ports();
+    if (ports.empty()) {
+        return;
+    }
+    const std::uint8_t owner = owner_[ports.front()];
+    bool one_device = std::all_of(ports.begin(), ports.end(), [&](std::uint16_t p) { return owner_[p] == owner; });
+    if (one_device && tap_ == nullptr) {
+        devices_[owner]->run(sequence.ops(), reads);
+        return;
+    }
+    for (const PortOp& op : sequence.ops()) {
+        if (op.is_in) {
+            *reads++ = in(op.port);
+        } else {
+            out(op.port, op.value);
+        }
+    }
+}
+
 PortBus::PortBus()
 {
     devices_[0] = &empty_bus;

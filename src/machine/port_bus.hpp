@@ -3,8 +3,31 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 namespace machine {
+
+// One access of a sequence that runs in order.
+struct PortOp {
+    std::uint16_t port;
+    std::uint8_t value;  // written, for an out
+    bool is_in;
+};
+
+// Accesses to a few ports, built once and run many times (a row of a frame read-out).
+class PortSequence {
+public:
+    void in(std::uint16_t port) { add({port, 0, true}); }
+    void out(std::uint16_t port, std::uint8_t value) { add({port, value, false}); }
+    std::span<const PortOp> ops() const { return ops_; }
+    std::span<const std::uint16_t> ports() const { return ports_; }
+
+private:
+    void add(PortOp op);
+    std::vector<PortOp> ops_;
+    std::vector<std::uint16_t> ports_;  // each port once
+};
 
 // A device answering on the ports it has claimed.
 class PortDevice {
@@ -12,6 +35,10 @@ public:
     virtual ~PortDevice() = default;
     virtual std::uint8_t in(std::uint16_t port) = 0;
     virtual void out(std::uint16_t port, std::uint8_t value) = 0;
+    // The accesses in order, each byte read stored at the next place of `reads`. A device
+    // may run them itself to save an indirect call per access; the effect must be that
+    // of the same in() and out() calls.
+    virtual void run(std::span<const PortOp> ops, std::uint8_t* reads);
 };
 
 // Sees every access on the bus, claimed or not, after it has happened.
@@ -23,7 +50,8 @@ public:
 };
 
 // A frame read-out makes about 393,000 accesses, so dispatch is one table load and
-// one indirect call; the tap costs a single predictable branch when absent.
+// one indirect call; the tap costs a single predictable branch when absent. A sequence
+// whose ports all belong to one device is handed to that device whole.
 class PortBus {
 public:
     PortBus();
@@ -35,10 +63,6 @@ public:
     void claim(std::uint16_t first, std::uint32_t count, PortDevice& device);
     void release(std::uint16_t first, std::uint32_t count);
     void set_tap(PortTap* tap) { tap_ = tap; }
-    bool tapped() const { return tap_ != nullptr; }
-    // The device answering at a port (the empty bus when none claimed it), for a caller
-    // that makes many accesses while no claim can change.
-    PortDevice& device_at(std::uint16_t port) const { return *devices_[owner_[port]]; }
 
     std::uint8_t in(std::uint16_t port)
     {
@@ -56,6 +80,10 @@ public:
             tap_->on_out(port, value);
         }
     }
+
+    // The same as an in() or out() for each access in order; each byte read is stored at
+    // the next place of `reads`. With a tap, or ports of several devices, it is exactly that.
+    void run(const PortSequence& sequence, std::uint8_t* reads);
 
 private:
     std::array<PortDevice*, 256> devices_{};  // [0] is the empty bus

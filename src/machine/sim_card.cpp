@@ -57,12 +57,19 @@ void SimCard::update_read_pointer()
     offset_ = readable_ ? static_cast<std::size_t>(row_) * kCardWidth + static_cast<std::size_t>(column_) : 0;
 }
 
-std::uint8_t SimCard::in(std::uint16_t port)
+void SimCard::run(std::span<const PortOp> ops, std::uint8_t* reads)
 {
-    // The read-out's own path first: a data read while frozen, inside the picture.
-    if (port == config_.base && readable_) {
-        return memory_[offset_];
+    for (const PortOp& op : ops) {
+        if (op.is_in) {
+            *reads++ = read(op.port);
+        } else {
+            write(op.port, op.value);
+        }
     }
+}
+
+std::uint8_t SimCard::read_slow(std::uint16_t port)
+{
     switch (port - config_.base) {
     case reg::kData:
         if (dead_ || row_ >= kCardHeight || column_ >= kCardWidth) {
@@ -84,7 +91,7 @@ std::uint8_t SimCard::in(std::uint16_t port)
     }
 }
 
-void SimCard::out(std::uint16_t port, std::uint8_t value)
+void SimCard::write(std::uint16_t port, std::uint8_t value)
 {
     if (port - config_.base != reg::kCommand) {
         return;

@@ -28,14 +28,25 @@ public:
     SimCard(Config config, std::unique_ptr<VideoSource> source, const Clock& clock);
 
     void attach(PortBus& bus);
-    std::uint8_t in(std::uint16_t port) override;
-    void out(std::uint16_t port, std::uint8_t value) override;
+    std::uint8_t in(std::uint16_t port) override { return read(port); }
+    void out(std::uint16_t port, std::uint8_t value) override { write(port, value); }
+    void run(std::span<const PortOp> ops, std::uint8_t* reads) override;
 
     bool frozen() const { return (command_ & 0x80) != 0; }
     bool dead() const { return dead_; }
     long frames_frozen() const { return frames_frozen_; }
 
 private:
+    // The ports' behaviour, inlined into run(): a read-out is hundreds of thousands of them.
+    std::uint8_t read(std::uint16_t port)
+    {
+        if (port == config_.base && readable_) {
+            return memory_[offset_];
+        }
+        return read_slow(port);
+    }
+    void write(std::uint16_t port, std::uint8_t value);
+    std::uint8_t read_slow(std::uint16_t port);
     void freeze_picture();
     [[gnu::noinline]] void change_mode(std::uint8_t value);
     void strobe(std::uint8_t value);
