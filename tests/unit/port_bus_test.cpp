@@ -58,3 +58,70 @@ TEST(PortBus, TheTapSeesEveryAccessInOrder)
 }
 
 }  // namespace
+
+namespace {
+
+// Counts whether the bus handed it a whole sequence or single accesses.
+struct Counter final : machine::PortDevice {
+    int singles = 0;
+    int sequences = 0;
+    std::uint8_t next = 0;
+    std::uint8_t in(std::uint16_t /*port*/) override
+    {
+        ++singles;
+        return next++;
+    }
+    void out(std::uint16_t /*port*/, std::uint8_t value) override
+    {
+        ++singles;
+        next = value;
+    }
+    void run(std::span<const machine::PortOp> ops, std::uint8_t* reads) override
+    {
+        ++sequences;
+        PortDevice::run(ops, reads);
+    }
+};
+
+TEST(PortSequence, RunsInOrderAndGoesToTheOwnerWholeWhenItCan)
+{
+    machine::PortBus bus;
+    Counter card;
+    bus.claim(0x300, 3, card);
+    machine::PortSequence seq;
+    seq.out(0x302, 10);
+    seq.in(0x300);
+    seq.in(0x300);
+    seq.out(0x302, 20);
+    seq.in(0x301);
+    std::uint8_t reads[3] = {};
+    bus.run(seq, reads);
+    EXPECT_EQ(card.sequences, 1);
+    EXPECT_EQ((std::vector<std::uint8_t>{reads[0], reads[1], reads[2]}), (std::vector<std::uint8_t>{10, 11, 20}));
+
+    // With a tap listening, every access goes through the bus and is seen in order.
+    machine::RecordingTap tap;
+    bus.set_tap(&tap);
+    bus.run(seq, reads);
+    EXPECT_EQ(card.sequences, 1);
+    using K = machine::PortAccess::Kind;
+    EXPECT_EQ(tap.log, (std::vector<machine::PortAccess>{
+                           {K::out, 0x302, 10}, {K::in, 0x300, 10}, {K::in, 0x300, 11}, {K::out, 0x302, 20}, {K::in, 0x301, 20}}));
+}
+
+TEST(PortSequence, PortsOfSeveralDevicesAreRunOneByOne)
+{
+    machine::PortBus bus;
+    Counter a;
+    bus.claim(0x300, 1, a);
+    machine::PortSequence seq;
+    seq.in(0x300);
+    seq.in(0x3FF);  // nobody's
+    std::uint8_t reads[2] = {};
+    bus.run(seq, reads);
+    EXPECT_EQ(a.sequences, 0);
+    EXPECT_EQ(a.singles, 1);
+    EXPECT_EQ(reads[1], 0xFF);
+}
+
+}  // namespace
