@@ -25,6 +25,17 @@ class FreezeToggle(unittest.TestCase):
         s.keys("G")
         s.wait_for(lambda r: message_line(r) == "Mode normal", what="Mode normal")
 
+    def test_g_after_a_read_out_while_frozen_takes_the_normal_branch(self):
+        s = self.start()
+        s.keys("g")
+        s.wait_for(lambda r: message_line(r) == FREEZE)
+        s.keys("m")
+        s.wait_for(lambda r: not main_screen_shown(r), what="the preview")
+        s.keys("x")
+        s.wait_for(lambda r: message_line(r) == "Visualisation terminée.")
+        s.keys("g")  # the read-out left the card live while gel still says frozen
+        s.wait_for(lambda r: message_line(r) == "Mode normal", what="Mode normal")
+
     def test_home_acts_as_g(self):
         s = self.start()
         s.keys("Home")
