@@ -88,31 +88,31 @@ void PictureSequence::render(std::uint64_t frame, CardPicture out) const
     std::copy(picture.begin(), picture.end(), out.begin());
 }
 
-std::unique_ptr<VideoSource> open_video_source(const std::string& spec, std::string& error)
+std::unique_ptr<VideoSource> open_video_source(const std::string& source, std::string& error)
 {
-    if (spec == "test") {
+    if (source == "test") {
         return std::make_unique<TestChart>();
     }
     namespace fs = std::filesystem;
     std::error_code ec;
     std::vector<fs::path> paths;
-    if (fs::is_directory(spec, ec)) {
-        for (const fs::directory_entry& entry : fs::directory_iterator(spec, ec)) {
+    if (fs::is_directory(source, ec)) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(source, ec)) {
             if (entry.is_regular_file(ec) && is_picture_name(entry.path())) {
                 paths.push_back(entry.path());
             }
         }
         if (ec) {
-            error = "cannot read the source folder " + spec + ": " + ec.message();
+            error = "cannot read the source folder " + source + ": " + ec.message();
             return nullptr;
         }
         if (paths.empty()) {
-            error = "the source folder " + spec + " holds no .pgm or .pcx picture";
+            error = "the source folder " + source + " holds no .pgm or .pcx picture";
             return nullptr;
         }
         std::sort(paths.begin(), paths.end());
     } else {
-        paths.emplace_back(spec);
+        paths.emplace_back(source);
     }
     std::vector<format::GreyImage> pictures;
     for (const fs::path& path : paths) {

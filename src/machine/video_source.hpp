@@ -44,6 +44,6 @@ std::vector<std::uint8_t> scale_to_card(const format::GreyImage& picture);
 
 // "test", a PGM or PCX file, or a folder of them (in name order). Null with a one-line
 // `error` when the source cannot be read.
-std::unique_ptr<VideoSource> open_video_source(const std::string& spec, std::string& error);
+std::unique_ptr<VideoSource> open_video_source(const std::string& source, std::string& error);
 
 }  // namespace machine

@@ -231,11 +231,11 @@ TEST(VideoSource, UnreadableSourcesAreReportedInOneLine)
     std::ofstream(dir.path() / "bad.pgm") << "P5\n10 10\n65535\n";
     std::ofstream(dir.path() / "cut.pcx") << "\x0a\x05\x01\x08";
     TempDir empty;
-    for (const std::string& spec : {std::string("/nonexistent.pgm"), (dir.path() / "bad.pgm").string(),
+    for (const std::string& source : {std::string("/nonexistent.pgm"), (dir.path() / "bad.pgm").string(),
                                     (dir.path() / "cut.pcx").string(), empty.path().string()}) {
         std::string error;
-        EXPECT_FALSE(machine::open_video_source(spec, error)) << spec;
-        EXPECT_FALSE(error.empty()) << spec;
+        EXPECT_FALSE(machine::open_video_source(source, error)) << source;
+        EXPECT_FALSE(error.empty()) << source;
         EXPECT_EQ(error.find('\n'), std::string::npos);
     }
 }
