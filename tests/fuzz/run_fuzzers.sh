@@ -15,6 +15,8 @@ cmake -S "$src" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelW
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all" >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
 status=0
+summary="$build/summary.txt"
+: > "$summary"
 for target in "$build"/tests/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
@@ -24,9 +26,9 @@ for target in "$build"/tests/fuzz/fuzz_*; do
   log="$build/$name.log"
   if "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
        "$corpus" $( [ -d "$seeds" ] && echo "$seeds" ) >"$log" 2>&1; then
-    echo "$name: $(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}') executions, no finding"
+    echo "$name: $(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}') executions in ${seconds} s, no finding" | tee -a "$summary"
   else
-    echo "$name: FINDING"; tail -n 40 "$log"; status=1
+    echo "$name: FINDING" | tee -a "$summary"; tail -n 40 "$log"; status=1
   fi
 done
 exit $status
