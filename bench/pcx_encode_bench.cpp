@@ -1,10 +1,9 @@
 // Encoding one 512 x 256 frame into a PCX file, through the buffered writer onto a file.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "frames.hpp"

@@ -39,7 +39,8 @@ void BM_ContinuousPreviewIteration(benchmark::State& state)
         card::lecture_sram({bus, clock}, run, frame.low(), frame.hi());
         preview::display(vga.framebuffer(), frame.low(), frame.hi());
     }
-    state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["frames_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ContinuousPreviewIteration)->Unit(benchmark::kMicrosecond);
 

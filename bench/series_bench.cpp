@@ -1,7 +1,6 @@
 // A whole series of 999 images, as command A runs it: read-out from the simulated card
 // (instant timing, test chart) and a PCX file for each, into a fresh folder.
 #include <benchmark/benchmark.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -44,8 +43,8 @@ void BM_Series999(benchmark::State& state)
         pcx::acquire_series_command({con, run, frame, drives}, {bus, clock});
     }
     fs::remove_all(dir);
-    state.counters["ms_per_image"] = benchmark::Counter(999, benchmark::Counter::kIsIterationInvariantRate |
-                                                                 benchmark::Counter::kInvert);
+    state.counters["ms_per_image"] =
+        benchmark::Counter(999, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Series999)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -3,8 +3,8 @@
 #include "machine/host_ports.hpp"
 #include "machine/privileges.hpp"
 #include "machine/sim_card.hpp"
-#include "machine/terminal/terminal_picture.hpp"
 #include "machine/terminal/picture_form_detection.hpp"
+#include "machine/terminal/terminal_picture.hpp"
 #include "machine/video_source.hpp"
 
 namespace app {
@@ -13,9 +13,12 @@ namespace {
 machine::VideoTiming timing_of(Timing timing)
 {
     switch (timing) {
-    case Timing::ntsc: return machine::VideoTiming::ntsc();
-    case Timing::instant: return machine::VideoTiming::instant();
-    case Timing::pal: break;
+    case Timing::ntsc:
+        return machine::VideoTiming::ntsc();
+    case Timing::instant:
+        return machine::VideoTiming::instant();
+    case Timing::pal:
+        break;
     }
     return machine::VideoTiming::pal();
 }
@@ -63,10 +66,17 @@ std::unique_ptr<machine::terminal::PicturePresenter> make_picture_presenter(cons
     namespace term = machine::terminal;
     std::optional<term::PictureForm> form;
     switch (options.preview) {
-    case PreviewForm::none: return std::make_unique<term::NoPicture>();
-    case PreviewForm::sixel: form = term::PictureForm::sixel; break;
-    case PreviewForm::kitty: form = term::PictureForm::kitty; break;
-    case PreviewForm::blocks: form = term::PictureForm::blocks; break;
+    case PreviewForm::none:
+        return std::make_unique<term::NoPicture>();
+    case PreviewForm::sixel:
+        form = term::PictureForm::sixel;
+        break;
+    case PreviewForm::kitty:
+        form = term::PictureForm::kitty;
+        break;
+    case PreviewForm::blocks:
+        form = term::PictureForm::blocks;
+        break;
     case PreviewForm::automatic:
         form = term::form_from_environment();
         if (!form) {

@@ -6,7 +6,6 @@
 
 namespace app {
 
-
 void start_up(Program& p)
 {
     p.bus.out(p.state.cmde_port, machine::card_registers::kNormal);

@@ -6,8 +6,7 @@
 namespace app {
 namespace {
 
-template <typename T>
-bool parse_number(std::string_view text, T& out, int base = 10)
+template <typename T> bool parse_number(std::string_view text, T& out, int base = 10)
 {
     if (text.empty()) {
         return false;

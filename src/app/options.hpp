@@ -15,11 +15,11 @@ enum class PreviewForm { automatic, sixel, kitty, blocks, none };
 
 struct Options {
     CardKind card = CardKind::sim;
-    std::uint16_t sim_base = 768;            // where the simulated card answers
-    std::optional<long> sim_fail_after;      // frames the simulated card delivers before it dies
+    std::uint16_t sim_base = 768;        // where the simulated card answers
+    std::optional<long> sim_fail_after;  // frames the simulated card delivers before it dies
     std::string source = "test";
     Timing timing = Timing::pal;
-    std::map<char, std::string> drives;      // upper-case DOS drive letter -> host folder
+    std::map<char, std::string> drives;  // upper-case DOS drive letter -> host folder
     PreviewForm preview = PreviewForm::automatic;
 };
 

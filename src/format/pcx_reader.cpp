@@ -129,21 +129,36 @@ PcxDecoded decode_pcx(std::span<const std::uint8_t> file)
 std::string describe(PcxError error)
 {
     switch (error) {
-    case PcxError::none: return "no error";
-    case PcxError::too_short: return "shorter than a PCX header";
-    case PcxError::not_pcx: return "not a PCX file";
-    case PcxError::unsupported_version: return "not a version 5 PCX file";
-    case PcxError::unsupported_encoding: return "not run-length encoded";
-    case PcxError::not_8_bits: return "not 8 bits per pixel";
-    case PcxError::not_one_plane: return "more than one colour plane";
-    case PcxError::bad_dimensions: return "bad picture dimensions";
-    case PcxError::bad_bytes_per_line: return "bytes per line smaller than the width";
-    case PcxError::bad_palette_type: return "unknown palette interpretation";
-    case PcxError::truncated_image: return "image data cut short";
-    case PcxError::run_crosses_line: return "a run crosses the end of a scan line";
-    case PcxError::no_palette_marker: return "no 256-colour palette after the image data";
-    case PcxError::truncated_palette: return "palette cut short";
-    case PcxError::trailing_data: return "data after the palette";
+    case PcxError::none:
+        return "no error";
+    case PcxError::too_short:
+        return "shorter than a PCX header";
+    case PcxError::not_pcx:
+        return "not a PCX file";
+    case PcxError::unsupported_version:
+        return "not a version 5 PCX file";
+    case PcxError::unsupported_encoding:
+        return "not run-length encoded";
+    case PcxError::not_8_bits:
+        return "not 8 bits per pixel";
+    case PcxError::not_one_plane:
+        return "more than one colour plane";
+    case PcxError::bad_dimensions:
+        return "bad picture dimensions";
+    case PcxError::bad_bytes_per_line:
+        return "bytes per line smaller than the width";
+    case PcxError::bad_palette_type:
+        return "unknown palette interpretation";
+    case PcxError::truncated_image:
+        return "image data cut short";
+    case PcxError::run_crosses_line:
+        return "a run crosses the end of a scan line";
+    case PcxError::no_palette_marker:
+        return "no 256-colour palette after the image data";
+    case PcxError::truncated_palette:
+        return "palette cut short";
+    case PcxError::trailing_data:
+        return "data after the palette";
     }
     return "unknown error";
 }

@@ -1,11 +1,10 @@
 #include "machine/atomic_file.hpp"
 
+#include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 
 #include "machine/stop_signal.hpp"
 

@@ -7,6 +7,8 @@
 namespace machine::cp437 {
 namespace {
 
+// Sixteen glyphs a row, as the code page is printed.
+// clang-format off
 constexpr std::array<char32_t, 256> kGlyphs = {
     // 0x00-0x1F: the glyphs the PC shows for control codes (0 is a blank cell)
     U' ', U'☺', U'☻', U'♥', U'♦', U'♣', U'♠', U'•', U'◘', U'○', U'◙', U'♂', U'♀', U'♪', U'♫', U'☼',
@@ -28,6 +30,7 @@ constexpr std::array<char32_t, 256> kGlyphs = {
     U'α', U'ß', U'Γ', U'π', U'Σ', U'σ', U'µ', U'τ', U'Φ', U'Θ', U'Ω', U'δ', U'∞', U'φ', U'ε', U'∩',
     U'≡', U'±', U'≥', U'≤', U'⌠', U'⌡', U'÷', U'≈', U'°', U'∙', U'·', U'√', U'ⁿ', U'²', U'■', U'\u00A0',
 };
+// clang-format on
 
 using Entry = std::pair<char32_t, std::uint8_t>;
 

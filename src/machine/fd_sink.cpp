@@ -1,8 +1,7 @@
 #include "machine/fd_sink.hpp"
 
-#include <unistd.h>
-
 #include <cerrno>
+#include <unistd.h>
 
 namespace machine {
 

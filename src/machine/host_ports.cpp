@@ -14,16 +14,28 @@ namespace {
 class LinuxPortIo final : public PortIo {
 public:
 #if defined(__x86_64__) || defined(__i386__)
-    int ioperm(unsigned long from, unsigned long count, int on) override { return ::ioperm(from, count, on); }
-    std::uint8_t inb(std::uint16_t port) override { return ::inb(port); }
-    void outb(std::uint8_t value, std::uint16_t port) override { ::outb(value, port); }
+    int ioperm(unsigned long from, unsigned long count, int on) override
+    {
+        return ::ioperm(from, count, on);
+    }
+    std::uint8_t inb(std::uint16_t port) override
+    {
+        return ::inb(port);
+    }
+    void outb(std::uint8_t value, std::uint16_t port) override
+    {
+        ::outb(value, port);
+    }
 #else
     int ioperm(unsigned long, unsigned long, int) override
     {
         errno = ENOSYS;
         return -1;
     }
-    std::uint8_t inb(std::uint16_t) override { return kEmptyBusByte; }
+    std::uint8_t inb(std::uint16_t) override
+    {
+        return kEmptyBusByte;
+    }
     void outb(std::uint8_t, std::uint16_t) override {}
 #endif
 };

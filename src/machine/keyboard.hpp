@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <deque>
+#include <iterator>
 #include <stdexcept>
 #include <string_view>
 
@@ -60,9 +60,8 @@ public:
 
     void type(std::string_view text)
     {
-        std::transform(text.begin(), text.end(), std::back_inserter(codes_), [](char c) {
-            return c == '\n' ? key::enter : static_cast<unsigned char>(c);
-        });
+        std::transform(text.begin(), text.end(), std::back_inserter(codes_),
+                       [](char c) { return c == '\n' ? key::enter : static_cast<unsigned char>(c); });
     }
     void press(int code) { codes_.push_back(code); }
     void press_extended(int scan) { codes_.insert(codes_.end(), {key::extended, scan}); }

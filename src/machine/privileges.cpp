@@ -1,11 +1,10 @@
 #include "machine/privileges.hpp"
 
-#include <grp.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <grp.h>
+#include <unistd.h>
 
 namespace machine {
 namespace {

@@ -18,10 +18,7 @@ struct PortAccess {
 
 class RecordingTap final : public PortTap {
 public:
-    void on_in(std::uint16_t port, std::uint8_t value) override
-    {
-        log.push_back({PortAccess::Kind::in, port, value});
-    }
+    void on_in(std::uint16_t port, std::uint8_t value) override { log.push_back({PortAccess::Kind::in, port, value}); }
     void on_out(std::uint16_t port, std::uint8_t value) override
     {
         log.push_back({PortAccess::Kind::out, port, value});

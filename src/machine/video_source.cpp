@@ -22,7 +22,8 @@ std::uint8_t& pixel(CardPicture out, int x, int y)
 bool is_picture_name(const std::filesystem::path& path)
 {
     std::string ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext == ".pgm" || ext == ".pcx";
 }
 

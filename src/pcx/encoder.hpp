@@ -9,8 +9,7 @@
 namespace pcx {
 
 // Writes `byte` when `keep` is set; a writer may do this without a branch (put_if).
-template <typename Out>
-bool put_if(Out& out, bool keep, std::uint8_t byte)
+template <typename Out> bool put_if(Out& out, bool keep, std::uint8_t byte)
 {
     if constexpr (requires { out.put_if(keep, byte); }) {
         return out.put_if(keep, byte);
@@ -21,8 +20,7 @@ bool put_if(Out& out, bool keep, std::uint8_t byte)
 
 // Writes `cnt` (0-63) copies of `byt`: the byte alone when it can stand for itself once,
 // otherwise a count byte first. Returns the bytes written, 0 for nothing or a failure.
-template <typename Out>
-[[gnu::always_inline]] inline std::int16_t encput(std::uint8_t byt, std::uint8_t cnt, Out& fid)
+template <typename Out> [[gnu::always_inline]] inline std::int16_t encput(std::uint8_t byt, std::uint8_t cnt, Out& fid)
 {
     if (cnt == 0) {
         return 0;
@@ -68,8 +66,7 @@ inline int run_length(const std::uint8_t* inBuff, int from, int inLen)
 // A run is flushed the moment it reaches 63, and an equal byte after it starts a new run,
 // so a stretch of L equal bytes is written as L / 63 runs of 63 and then one run of
 // L % 63 when that is not 0. The loop below writes exactly that, stretch by stretch.
-template <typename Out>
-std::int16_t encLine(const std::uint8_t* inBuff, int inLen, Out& fp)
+template <typename Out> std::int16_t encLine(const std::uint8_t* inBuff, int inLen, Out& fp)
 {
     std::int16_t total = 0;
     for (int i = 0; i < inLen;) {

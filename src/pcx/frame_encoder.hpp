@@ -11,8 +11,7 @@
 
 namespace pcx {
 
-template <typename Out>
-void encode_frame(Out& out, settings::ConstHalf pimagelow, settings::ConstHalf pimagehi)
+template <typename Out> void encode_frame(Out& out, settings::ConstHalf pimagelow, settings::ConstHalf pimagehi)
 {
     write_header(out);
     std::array<std::uint8_t, settings::kFrameWidth> bufr;

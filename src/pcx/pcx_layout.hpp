@@ -28,17 +28,16 @@ constexpr std::array<std::uint8_t, 128> make_header()
     le16(10, kHeight - 1);
     le16(12, 72);  // resolution, dots per inch
     le16(14, 72);
-    h[65] = 1;           // planes
-    le16(66, kWidth);    // bytes per line
-    le16(68, 2);         // palette interpretation: greyscale
+    h[65] = 1;         // planes
+    le16(66, kWidth);  // bytes per line
+    le16(68, 2);       // palette interpretation: greyscale
     h[96] = 4;
     return h;
 }
 
 inline constexpr std::array<std::uint8_t, 128> kHeader = make_header();
 
-template <typename Out>
-void write_header(Out& out)
+template <typename Out> void write_header(Out& out)
 {
     for (std::uint8_t byte : kHeader) {
         out.put(byte);
@@ -46,8 +45,7 @@ void write_header(Out& out)
 }
 
 // The marker, then entry n = (n, n, n): a pixel byte is its own grey level.
-template <typename Out>
-void write_palette(Out& out)
+template <typename Out> void write_palette(Out& out)
 {
     out.put(kPaletteMarker);
     for (int n = 0; n < 256; ++n) {

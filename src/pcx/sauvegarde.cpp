@@ -23,14 +23,19 @@ std::string reason_for(int error)
 {
     switch (error) {
     case ENOENT:
-    case ENOTDIR: return "répertoire introuvable";
+    case ENOTDIR:
+        return "répertoire introuvable";
     case EACCES:
-    case EPERM: return "accès refusé";
+    case EPERM:
+        return "accès refusé";
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return "disque plein";
-    case EROFS: return "système de fichiers en lecture seule";
-    default: return std::strerror(error);
+    case EFBIG:
+        return "disque plein";
+    case EROFS:
+        return "système de fichiers en lecture seule";
+    default:
+        return std::strerror(error);
     }
 }
 

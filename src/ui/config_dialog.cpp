@@ -31,8 +31,7 @@ void ask_base_address(console::Console& con, settings::RunState& state)
 void ask_directory(console::Console& con, settings::RunState& state)
 {
     blank_input_line(con);
-    message(con, kMessageLine,
-            "Entrer le chemin d'accés dans lequel les images seront sauvegardées (20 car max)");
+    message(con, kMessageLine, "Entrer le chemin d'accés dans lequel les images seront sauvegardées (20 car max)");
     con.print_blanks(1);
     con.gotoxy(kInputLine.x, kInputLine.y);
     state.the_path.clear();

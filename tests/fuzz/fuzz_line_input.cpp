@@ -99,8 +99,8 @@ void differential(const std::uint8_t* data, std::size_t size)
                 continue;
             }
             std::size_t used = (model.pending[0] == '+' || model.pending[0] == '-') ? 1 : 0;
-            bool digit = static_cast<int>(used) < width && used < model.pending.size() &&
-                         model.pending[used] >= '0' && model.pending[used] <= '9';
+            bool digit = static_cast<int>(used) < width && used < model.pending.size() && model.pending[used] >= '0' &&
+                         model.pending[used] <= '9';
             if (!digit) {
                 check(result == console::kNotConverted && value == 12345);
             } else {

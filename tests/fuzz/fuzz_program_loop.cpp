@@ -3,15 +3,13 @@
 // read in text mode, and every file written must be a complete PCX file in that folder.
 //
 // The harness is a sandbox: C: is the temporary folder, and after each command a save
-// directory that would leave it (another drive, a host path, "..") is put back to "C:/". The dialog itself is fuzzed as it
-// is; only where its result points is fenced in, so that a fuzzer run as root cannot
-// write over the machine.
-#include <unistd.h>
-
+// directory that would leave it (another drive, a host path, "..") is put back to "C:/". The dialog itself is fuzzed as
+// it is; only where its result points is fenced in, so that a fuzzer run as root cannot write over the machine.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 #include "app/command_table.hpp"
 #include "app/main_loop.hpp"
@@ -60,7 +58,8 @@ private:
 
 bool inside_sandbox(const std::string& path)
 {
-    return path.size() >= 2 && (path[0] == 'C' || path[0] == 'c') && path[1] == ':' && path.find("..") == std::string::npos;
+    return path.size() >= 2 && (path[0] == 'C' || path[0] == 'c') && path[1] == ':' &&
+           path.find("..") == std::string::npos;
 }
 
 const fs::path& sandbox()

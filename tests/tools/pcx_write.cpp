@@ -2,12 +2,11 @@
 // reads a PCX file with framegrab's reader and writes it as a PGM picture.
 //   pcx_write encode IN.pgm OUT.pcx
 //   pcx_write decode IN.pcx OUT.pgm
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "format/pcx_reader.hpp"
 #include "format/pgm_reader.hpp"

@@ -1,7 +1,6 @@
 // The buffered byte writer: bytes reach the sink in order, and a failure is sticky.
-#include <gtest/gtest.h>
-
 #include <cerrno>
+#include <gtest/gtest.h>
 
 #include "machine/byte_writer.hpp"
 

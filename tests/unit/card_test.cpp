@@ -46,9 +46,8 @@ TEST(ReadOut, IssuesExactlyTheCardsPortSequence)
     for (std::size_t i = 0; i < expected.size(); ++i) {
         ASSERT_EQ(tap.log[i], expected[i]) << "access " << i;
     }
-    std::size_t data_reads = std::count_if(tap.log.begin(), tap.log.end(), [](const PortAccess& a) {
-        return a.kind == Kind::in && a.port == 768;
-    });
+    std::size_t data_reads = std::count_if(tap.log.begin(), tap.log.end(),
+                                           [](const PortAccess& a) { return a.kind == Kind::in && a.port == 768; });
     EXPECT_EQ(data_reads, 131072u);
 }
 
@@ -90,8 +89,9 @@ TEST(ReadOut, AnEmptyBusIsGivenUpWithinTheBoundAndLeavesTheHalvesAlone)
     EXPECT_FALSE(card::lecture_sram({rig.bus, rig.clock}, rig.state, rig.frame.low(), rig.frame.hi()));
     EXPECT_LE(rig.clock.now(), card::kStatusTimeout + std::chrono::milliseconds(10));
     EXPECT_EQ(tap.log.front(), (PortAccess{Kind::out, 770, 0x40}));
-    EXPECT_TRUE(std::none_of(tap.log.begin(), tap.log.end(), [](const PortAccess& a) { return a.kind == Kind::out && a.value != 0x40; }))
-        << "nothing but normal mode is written to a card that does not answer";
+    EXPECT_TRUE(std::none_of(tap.log.begin(), tap.log.end(), [](const PortAccess& a) {
+        return a.kind == Kind::out && a.value != 0x40;
+    })) << "nothing but normal mode is written to a card that does not answer";
     EXPECT_EQ(rig.frame.imagehi[0], 0x55);
 }
 

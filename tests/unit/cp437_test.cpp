@@ -55,8 +55,11 @@ TEST(Cp437, EveryGlyphMapsBackToItsByte)
 
 TEST(Cp437, Utf8TextConvertsBothWays)
 {
-    EXPECT_EQ(machine::cp437::from_utf8("figée\t€"), std::string("fig\x82" "e\t?"));
-    EXPECT_EQ(machine::cp437::to_utf8("fig\x82" "e/\x5C"), "figée/\\");
+    EXPECT_EQ(machine::cp437::from_utf8("figée\t€"), std::string("fig\x82"
+                                                                 "e\t?"));
+    EXPECT_EQ(machine::cp437::to_utf8("fig\x82"
+                                      "e/\x5C"),
+              "figée/\\");
 }
 
 }  // namespace

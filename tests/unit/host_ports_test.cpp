@@ -1,8 +1,7 @@
 // The real card's backend, through a stand-in for the system calls, and giving up root.
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <map>
 
 #include "machine/host_ports.hpp"

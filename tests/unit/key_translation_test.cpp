@@ -1,7 +1,6 @@
 // ncurses keys to PC key codes.
 #include <gtest/gtest.h>
 #include <ncurses.h>
-
 #include <vector>
 
 #include "machine/keyboard.hpp"
@@ -30,11 +29,10 @@ TEST(KeyTranslation, CursorAndFunctionKeysGiveZeroThenTheScanCode)
         int curses_key;
         int scan;
     };
-    for (Case c : {Case{KEY_F(1), 59}, Case{KEY_F(7), 65}, Case{KEY_F(8), 66}, Case{KEY_F(9), 67},
-                   Case{KEY_F(10), 68}, Case{KEY_F(11), 133}, Case{KEY_F(12), 134}, Case{KEY_UP, 72},
-                   Case{KEY_DOWN, 80}, Case{KEY_LEFT, 75}, Case{KEY_RIGHT, 77}, Case{KEY_HOME, 71},
-                   Case{KEY_END, 79}, Case{KEY_PPAGE, 73}, Case{KEY_NPAGE, 81}, Case{KEY_IC, 82},
-                   Case{KEY_DC, 83}}) {
+    for (Case c : {Case{KEY_F(1), 59}, Case{KEY_F(7), 65}, Case{KEY_F(8), 66}, Case{KEY_F(9), 67}, Case{KEY_F(10), 68},
+                   Case{KEY_F(11), 133}, Case{KEY_F(12), 134}, Case{KEY_UP, 72}, Case{KEY_DOWN, 80}, Case{KEY_LEFT, 75},
+                   Case{KEY_RIGHT, 77}, Case{KEY_HOME, 71}, Case{KEY_END, 79}, Case{KEY_PPAGE, 73}, Case{KEY_NPAGE, 81},
+                   Case{KEY_IC, 82}, Case{KEY_DC, 83}}) {
         EXPECT_EQ(pc_codes(KEY_CODE_YES, static_cast<unsigned>(c.curses_key)), (std::vector<int>{0, c.scan}))
             << c.curses_key;
     }

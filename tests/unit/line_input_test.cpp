@@ -1,7 +1,6 @@
 // Line input conversions, driven by whole typed lines.
-#include <gtest/gtest.h>
-
 #include <deque>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -41,8 +40,8 @@ struct IntCase {
     std::vector<std::string> lines;
     int width;
     int result;
-    std::int64_t value;       // checked when converted
-    std::string left;         // pending afterwards
+    std::int64_t value;  // checked when converted
+    std::string left;    // pending afterwards
 };
 
 void PrintTo(const IntCase& c, std::ostream* os)
@@ -68,24 +67,23 @@ TEST_P(ScanInt, ConvertsOneField)
     EXPECT_TRUE(typed.lines.empty()) << "every line given was meant to be read";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ScanInt,
-    testing::Values(
-        IntCase{"plain", {"772"}, 5, 1, 772, "\n"},
-        IntCase{"width3_keeps_rest", {"12345"}, 3, 1, 123, "45\n"},
-        IntCase{"sign_counts_in_width", {"-123"}, 3, 1, -12, "3\n"},
-        IntCase{"plus_sign", {"+42"}, 5, 1, 42, "\n"},
-        IntCase{"blanks_and_empty_lines_skipped", {"", "   ", "\t 7 8"}, 3, 1, 7, " 8\n"},
-        IntCase{"letters_stay_pending", {"ab"}, 3, 0, 0, "ab\n"},
-        IntCase{"digit_then_letters", {"9ab"}, 3, 1, 9, "ab\n"},
-        IntCase{"lone_sign_converts_nothing", {"-x"}, 3, 0, 0, "-x\n"},
-        IntCase{"sign_filling_width_converts_nothing", {"-5"}, 1, 0, 0, "-5\n"},
-        IntCase{"five_digits_at_width_five", {"99999"}, 5, 1, 99999, "\n"},
-        IntCase{"six_digits_at_width_five", {"123456"}, 5, 1, 12345, "6\n"},
-        IntCase{"end_of_input", {"^D"}, 3, -1, 0, ""},
-        IntCase{"blanks_then_end_of_input", {"  ", " ^D"}, 3, -1, 0, ""},
-        IntCase{"text_before_end_of_input_converts", {"12^D"}, 3, 1, 12, ""}),
-    [](const testing::TestParamInfo<IntCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ScanInt,
+                         testing::Values(IntCase{"plain", {"772"}, 5, 1, 772, "\n"},
+                                         IntCase{"width3_keeps_rest", {"12345"}, 3, 1, 123, "45\n"},
+                                         IntCase{"sign_counts_in_width", {"-123"}, 3, 1, -12, "3\n"},
+                                         IntCase{"plus_sign", {"+42"}, 5, 1, 42, "\n"},
+                                         IntCase{
+                                             "blanks_and_empty_lines_skipped", {"", "   ", "\t 7 8"}, 3, 1, 7, " 8\n"},
+                                         IntCase{"letters_stay_pending", {"ab"}, 3, 0, 0, "ab\n"},
+                                         IntCase{"digit_then_letters", {"9ab"}, 3, 1, 9, "ab\n"},
+                                         IntCase{"lone_sign_converts_nothing", {"-x"}, 3, 0, 0, "-x\n"},
+                                         IntCase{"sign_filling_width_converts_nothing", {"-5"}, 1, 0, 0, "-5\n"},
+                                         IntCase{"five_digits_at_width_five", {"99999"}, 5, 1, 99999, "\n"},
+                                         IntCase{"six_digits_at_width_five", {"123456"}, 5, 1, 12345, "6\n"},
+                                         IntCase{"end_of_input", {"^D"}, 3, -1, 0, ""},
+                                         IntCase{"blanks_then_end_of_input", {"  ", " ^D"}, 3, -1, 0, ""},
+                                         IntCase{"text_before_end_of_input_converts", {"12^D"}, 3, 1, 12, ""}),
+                         [](const testing::TestParamInfo<IntCase>& info) { return std::string(info.param.name); });
 
 TEST(ScanIntValue, KeepsTheLow16BitsOfALargerNumber)
 {

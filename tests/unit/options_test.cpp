@@ -26,8 +26,8 @@ TEST(CommandLine, NoOptionRunsTheSimulatedCardWithItsDefaults)
 
 TEST(CommandLine, AcceptsEveryMachineOption)
 {
-    auto parsed = parse({"--card=sim:0x304,fail-after=5", "--timing=instant", "--source=/tmp/pics",
-                         "--drive=d:/mnt/d", "--drive=C:.", "--preview=none"});
+    auto parsed = parse({"--card=sim:0x304,fail-after=5", "--timing=instant", "--source=/tmp/pics", "--drive=d:/mnt/d",
+                         "--drive=C:.", "--preview=none"});
     ASSERT_EQ(parsed.action, Action::run) << parsed.error;
     EXPECT_EQ(parsed.options.sim_base, 0x304);
     EXPECT_EQ(parsed.options.sim_fail_after, 5);
@@ -42,9 +42,9 @@ TEST(CommandLine, AcceptsEveryMachineOption)
 
 TEST(CommandLine, RejectsWhatItDoesNotKnowWithOneLine)
 {
-    for (const char* bad : {"--bogus", "-x", "file", "--card=pci", "--card=sim:70000", "--card=sim:12ab",
-                                   "--card=sim:fail-after=-1", "--timing=secam", "--preview=ascii", "--drive=C",
-                                   "--drive=1:/x", "--source="}) {
+    for (const char* bad :
+         {"--bogus", "-x", "file", "--card=pci", "--card=sim:70000", "--card=sim:12ab", "--card=sim:fail-after=-1",
+          "--timing=secam", "--preview=ascii", "--drive=C", "--drive=1:/x", "--source="}) {
         auto parsed = parse({bad});
         EXPECT_EQ(parsed.action, Action::error) << bad;
         EXPECT_FALSE(parsed.error.empty()) << bad;

@@ -85,19 +85,18 @@ TEST_P(EncLine, WritesExactlyTheseBytes)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EncLine,
-    testing::Values(
-        LineCase{"flat_512_x10", repeat(512, 0x10), concat({pairs(8, 0xFF, 0x10), {0xC8, 0x10}})},
-        LineCase{"run_of_64", repeat(64, 0x05), {0xFF, 0x05, 0x05}},
-        LineCase{"lone_c5", {0x01, 0xC5, 0x02}, {0x01, 0xC1, 0xC5, 0x02}},
-        LineCase{"lone_bf", {0x01, 0xBF, 0x02}, {0x01, 0xBF, 0x02}},
-        LineCase{"pair_below_c0", {0x05, 0x05}, {0xC2, 0x05}},
-        LineCase{"run_of_126", repeat(126, 0x33), {0xFF, 0x33, 0xFF, 0x33}},
-        LineCase{"run_of_127", repeat(127, 0x33), {0xFF, 0x33, 0xFF, 0x33, 0x33}},
-        LineCase{"flat_512_xff", repeat(512, 0xFF), concat({pairs(8, 0xFF, 0xFF), {0xC8, 0xFF}})},
-        LineCase{"distinct_below_c0", distinct_below_c0(), distinct_below_c0()},
-        LineCase{"worst_case_1024", distinct_from_c0(), worst_case_encoding()},
-        LineCase{"single_byte", {0xC0}, {0xC1, 0xC0}},
-        LineCase{"run_of_63_then_other", concat({repeat(63, 7), {8}}), {0xFF, 7, 8}}),
+    testing::Values(LineCase{"flat_512_x10", repeat(512, 0x10), concat({pairs(8, 0xFF, 0x10), {0xC8, 0x10}})},
+                    LineCase{"run_of_64", repeat(64, 0x05), {0xFF, 0x05, 0x05}},
+                    LineCase{"lone_c5", {0x01, 0xC5, 0x02}, {0x01, 0xC1, 0xC5, 0x02}},
+                    LineCase{"lone_bf", {0x01, 0xBF, 0x02}, {0x01, 0xBF, 0x02}},
+                    LineCase{"pair_below_c0", {0x05, 0x05}, {0xC2, 0x05}},
+                    LineCase{"run_of_126", repeat(126, 0x33), {0xFF, 0x33, 0xFF, 0x33}},
+                    LineCase{"run_of_127", repeat(127, 0x33), {0xFF, 0x33, 0xFF, 0x33, 0x33}},
+                    LineCase{"flat_512_xff", repeat(512, 0xFF), concat({pairs(8, 0xFF, 0xFF), {0xC8, 0xFF}})},
+                    LineCase{"distinct_below_c0", distinct_below_c0(), distinct_below_c0()},
+                    LineCase{"worst_case_1024", distinct_from_c0(), worst_case_encoding()},
+                    LineCase{"single_byte", {0xC0}, {0xC1, 0xC0}},
+                    LineCase{"run_of_63_then_other", concat({repeat(63, 7), {8}}), {0xFF, 7, 8}}),
     [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 TEST(EncPut, ZeroCountWritesNothing)
@@ -113,8 +112,7 @@ TEST(EncPut, ZeroCountWritesNothing)
 
 TEST(EncLineFailure, ReturnsZeroAndWritesNothingMoreAfterTheFailure)
 {
-    std::vector<Bytes> lines = {repeat(512, 0x10), distinct_from_c0(), distinct_below_c0(),
-                                structured_frame().imagehi};
+    std::vector<Bytes> lines = {repeat(512, 0x10), distinct_from_c0(), distinct_below_c0(), structured_frame().imagehi};
     lines.back().resize(512);
     for (const Bytes& line : lines) {
         VectorOut whole;
@@ -198,8 +196,7 @@ namespace {
 
 // The scan-line algorithm step by step as ZSoft's run-length rule states it, kept here as
 // the oracle for the encoder, which finds whole stretches of equal bytes instead.
-template <typename Out>
-std::int16_t reference_encLine(const std::uint8_t* in, int len, Out& out)
+template <typename Out> std::int16_t reference_encLine(const std::uint8_t* in, int len, Out& out)
 {
     std::uint8_t last = in[0];
     std::uint8_t runCount = 1;

@@ -33,7 +33,8 @@ Bytes small_pcx(int width, int height, int bytes_per_line, const Bytes& data, in
     f.push_back(0x0C);
     if (palette.empty()) {
         for (int n = 0; n < 256; ++n) {
-            f.insert(f.end(), {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n)});
+            f.insert(f.end(),
+                     {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n)});
         }
     } else {
         f.insert(f.end(), palette.begin(), palette.end());
@@ -67,7 +68,7 @@ TEST(PcxReader, ReadsWhatOtherWritersDoDifferently)
 TEST(PcxReader, MapsAColourPaletteToLuminance)
 {
     Bytes palette(768, 0);
-    palette[3] = 255;  // entry 1: pure red
+    palette[3] = 255;      // entry 1: pure red
     palette[6 + 1] = 255;  // entry 2: pure green
     format::PcxDecoded d = format::decode_pcx(small_pcx(2, 1, 2, {1, 2}, 1, palette));
     ASSERT_EQ(d.error, PcxError::none);
@@ -97,7 +98,11 @@ TEST(PcxReader, RefusesEachKindOfDamageWithItsOwnError)
         {"bits", with([](Bytes& f) { f[3] = 1; }), PcxError::not_8_bits},
         {"planes", with([](Bytes& f) { f[65] = 3; }), PcxError::not_one_plane},
         {"xmin past xmax", with([](Bytes& f) { f[5] = 0x03; }), PcxError::bad_dimensions},
-        {"bytes per line", with([](Bytes& f) { f[66] = 100; f[67] = 0; }), PcxError::bad_bytes_per_line},
+        {"bytes per line", with([](Bytes& f) {
+             f[66] = 100;
+             f[67] = 0;
+         }),
+         PcxError::bad_bytes_per_line},
         {"palette type", with([](Bytes& f) { f[68] = 7; }), PcxError::bad_palette_type},
         {"data cut", Bytes(good.begin(), good.begin() + 128 + 5000), PcxError::truncated_image},
         {"count byte last", Bytes(good.begin(), good.begin() + 128 + 1), PcxError::truncated_image},
@@ -108,7 +113,8 @@ TEST(PcxReader, RefusesEachKindOfDamageWithItsOwnError)
         {"trailing byte", with([](Bytes& f) { f.push_back(0); }), PcxError::trailing_data},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(format::decode_pcx(c.file).error, c.error) << c.what << ": " << format::describe(format::decode_pcx(c.file).error);
+        EXPECT_EQ(format::decode_pcx(c.file).error, c.error)
+            << c.what << ": " << format::describe(format::decode_pcx(c.file).error);
     }
 }
 

@@ -105,8 +105,10 @@ TEST(PortSequence, RunsInOrderAndGoesToTheOwnerWholeWhenItCan)
     bus.run(seq, reads);
     EXPECT_EQ(card.sequences, 1);
     using K = machine::PortAccess::Kind;
-    EXPECT_EQ(tap.log, (std::vector<machine::PortAccess>{
-                           {K::out, 0x302, 10}, {K::in, 0x300, 10}, {K::in, 0x300, 11}, {K::out, 0x302, 20}, {K::in, 0x301, 20}}));
+    EXPECT_EQ(
+        tap.log,
+        (std::vector<machine::PortAccess>{
+            {K::out, 0x302, 10}, {K::in, 0x300, 10}, {K::in, 0x300, 11}, {K::out, 0x302, 20}, {K::in, 0x301, 20}}));
 }
 
 TEST(PortSequence, PortsOfSeveralDevicesAreRunOneByOne)

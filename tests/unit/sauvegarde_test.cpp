@@ -1,11 +1,10 @@
 // Saving a frame: the name it gets, the bytes it writes, and nothing lost when it fails.
+#include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-
-#include <csignal>
-#include <cstring>
 
 #include "format/pcx_reader.hpp"
 #include "pcx/frame_encoder.hpp"
@@ -24,9 +23,10 @@ TEST(FileName, NumberIsPaddedToThreeDigits)
         int number;
         const char* name;
     };
-    for (Case c : {Case{1, "C:/capture/img001.pcx"}, Case{9, "C:/capture/img009.pcx"}, Case{10, "C:/capture/img010.pcx"},
-                   Case{99, "C:/capture/img099.pcx"}, Case{100, "C:/capture/img100.pcx"},
-                   Case{999, "C:/capture/img999.pcx"}, Case{1000, "C:/capture/img1000.pcx"}}) {
+    for (Case c :
+         {Case{1, "C:/capture/img001.pcx"}, Case{9, "C:/capture/img009.pcx"}, Case{10, "C:/capture/img010.pcx"},
+          Case{99, "C:/capture/img099.pcx"}, Case{100, "C:/capture/img100.pcx"}, Case{999, "C:/capture/img999.pcx"},
+          Case{1000, "C:/capture/img1000.pcx"}}) {
         EXPECT_EQ(pcx::nom_de_fichier(state, c.number), c.name);
     }
     state.the_path = "D:/x";

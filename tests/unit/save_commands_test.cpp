@@ -1,7 +1,6 @@
 // U and A through a scripted keyboard: prompts, answers, files and messages.
-#include <gtest/gtest.h>
-
 #include <csignal>
+#include <gtest/gtest.h>
 
 #include "app/main_loop.hpp"
 #include "card_rig.hpp"

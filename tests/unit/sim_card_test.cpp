@@ -1,9 +1,8 @@
 // The simulated card on its own, through its ports only: strobes, freeze, status timing,
 // failure on purpose, and its video sources.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <set>
 #include <unistd.h>
 
@@ -35,7 +34,8 @@ public:
 
 struct Bench {
     explicit Bench(VideoTiming timing, std::optional<long> fail_after = std::nullopt)
-        : source(new CountingSource), card({768, timing, fail_after}, std::unique_ptr<machine::VideoSource>(source), clock)
+        : source(new CountingSource),
+          card({768, timing, fail_after}, std::unique_ptr<machine::VideoSource>(source), clock)
     {
         card.attach(bus);
     }
@@ -106,8 +106,8 @@ TEST(SimCard, PalStatusIsZeroOnlyDuringBlankingAndYieldsOtherwise)
         std::chrono::microseconds at;
         bool zero;
     };
-    for (Case c : {Case{0us, true}, Case{1599us, true}, Case{1600us, false}, Case{20000us, false},
-                   Case{39999us, false}, Case{40000us, true}, Case{41000us, true}}) {
+    for (Case c : {Case{0us, true}, Case{1599us, true}, Case{1600us, false}, Case{20000us, false}, Case{39999us, false},
+                   Case{40000us, true}, Case{41000us, true}}) {
         machine::ManualClock clock;
         clock.advance(c.at);
         b.clock = clock;
@@ -160,7 +160,9 @@ TEST(SimCard, PortsBesideItsOwnAreAnEmptyBus)
 
 class TempDir {
 public:
-    TempDir() : path_(std::filesystem::temp_directory_path() / ("fg-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++)))
+    TempDir()
+        : path_(std::filesystem::temp_directory_path() /
+                ("fg-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++)))
     {
         std::filesystem::create_directories(path_);
     }
@@ -175,14 +177,16 @@ private:
 void write_pgm(const std::filesystem::path& path, int w, int h, std::uint8_t value)
 {
     std::ofstream out(path, std::ios::binary);
-    out << "P5\n" << w << ' ' << h << "\n255\n" << std::string(static_cast<std::size_t>(w * h), static_cast<char>(value));
+    out << "P5\n"
+        << w << ' ' << h << "\n255\n"
+        << std::string(static_cast<std::size_t>(w * h), static_cast<char>(value));
 }
 
 TEST(VideoSource, AFolderPlaysItsPicturesInNameOrderLooping)
 {
     TempDir dir;
     write_pgm(dir.path() / "b.pgm", 512, 256, 20);
-    write_pgm(dir.path() / "a.pgm", 64, 32, 10);  // scaled up
+    write_pgm(dir.path() / "a.pgm", 64, 32, 10);     // scaled up
     write_pgm(dir.path() / "c.PGM", 1024, 512, 30);  // scaled down
     std::ofstream(dir.path() / "notes.txt") << "not a picture";
     std::string error;
@@ -232,7 +236,7 @@ TEST(VideoSource, UnreadableSourcesAreReportedInOneLine)
     std::ofstream(dir.path() / "cut.pcx") << "\x0a\x05\x01\x08";
     TempDir empty;
     for (const std::string& source : {std::string("/nonexistent.pgm"), (dir.path() / "bad.pgm").string(),
-                                    (dir.path() / "cut.pcx").string(), empty.path().string()}) {
+                                      (dir.path() / "cut.pcx").string(), empty.path().string()}) {
         std::string error;
         EXPECT_FALSE(machine::open_video_source(source, error)) << source;
         EXPECT_FALSE(error.empty()) << source;

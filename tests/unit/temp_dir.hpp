@@ -1,12 +1,11 @@
 // A folder of its own for one test, removed afterwards.
 #pragma once
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <unistd.h>
 
 class TempDir {
 public:

@@ -49,10 +49,7 @@ struct TestRig {
     }
 
     // The cursor as (column, row) from 1.
-    std::pair<int, int> cursor() const
-    {
-        return {vga.text().cursor_column() + 1, vga.text().cursor_row() + 1};
-    }
+    std::pair<int, int> cursor() const { return {vga.text().cursor_column() + 1, vga.text().cursor_row() + 1}; }
 };
 
 // `text` placed at column x (from 1) of an otherwise blank 80-column row, trailing blanks removed.

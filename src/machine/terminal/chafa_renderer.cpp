@@ -36,9 +36,9 @@ ChafaRenderer::ChafaRenderer(Mode mode, int cell_width, int cell_height)
     // terminal understands was decided when the mode was chosen.
     chafa_->term = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
     chafa_->symbols = chafa_symbol_map_new();
-    chafa_symbol_map_add_by_tags(chafa_->symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK |
-                                                                               CHAFA_SYMBOL_TAG_HALF |
-                                                                               CHAFA_SYMBOL_TAG_SPACE));
+    chafa_symbol_map_add_by_tags(
+        chafa_->symbols,
+        static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_SPACE));
 }
 
 ChafaRenderer::~ChafaRenderer() = default;

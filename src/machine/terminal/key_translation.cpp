@@ -15,19 +15,32 @@ int scan_code(unsigned curses_key)
         return scan::f1 + static_cast<int>(curses_key - KEY_F(1));
     }
     switch (curses_key) {
-    case KEY_F(11): return scan::f11;
-    case KEY_F(12): return scan::f12;
-    case KEY_UP: return scan::up;
-    case KEY_DOWN: return scan::down;
-    case KEY_LEFT: return scan::left;
-    case KEY_RIGHT: return scan::right;
-    case KEY_HOME: return scan::home;
-    case KEY_END: return scan::end;
-    case KEY_PPAGE: return scan::page_up;
-    case KEY_NPAGE: return scan::page_down;
-    case KEY_IC: return scan::insert;
-    case KEY_DC: return scan::del;
-    default: return -1;
+    case KEY_F(11):
+        return scan::f11;
+    case KEY_F(12):
+        return scan::f12;
+    case KEY_UP:
+        return scan::up;
+    case KEY_DOWN:
+        return scan::down;
+    case KEY_LEFT:
+        return scan::left;
+    case KEY_RIGHT:
+        return scan::right;
+    case KEY_HOME:
+        return scan::home;
+    case KEY_END:
+        return scan::end;
+    case KEY_PPAGE:
+        return scan::page_up;
+    case KEY_NPAGE:
+        return scan::page_down;
+    case KEY_IC:
+        return scan::insert;
+    case KEY_DC:
+        return scan::del;
+    default:
+        return -1;
     }
 }
 
@@ -53,10 +66,13 @@ std::vector<int> pc_codes(int status, unsigned value)
     }
     switch (value) {
     case '\n':
-    case '\r': return {key::enter};
+    case '\r':
+        return {key::enter};
     case 127:
-    case 8: return {key::backspace};
-    default: break;
+    case 8:
+        return {key::backspace};
+    default:
+        break;
     }
     if (value < 0x80) {
         return {static_cast<int>(value)};

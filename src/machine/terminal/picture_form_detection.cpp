@@ -1,13 +1,12 @@
 #include "machine/terminal/picture_form_detection.hpp"
 
+#include <cstdlib>
+#include <cstring>
 #include <poll.h>
+#include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <string>
 
 namespace machine::terminal {
 

@@ -35,7 +35,8 @@ std::string encode_sixel(const Vga& vga, int width, int height)
     for (int y = 0; y < height; ++y) {
         const std::size_t source_row = static_cast<std::size_t>(y * Vga::kHeight / height) * Vga::kWidth;
         for (int x = 0; x < width; ++x) {
-            index[static_cast<std::size_t>(y) * width + x] = pixels[source_row + static_cast<std::size_t>(x * Vga::kWidth / width)];
+            index[static_cast<std::size_t>(y) * width + x] =
+                pixels[source_row + static_cast<std::size_t>(x * Vga::kWidth / width)];
         }
     }
     std::array<bool, 256> used{};

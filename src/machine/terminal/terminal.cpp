@@ -1,9 +1,8 @@
 #include "machine/terminal/terminal.hpp"
 
-#include <ncurses.h>
-
 #include <chrono>
 #include <cstdio>
+#include <ncurses.h>
 #include <string>
 
 #include "machine/cp437.hpp"
@@ -29,8 +28,8 @@ void draw_too_small()
 {
     erase();
     curs_set(0);
-    std::string notice = "framegrab a besoin d'un terminal de 80 x 25 (actuellement " + std::to_string(COLS) +
-                         " x " + std::to_string(LINES) + ").";
+    std::string notice = "framegrab a besoin d'un terminal de 80 x 25 (actuellement " + std::to_string(COLS) + " x " +
+                         std::to_string(LINES) + ").";
     mvaddnstr(0, 0, notice.c_str(), COLS);
     ::refresh();
 }

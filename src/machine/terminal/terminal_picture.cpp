@@ -1,8 +1,7 @@
 #include "machine/terminal/terminal_picture.hpp"
 
-#include <unistd.h>
-
 #include <cerrno>
+#include <unistd.h>
 
 #include "machine/terminal/picture_geometry.hpp"
 #include "machine/terminal/sixel_encoder.hpp"
@@ -36,9 +35,9 @@ TerminalPicture::TerminalPicture(PictureForm form, int cell_width, int cell_heig
       output_(output ? std::move(output) : Output(write_all))
 {
     if (form != PictureForm::sixel) {
-        chafa_ = std::make_unique<ChafaRenderer>(
-            form == PictureForm::kitty ? ChafaRenderer::Mode::kitty : ChafaRenderer::Mode::blocks, cell_width_,
-            cell_height_);
+        chafa_ = std::make_unique<ChafaRenderer>(form == PictureForm::kitty ? ChafaRenderer::Mode::kitty
+                                                                            : ChafaRenderer::Mode::blocks,
+                                                 cell_width_, cell_height_);
     }
 }
 

@@ -1,15 +1,14 @@
 #include "machine/terminal/terminal_session.hpp"
 
+#include <clocale>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <langinfo.h>
 #include <ncurses.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <clocale>
-#include <csignal>
-#include <cstdint>
-#include <cstring>
 
 namespace machine::terminal {
 namespace {
