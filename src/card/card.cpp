@@ -1,5 +1,7 @@
 #include "card/card.hpp"
 
+#include <array>
+
 #include "machine/card_registers.hpp"
 
 namespace card {
@@ -17,9 +19,10 @@ void strobe(machine::PortBus& bus, std::uint16_t cmde_port, std::uint8_t value)
 }
 
 // One row of the read-out: each pixel read before its strobe, then the line strobe.
-machine::PortSequence row_sequence(const settings::RunState& state)
+constexpr std::size_t kRowAccesses = 3 * static_cast<std::size_t>(settings::kFrameWidth) + 2;
+
+void build_row(machine::PortSequence& row, const settings::RunState& state)
 {
-    machine::PortSequence row;
     for (int pixel = 1; pixel <= settings::kFrameWidth; ++pixel) {
         row.in(state.data_port);
         row.out(state.cmde_port, reg::kPixelStrobe);
@@ -27,7 +30,6 @@ machine::PortSequence row_sequence(const settings::RunState& state)
     }
     row.out(state.cmde_port, reg::kLineStrobe);
     row.out(state.cmde_port, reg::kIdle);
-    return row;
 }
 
 void read_half(machine::PortBus& bus, const machine::PortSequence& row, settings::Half half)
@@ -75,7 +77,10 @@ bool lecture_sram(CardLink card, const settings::RunState& state, settings::Half
     card.bus.out(state.cmde_port, reg::kIdle);
     strobe(card.bus, state.cmde_port, reg::kLineStrobe);
     strobe(card.bus, state.cmde_port, reg::kStartStrobe);
-    const machine::PortSequence row = row_sequence(state);
+    // On the stack: a read-out allocates nothing.
+    std::array<machine::PortOp, kRowAccesses> storage;
+    machine::PortSequence row(storage);
+    build_row(row, state);
     read_half(card.bus, row, pimagehi);
     read_half(card.bus, row, pimagelow);
     card.bus.out(state.cmde_port, reg::kNormal);

@@ -18,9 +18,17 @@ EmptyBus empty_bus;  // stateless, shared by every bus
 
 void PortSequence::add(PortOp op)
 {
-    ops_.push_back(op);
-    if (std::find(ports_.begin(), ports_.end(), op.port) == ports_.end()) {
-        ports_.push_back(op.port);
+    if (size_ == storage_.size()) {
+        throw std::length_error("port sequence longer than its storage");
+    }
+    storage_[size_++] = op;
+    auto* listed = ports_.begin() + port_count_;
+    if (std::find(ports_.begin(), listed, op.port) == listed) {
+        if (port_count_ == ports_.size()) {
+            too_many_ports_ = true;
+        } else {
+            ports_[port_count_++] = op.port;
+        }
     }
 }
 
@@ -38,11 +46,9 @@ void PortDevice::run(std::span<const PortOp> ops, std::uint8_t* reads)
 void PortBus::run(const PortSequence& sequence, std::uint8_t* reads)
 {
     std::span<const std::uint16_t> ports = sequence.ports();
-    if (ports.empty()) {
-        return;
-    }
-    const std::uint8_t owner = owner_[ports.front()];
-    bool one_device = std::all_of(ports.begin(), ports.end(), [&](std::uint16_t p) { return owner_[p] == owner; });
+    const std::uint8_t owner = ports.empty() ? 0 : owner_[ports.front()];
+    bool one_device =
+        !ports.empty() && std::all_of(ports.begin(), ports.end(), [&](std::uint16_t p) { return owner_[p] == owner; });
     if (one_device && tap_ == nullptr) {
         devices_[owner]->run(sequence.ops(), reads);
         return;

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 namespace machine {
 
@@ -15,18 +14,27 @@ struct PortOp {
     bool is_in;
 };
 
-// Accesses to a few ports, built once and run many times (a row of a frame read-out).
+// Accesses to a few ports, built once and run many times (a row of a frame read-out),
+// in storage the caller provides: building and running one allocates nothing.
 class PortSequence {
 public:
+    explicit PortSequence(std::span<PortOp> storage) : storage_(storage) {}
     void in(std::uint16_t port) { add({port, 0, true}); }
     void out(std::uint16_t port, std::uint8_t value) { add({port, value, false}); }
-    std::span<const PortOp> ops() const { return ops_; }
-    std::span<const std::uint16_t> ports() const { return ports_; }
+    std::span<const PortOp> ops() const { return storage_.first(size_); }
+    // Every port the accesses use, once each; empty when there are too many to list.
+    std::span<const std::uint16_t> ports() const
+    {
+        return {ports_.data(), too_many_ports_ ? 0 : port_count_};
+    }
 
 private:
     void add(PortOp op);
-    std::vector<PortOp> ops_;
-    std::vector<std::uint16_t> ports_;  // each port once
+    std::span<PortOp> storage_;
+    std::size_t size_ = 0;
+    std::array<std::uint16_t, 4> ports_{};
+    std::size_t port_count_ = 0;
+    bool too_many_ports_ = false;
 };
 
 // A device answering on the ports it has claimed.

@@ -88,7 +88,8 @@ TEST(PortSequence, RunsInOrderAndGoesToTheOwnerWholeWhenItCan)
     machine::PortBus bus;
     Counter card;
     bus.claim(0x300, 3, card);
-    machine::PortSequence seq;
+    std::array<machine::PortOp, 5> storage{};
+    machine::PortSequence seq(storage);
     seq.out(0x302, 10);
     seq.in(0x300);
     seq.in(0x300);
@@ -116,7 +117,8 @@ TEST(PortSequence, PortsOfSeveralDevicesAreRunOneByOne)
     machine::PortBus bus;
     Counter a;
     bus.claim(0x300, 1, a);
-    machine::PortSequence seq;
+    std::array<machine::PortOp, 2> storage{};
+    machine::PortSequence seq(storage);
     seq.in(0x300);
     seq.in(0x3FF);  // nobody's
     std::uint8_t reads[2] = {};
@@ -124,6 +126,23 @@ TEST(PortSequence, PortsOfSeveralDevicesAreRunOneByOne)
     EXPECT_EQ(a.sequences, 0);
     EXPECT_EQ(a.singles, 1);
     EXPECT_EQ(reads[1], 0xFF);
+    EXPECT_THROW(seq.in(0x300), std::length_error);
+}
+
+TEST(PortSequence, ManyPortsAreRunOneByOne)
+{
+    machine::PortBus bus;
+    Counter a;
+    bus.claim(0, 8, a);
+    std::array<machine::PortOp, 6> storage{};
+    machine::PortSequence seq(storage);
+    for (std::uint16_t port = 0; port < 6; ++port) {
+        seq.out(port, 1);
+    }
+    std::uint8_t* no_reads = nullptr;
+    bus.run(seq, no_reads);
+    EXPECT_EQ(a.sequences, 0);
+    EXPECT_EQ(a.singles, 6);
 }
 
 }  // namespace
