@@ -23,10 +23,7 @@ public:
     void out(std::uint16_t port, std::uint8_t value) { add({port, value, false}); }
     std::span<const PortOp> ops() const { return storage_.first(size_); }
     // Every port the accesses use, once each; empty when there are too many to list.
-    std::span<const std::uint16_t> ports() const
-    {
-        return {ports_.data(), too_many_ports_ ? 0 : port_count_};
-    }
+    std::span<const std::uint16_t> ports() const { return {ports_.data(), too_many_ports_ ? 0 : port_count_}; }
 
 private:
     void add(PortOp op);
