@@ -75,7 +75,7 @@ std::uint8_t SimCard::read_slow(std::uint16_t port)
         if (dead_ || row_ >= kCardHeight || column_ >= kCardWidth) {
             return kEmptyBusByte;
         }
-        if (!frozen()) {  // live
+        if (!frozen()) {
             // Live, the memory follows the frame being scanned.
             std::uint64_t frame = config_.timing.frame_at(clock_.now());
             if (live_frame_ != frame) {
