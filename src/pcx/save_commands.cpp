@@ -1,5 +1,7 @@
 #include "pcx/save_commands.hpp"
 
+#include <optional>
+
 #include "card/card_messages.hpp"
 #include "machine/cp437.hpp"
 #include "pcx/sauvegarde.hpp"
@@ -9,19 +11,18 @@
 namespace pcx {
 namespace {
 
-// The file name is the operator's text, already in code page 437; the reason is ours.
-void show_failure(console::Console& con, const SaveResult& result)
+// The file name is the operator's text, already in code page 437; the reason is ours. A
+// series also says how many images it saved before the one that failed.
+void show_failure(console::Console& con, const SaveResult& result, std::optional<int> saved = std::nullopt)
 {
     std::string reason = machine::cp437::from_utf8(result.reason);
-    ui::padded_message(con, "Erreur d'enregistrement de %s : %s",
-                       {std::string_view(result.fichier), std::string_view(reason)});
-}
-
-void show_series_failure(console::Console& con, const SaveResult& result, int saved)
-{
-    std::string reason = machine::cp437::from_utf8(result.reason);
-    ui::padded_message(con, "Erreur d'enregistrement de %s : %s ; %d images enregistrées.",
-                       {std::string_view(result.fichier), std::string_view(reason), saved});
+    std::string_view name(result.fichier);
+    if (saved) {
+        ui::padded_message(con, "Erreur d'enregistrement de %s : %s ; %d images enregistrées.",
+                           {name, std::string_view(reason), *saved});
+    } else {
+        ui::padded_message(con, "Erreur d'enregistrement de %s : %s", {name, std::string_view(reason)});
+    }
 }
 
 void completion(console::Console& con, std::string_view text, std::initializer_list<console::Arg> args)
@@ -86,7 +87,7 @@ void acquire_series_command(SaveContext c, card::CardLink card)
         SaveResult result = sauvegarde(c.state, c.drives, c.frame.low(), c.frame.hi());
         if (!result.ok) {
             ui::blank_input_line(c.con);
-            show_series_failure(c.con, result, saved);
+            show_failure(c.con, result, saved);
             return;
         }
     }
