@@ -38,7 +38,6 @@ public:
     int scan_int(int width, std::int64_t& value) { return line_input_.scan_int(width, value); }
     int scan_word(int width, std::string& word) { return line_input_.scan_word(width, word); }
     void discard_pending_input() { line_input_.discard(); }
-    const LineInput& line_input() const { return line_input_; }
 
     machine::TextScreen& screen() { return vga_.text(); }
 

@@ -5,6 +5,7 @@
 
 #include "machine/keyboard.hpp"
 #include "machine/terminal/key_translation.hpp"
+#include "machine/terminal/picture_form_detection.hpp"
 
 namespace {
 
@@ -40,6 +41,22 @@ TEST(KeyTranslation, CursorAndFunctionKeysGiveZeroThenTheScanCode)
     EXPECT_EQ(pc_codes(KEY_CODE_YES, KEY_BACKSPACE), std::vector<int>{8});
     EXPECT_TRUE(pc_codes(KEY_CODE_YES, KEY_MOUSE).empty());
     EXPECT_TRUE(pc_codes(ERR, 0).empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PictureForm, SixelOnlyWhenTheAttributesListFour)
+{
+    using machine::terminal::attributes_list_sixel;
+    EXPECT_TRUE(attributes_list_sixel("\033[?62;4;22c"));
+    EXPECT_TRUE(attributes_list_sixel("junk\033[?63;1;4c"));
+    EXPECT_FALSE(attributes_list_sixel("\033[?4;22c")) << "the first number is the class, not an attribute";
+    EXPECT_FALSE(attributes_list_sixel("\033[?1;2c"));
+    EXPECT_FALSE(attributes_list_sixel("\033[?62;44;24c"));
+    EXPECT_FALSE(attributes_list_sixel("\033[?62;4"));
+    EXPECT_FALSE(attributes_list_sixel(""));
 }
 
 }  // namespace
