@@ -2,9 +2,9 @@
 #include <benchmark/benchmark.h>
 
 #include "card/card.hpp"
+#include "machine/bus/port_bus.hpp"
+#include "machine/card/sim_card.hpp"
 #include "machine/clock.hpp"
-#include "machine/port_bus.hpp"
-#include "machine/sim_card.hpp"
 
 namespace {
 

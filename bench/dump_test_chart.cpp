@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "machine/video_source.hpp"
+#include "machine/card/video_source.hpp"
 
 int main(int argc, char** argv)
 {

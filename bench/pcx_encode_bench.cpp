@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "frames.hpp"
-#include "machine/byte_writer.hpp"
-#include "machine/fd_sink.hpp"
+#include "machine/files/byte_writer.hpp"
+#include "machine/files/fd_sink.hpp"
 #include "pcx/frame_encoder.hpp"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "card/card.hpp"
 #include "frames.hpp"
+#include "machine/card/sim_card.hpp"
 #include "machine/clock.hpp"
-#include "machine/sim_card.hpp"
 #include "machine/terminal/picture_geometry.hpp"
 #include "machine/terminal/terminal_picture.hpp"
 #include "preview/display.hpp"

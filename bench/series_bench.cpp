@@ -6,13 +6,13 @@
 #include <string>
 
 #include "console/console.hpp"
+#include "machine/bus/port_bus.hpp"
+#include "machine/card/sim_card.hpp"
 #include "machine/clock.hpp"
-#include "machine/display.hpp"
-#include "machine/dos_paths.hpp"
+#include "machine/files/dos_paths.hpp"
 #include "machine/keyboard.hpp"
-#include "machine/port_bus.hpp"
-#include "machine/sim_card.hpp"
-#include "machine/vga.hpp"
+#include "machine/vga/display.hpp"
+#include "machine/vga/vga.hpp"
 #include "pcx/save_commands.hpp"
 
 namespace {

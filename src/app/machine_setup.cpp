@@ -1,11 +1,11 @@
 #include "app/machine_setup.hpp"
 
-#include "machine/host_ports.hpp"
-#include "machine/privileges.hpp"
-#include "machine/sim_card.hpp"
+#include "machine/card/host_ports.hpp"
+#include "machine/card/privileges.hpp"
+#include "machine/card/sim_card.hpp"
+#include "machine/card/video_source.hpp"
 #include "machine/terminal/picture_form_detection.hpp"
 #include "machine/terminal/terminal_picture.hpp"
-#include "machine/video_source.hpp"
 
 namespace app {
 namespace {

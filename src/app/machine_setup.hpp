@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "app/options.hpp"
+#include "machine/bus/port_bus.hpp"
 #include "machine/clock.hpp"
-#include "machine/port_bus.hpp"
 #include "machine/terminal/picture_presenter.hpp"
-#include "machine/vga.hpp"
+#include "machine/vga/vga.hpp"
 
 namespace app {
 

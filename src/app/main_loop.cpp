@@ -1,7 +1,7 @@
 #include "app/main_loop.hpp"
 
 #include "app/command_table.hpp"
-#include "machine/card_registers.hpp"
+#include "machine/bus/card_registers.hpp"
 #include "ui/main_screen.hpp"
 
 namespace app {

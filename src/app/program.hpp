@@ -2,10 +2,10 @@
 #pragma once
 
 #include "console/console.hpp"
+#include "machine/bus/port_bus.hpp"
 #include "machine/clock.hpp"
-#include "machine/dos_paths.hpp"
-#include "machine/port_bus.hpp"
-#include "machine/vga.hpp"
+#include "machine/files/dos_paths.hpp"
+#include "machine/vga/vga.hpp"
 #include "settings/frame.hpp"
 #include "settings/run_state.hpp"
 

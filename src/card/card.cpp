@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "machine/card_registers.hpp"
+#include "machine/bus/card_registers.hpp"
 
 namespace card {
 namespace {

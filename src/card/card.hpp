@@ -4,8 +4,8 @@
 
 #include <chrono>
 
+#include "machine/bus/port_bus.hpp"
 #include "machine/clock.hpp"
-#include "machine/port_bus.hpp"
 #include "settings/frame.hpp"
 #include "settings/run_state.hpp"
 

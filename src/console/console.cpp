@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "machine/cp437.hpp"
+#include "machine/vga/cp437.hpp"
 
 namespace console {
 namespace {

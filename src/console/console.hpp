@@ -9,9 +9,9 @@
 #include <variant>
 
 #include "console/line_input.hpp"
-#include "machine/display.hpp"
 #include "machine/keyboard.hpp"
-#include "machine/vga.hpp"
+#include "machine/vga/display.hpp"
+#include "machine/vga/vga.hpp"
 
 namespace console {
 

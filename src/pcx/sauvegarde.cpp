@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "machine/atomic_file.hpp"
+#include "machine/files/atomic_file.hpp"
 #include "pcx/frame_encoder.hpp"
 
 namespace pcx {

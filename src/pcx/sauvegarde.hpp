@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "machine/dos_paths.hpp"
+#include "machine/files/dos_paths.hpp"
 #include "settings/frame.hpp"
 #include "settings/run_state.hpp"
 

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "card/card_messages.hpp"
-#include "machine/cp437.hpp"
+#include "machine/vga/cp437.hpp"
 #include "pcx/sauvegarde.hpp"
 #include "ui/main_screen.hpp"
 #include "ui/screen_layout.hpp"

@@ -4,7 +4,7 @@
 
 #include "card/card.hpp"
 #include "console/console.hpp"
-#include "machine/dos_paths.hpp"
+#include "machine/files/dos_paths.hpp"
 #include "settings/frame.hpp"
 #include "settings/run_state.hpp"
 

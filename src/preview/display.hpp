@@ -2,8 +2,8 @@
 // halves drawn at half size in the middle of the screen.
 #pragma once
 
-#include "machine/port_bus.hpp"
-#include "machine/vga.hpp"
+#include "machine/bus/port_bus.hpp"
+#include "machine/vga/vga.hpp"
 #include "settings/frame.hpp"
 
 namespace preview {

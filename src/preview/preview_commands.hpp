@@ -3,7 +3,7 @@
 
 #include "card/card.hpp"
 #include "console/console.hpp"
-#include "machine/vga.hpp"
+#include "machine/vga/vga.hpp"
 #include "settings/frame.hpp"
 #include "settings/run_state.hpp"
 

@@ -8,9 +8,9 @@
 
 #include "console/console.hpp"
 #include "console/line_input.hpp"
-#include "machine/display.hpp"
 #include "machine/keyboard.hpp"
-#include "machine/vga.hpp"
+#include "machine/vga/display.hpp"
+#include "machine/vga/vga.hpp"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "app/main_loop.hpp"
 #include "format/pcx_reader.hpp"
 #include "format/read_file.hpp"
+#include "machine/card/sim_card.hpp"
 #include "machine/keyboard.hpp"
-#include "machine/sim_card.hpp"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "format/pcx_reader.hpp"
 #include "format/pgm_reader.hpp"
-#include "machine/byte_writer.hpp"
-#include "machine/fd_sink.hpp"
+#include "machine/files/byte_writer.hpp"
+#include "machine/files/fd_sink.hpp"
 #include "pcx/frame_encoder.hpp"
 
 namespace {

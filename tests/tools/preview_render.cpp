@@ -7,9 +7,9 @@
 #include <iterator>
 #include <string>
 
-#include "machine/port_bus.hpp"
+#include "machine/bus/port_bus.hpp"
 #include "machine/terminal/terminal_picture.hpp"
-#include "machine/vga.hpp"
+#include "machine/vga/vga.hpp"
 #include "preview/display.hpp"
 #include "settings/frame.hpp"
 

@@ -2,7 +2,7 @@
 #include <cerrno>
 #include <gtest/gtest.h>
 
-#include "machine/byte_writer.hpp"
+#include "machine/files/byte_writer.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "card/gel_command.hpp"
 #include "card_rig.hpp"
 #include "expected_screens.hpp"
-#include "machine/recording_tap.hpp"
-#include "machine/sim_card.hpp"
+#include "machine/bus/recording_tap.hpp"
+#include "machine/card/sim_card.hpp"
 #include "ui/screen_layout.hpp"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
-#include "machine/cp437.hpp"
+#include "machine/vga/cp437.hpp"
 
 namespace {
 

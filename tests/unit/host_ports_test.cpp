@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <map>
 
-#include "machine/host_ports.hpp"
-#include "machine/privileges.hpp"
+#include "machine/card/host_ports.hpp"
+#include "machine/card/privileges.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "app/main_loop.hpp"
 #include "expected_screens.hpp"
-#include "machine/recording_tap.hpp"
+#include "machine/bus/recording_tap.hpp"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The port bus: claims, releases, the empty bus and the tap.
 #include <gtest/gtest.h>
 
-#include "machine/port_bus.hpp"
-#include "machine/recording_tap.hpp"
+#include "machine/bus/port_bus.hpp"
+#include "machine/bus/recording_tap.hpp"
 
 namespace {
 

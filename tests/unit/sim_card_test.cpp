@@ -6,10 +6,10 @@
 #include <set>
 #include <unistd.h>
 
+#include "machine/bus/port_bus.hpp"
+#include "machine/card/sim_card.hpp"
+#include "machine/card/video_source.hpp"
 #include "machine/clock.hpp"
-#include "machine/port_bus.hpp"
-#include "machine/sim_card.hpp"
-#include "machine/video_source.hpp"
 
 namespace {
 

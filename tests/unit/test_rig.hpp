@@ -6,13 +6,13 @@
 
 #include "app/program.hpp"
 #include "console/console.hpp"
+#include "machine/bus/port_bus.hpp"
 #include "machine/clock.hpp"
-#include "machine/cp437.hpp"
-#include "machine/display.hpp"
-#include "machine/dos_paths.hpp"
+#include "machine/files/dos_paths.hpp"
 #include "machine/keyboard.hpp"
-#include "machine/port_bus.hpp"
-#include "machine/vga.hpp"
+#include "machine/vga/cp437.hpp"
+#include "machine/vga/display.hpp"
+#include "machine/vga/vga.hpp"
 #include "settings/frame.hpp"
 #include "settings/run_state.hpp"
 

@@ -2,8 +2,8 @@
 
 #include <ncurses.h>
 
-#include "machine/cp437.hpp"
 #include "machine/keyboard.hpp"
+#include "machine/vga/cp437.hpp"
 
 namespace machine::terminal {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "machine/vga.hpp"
+#include "machine/vga/vga.hpp"
 
 namespace machine::terminal {
 

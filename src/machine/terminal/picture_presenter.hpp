@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "machine/vga.hpp"
+#include "machine/vga/vga.hpp"
 
 namespace machine::terminal {
 

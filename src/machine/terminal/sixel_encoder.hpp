@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "machine/vga.hpp"
+#include "machine/vga/vga.hpp"
 
 namespace machine::terminal {
 

@@ -5,9 +5,9 @@
 #include <ncurses.h>
 #include <string>
 
-#include "machine/cp437.hpp"
 #include "machine/stop_signal.hpp"
 #include "machine/terminal/key_translation.hpp"
+#include "machine/vga/cp437.hpp"
 
 namespace machine::terminal {
 namespace {

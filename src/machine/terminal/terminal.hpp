@@ -1,3 +1,4 @@
+// machine/terminal: the user's terminal as screen and keyboard, and its picture presenters.
 // The user's terminal as the PC's screen and keyboard: the text screen through ncursesw,
 // the mode-13h picture through a picture presenter, keys as PC codes.
 #pragma once
@@ -6,10 +7,10 @@
 #include <memory>
 
 #include "machine/clock.hpp"
-#include "machine/display.hpp"
 #include "machine/keyboard.hpp"
 #include "machine/terminal/picture_presenter.hpp"
-#include "machine/vga.hpp"
+#include "machine/vga/display.hpp"
+#include "machine/vga/vga.hpp"
 
 namespace machine::terminal {
 

@@ -1,4 +1,4 @@
-#include "machine/privileges.hpp"
+#include "machine/card/privileges.hpp"
 
 #include <cerrno>
 #include <cstdlib>

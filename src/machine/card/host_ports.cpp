@@ -1,4 +1,4 @@
-#include "machine/host_ports.hpp"
+#include "machine/card/host_ports.hpp"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "machine/text_screen.hpp"
+#include "machine/vga/text_screen.hpp"
 
 #include <algorithm>
 

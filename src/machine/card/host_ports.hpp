@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "machine/port_bus.hpp"
+#include "machine/bus/port_bus.hpp"
 
 namespace machine {
 

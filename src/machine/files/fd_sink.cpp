@@ -1,4 +1,4 @@
-#include "machine/fd_sink.hpp"
+#include "machine/files/fd_sink.hpp"
 
 #include <cerrno>
 #include <unistd.h>

@@ -1,9 +1,9 @@
-#include "machine/sim_card.hpp"
+#include "machine/card/sim_card.hpp"
 
 #include <algorithm>
 #include <chrono>
 
-#include "machine/card_registers.hpp"
+#include "machine/bus/card_registers.hpp"
 
 namespace machine {
 namespace {

@@ -1,4 +1,4 @@
-#include "machine/cp437.hpp"
+#include "machine/vga/cp437.hpp"
 
 #include <algorithm>
 #include <array>

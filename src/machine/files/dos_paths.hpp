@@ -1,3 +1,4 @@
+// machine/files: DOS drives and paths, atomic files, byte writers and file sinks.
 // DOS file names on the host: "C:/capture/img001.pcx" names a file in the folder that
 // drive C: stands for; any other name is a host path as it stands.
 #pragma once

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "machine/port_bus.hpp"
+#include "machine/bus/port_bus.hpp"
 
 namespace machine {
 

@@ -1,4 +1,4 @@
-#include "machine/byte_writer.hpp"
+#include "machine/files/byte_writer.hpp"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "machine/video_source.hpp"
+#include "machine/card/video_source.hpp"
 
 #include <algorithm>
 #include <filesystem>

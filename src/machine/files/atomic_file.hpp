@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "machine/byte_writer.hpp"
-#include "machine/fd_sink.hpp"
+#include "machine/files/byte_writer.hpp"
+#include "machine/files/fd_sink.hpp"
 
 namespace machine {
 

@@ -1,4 +1,4 @@
-#include "machine/vga.hpp"
+#include "machine/vga/vga.hpp"
 
 namespace machine {
 

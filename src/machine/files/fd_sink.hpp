@@ -1,7 +1,7 @@
 // A byte sink writing to an open file descriptor.
 #pragma once
 
-#include "machine/byte_writer.hpp"
+#include "machine/files/byte_writer.hpp"
 
 namespace machine {
 

@@ -1,9 +1,9 @@
-#include "machine/dos_paths.hpp"
+#include "machine/files/dos_paths.hpp"
 
 #include <algorithm>
 #include <cctype>
 
-#include "machine/cp437.hpp"
+#include "machine/vga/cp437.hpp"
 
 namespace machine {
 

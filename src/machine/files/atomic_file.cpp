@@ -1,4 +1,4 @@
-#include "machine/atomic_file.hpp"
+#include "machine/files/atomic_file.hpp"
 
 #include <cerrno>
 #include <cstdlib>

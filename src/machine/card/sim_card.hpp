@@ -1,3 +1,4 @@
+// machine/card: the simulated card with its video sources and timing, and the real card through host ports.
 // The simulated frame-grabber card: it answers at its own base address and follows the
 // card's command bytes. Live, its memory follows the picture; frozen, it holds the last
 // completed frame; in read-out mode the strobes move its read pointer.
@@ -8,10 +9,10 @@
 #include <optional>
 #include <vector>
 
+#include "machine/bus/port_bus.hpp"
+#include "machine/card/video_source.hpp"
+#include "machine/card/video_timing.hpp"
 #include "machine/clock.hpp"
-#include "machine/port_bus.hpp"
-#include "machine/video_source.hpp"
-#include "machine/video_timing.hpp"
 
 namespace machine {
 

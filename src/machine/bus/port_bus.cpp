@@ -1,4 +1,4 @@
-#include "machine/port_bus.hpp"
+#include "machine/bus/port_bus.hpp"
 
 #include <algorithm>
 #include <stdexcept>
