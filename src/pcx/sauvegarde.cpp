@@ -66,7 +66,7 @@ SaveResult name_next_file(settings::RunState& state)
     // The prefix names a file, never a folder: with a separator in it the picture would
     // land outside the save directory.
     if (state.prefix.find_first_of("/\\") != std::string::npos) {
-        result.reason = "préfixe de nom invalide (pas de / ni de \\)";
+        result.reason = "préfixe invalide (ni / ni \\)";
     }
     return result;
 }

@@ -65,10 +65,17 @@ std::string fit_message(std::string_view format, std::initializer_list<console::
     const auto width = static_cast<std::size_t>(kMessageWidth);
     if (total > width && shorten >= 0) {
         for (Piece& p : pieces) {
+            // Keeps at least two cells on either side of the cut, which still tells one
+            // file from another; a message still too long then loses its end.
+            constexpr std::size_t kLeast = 4;
             std::size_t excess = total - width;
-            if (p.argument == shorten && p.cells.size() >= excess + kEllipsis.size() + 2) {
-                p.cells = middle_cut(p.cells, p.cells.size() - excess - kEllipsis.size());
-                total = width;
+            if (p.argument == shorten && p.cells.size() > kLeast + kEllipsis.size()) {
+                std::size_t keep = p.cells.size() >= excess + kEllipsis.size() + kLeast
+                                       ? p.cells.size() - excess - kEllipsis.size()
+                                       : kLeast;
+                total -= p.cells.size();
+                p.cells = middle_cut(p.cells, keep);
+                total += p.cells.size();
             }
         }
     }

@@ -327,7 +327,7 @@ TEST(SaveNames, APrefixWithASeparatorIsRefusedNotFollowed)
         state.prefix = prefix;
         pcx::SaveResult r = pcx::sauvegarde(state, drives, frame.low(), frame.hi());
         EXPECT_FALSE(r.ok) << prefix;
-        EXPECT_EQ(r.reason, "préfixe de nom invalide (pas de / ni de \\)");
+        EXPECT_EQ(r.reason, "préfixe invalide (ni / ni \\)");
         EXPECT_EQ(dir.names(), (std::set<std::string>{"capture"})) << prefix;
         EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "capture"));
     }
