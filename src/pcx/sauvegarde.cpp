@@ -71,9 +71,10 @@ SaveResult name_next_file(settings::RunState& state)
     return result;
 }
 
-void save_bytes(SaveResult& result, const machine::DriveMap& drives, std::span<const std::uint8_t> bytes)
+void save_bytes(SaveResult& result, const machine::DriveMap& drives, std::span<const std::uint8_t> bytes,
+                machine::FolderListings* listings)
 {
-    machine::DriveMap::Resolved target = drives.resolve(result.fichier);
+    machine::DriveMap::Resolved target = drives.resolve(result.fichier, listings);
     if (target.unmapped_drive != 0) {
         result.reason = std::string("lecteur ") + target.unmapped_drive + ": non attribué";
         return;
@@ -88,6 +89,9 @@ void save_bytes(SaveResult& result, const machine::DriveMap& drives, std::span<c
     }
     result.ok = true;
     result.folder = target.folder;
+    if (listings != nullptr) {
+        listings->add(target.folder, target.name);
+    }
 }
 
 void flush_folder(SaveResult& result)

@@ -68,7 +68,7 @@ void SeriesWriter::run()
         std::span<const std::uint8_t> bytes = bytes_;
         lock.unlock();
         try {
-            save_bytes(job, drives_, bytes);
+            save_bytes(job, drives_, bytes, &listings_);
         } catch (const std::exception&) {
             job.ok = false;
             job.reason = reason_for(ENOMEM);

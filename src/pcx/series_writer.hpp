@@ -31,6 +31,7 @@ private:
     void run();
 
     const machine::DriveMap& drives_;
+    machine::FolderListings listings_;  // the writer thread's own
     std::mutex mutex_;
     std::condition_variable changed_;
     bool busy_ = false;     // a file was handed over and is not collected yet (caller's side)

@@ -68,6 +68,23 @@ TEST(DosPaths, ResolveInsideTheDriveWhateverTheSeparatorsAndCase)
     EXPECT_EQ(drives.resolve("z:a.pcx").unmapped_drive, 'Z');
 }
 
+TEST(DosPaths, ASeriesReadsAFolderOnceAndLearnsTheFilesItAdds)
+{
+    TempDir c;
+    fs::create_directories(c.path() / "Capture");
+    c.write("Capture/Old.pcx", "earlier");
+    machine::DriveMap drives({{'C', c.str()}});
+    machine::FolderListings listings;
+    machine::DriveMap::Resolved old = drives.resolve("C:/CAPTURE/OLD.PCX", &listings);
+    EXPECT_EQ(old.error, 0);
+    EXPECT_EQ(old.host_path(), c.str() + "/Capture/Old.pcx");
+    c.write("Capture/Made.pcx", "a file the series saved");
+    EXPECT_EQ(drives.resolve("C:/capture/MADE.PCX", &listings).name, "MADE.PCX") << "not read again";
+    listings.add(old.folder, "Made.pcx");
+    EXPECT_EQ(drives.resolve("C:/capture/MADE.PCX", &listings).name, "Made.pcx");
+    EXPECT_EQ(drives.resolve("C:/capture/Made.pcx", &listings).name, "Made.pcx");
+}
+
 TEST(DosPaths, CIsTheCurrentDirectoryByDefault)
 {
     machine::DriveMap::Resolved r = machine::DriveMap().resolve("\\a.pcx");

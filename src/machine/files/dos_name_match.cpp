@@ -30,53 +30,119 @@ std::uint8_t dos_upper(std::uint8_t c)
     return c;
 }
 
+// The name as DOS compares it: code page 437, upper case.
+std::string key_of_typed(std::string_view cp437_name)
+{
+    std::string key(cp437_name);
+    for (char& c : key) {
+        c = static_cast<char>(dos_upper(static_cast<std::uint8_t>(c)));
+    }
+    return key;
+}
+
+// The same for a host name; nothing for a name that code page 437 cannot spell, which is
+// never what the operator typed.
+std::optional<std::string> key_of_host(std::string_view host)
+{
+    bool ascii = std::all_of(host.begin(), host.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        return key_of_typed(host);
+    }
+    std::string as_dos = cp437::from_utf8(host);
+    if (cp437::to_utf8(as_dos) != host) {
+        return std::nullopt;
+    }
+    return key_of_typed(as_dos);
+}
+
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
+
+// Calls `each(host_name, key)` for every entry of the folder that DOS could name.
+template <typename Each> void read_folder(int dirfd, Each each)
+{
+    int listing = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) {
+        return;
+    }
+    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(listing));
+    if (!dir) {
+        ::close(listing);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir.get())) {
+        std::string_view host(entry->d_name);
+        if (host == "." || host == "..") {
+            continue;
+        }
+        if (std::optional<std::string> key = key_of_host(host)) {
+            each(host, *key);
+        }
+    }
+}
+
+void keep_smallest(std::optional<std::string>& found, std::string_view host)
+{
+    if (!found || host < *found) {
+        found = std::string(host);
+    }
+}
 
 }  // namespace
 
 bool same_dos_name(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return dos_upper(static_cast<std::uint8_t>(x)) == dos_upper(static_cast<std::uint8_t>(y));
-           });
+    return a.size() == b.size() && key_of_typed(a) == key_of_typed(b);
 }
 
-std::optional<std::string> find_entry(int dirfd, std::string_view cp437_name)
+std::optional<std::string> FolderListings::find(int dirfd, const std::string& folder, std::string_view cp437_name)
+{
+    auto listing = folders_.find(folder);
+    if (listing == folders_.end()) {
+        listing = folders_.emplace(folder, std::map<std::string, std::string>{}).first;
+        auto& names = listing->second;
+        read_folder(dirfd, [&names](std::string_view host, const std::string& key) {
+            auto [at, added] = names.emplace(key, host);
+            if (!added && host < at->second) {
+                at->second = host;
+            }
+        });
+    }
+    auto entry = listing->second.find(key_of_typed(cp437_name));
+    if (entry == listing->second.end()) {
+        return std::nullopt;
+    }
+    return entry->second;
+}
+
+void FolderListings::add(const std::string& folder, const std::string& host_name)
+{
+    auto listing = folders_.find(folder);
+    std::optional<std::string> key = key_of_host(host_name);
+    if (listing != folders_.end() && key) {
+        listing->second.emplace(*key, host_name);
+    }
+}
+
+std::optional<std::string> find_entry(int dirfd, std::string_view cp437_name, FolderListings* listings,
+                                      const std::string& folder)
 {
     std::string typed = cp437::to_utf8(cp437_name);
     struct stat st {};
     if (::fstatat(dirfd, typed.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         return typed;
     }
-    int listing = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0) {
-        return std::nullopt;
+    if (listings != nullptr) {
+        return listings->find(dirfd, folder, cp437_name);
     }
-    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(listing));
-    if (!dir) {
-        ::close(listing);
-        return std::nullopt;
-    }
-    // Several names may differ only in case on the host; the smallest is taken, so that
-    // the same text always finds the same entry.
+    const std::string wanted = key_of_typed(cp437_name);
     std::optional<std::string> found;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        std::string_view host(entry->d_name);
-        // Each letter pair is spelt with as many UTF-8 bytes in either case.
-        if (host.size() != typed.size()) {
-            continue;
+    read_folder(dirfd, [&](std::string_view host, const std::string& key) {
+        if (key == wanted) {
+            keep_smallest(found, host);
         }
-        std::string as_dos = cp437::from_utf8(host);
-        // A host name that code page 437 cannot spell is never what the operator typed.
-        if (!same_dos_name(as_dos, cp437_name) || cp437::to_utf8(as_dos) != host) {
-            continue;
-        }
-        if (!found || host < *found) {
-            found = std::string(host);
-        }
-    }
+    });
     return found;
 }
 

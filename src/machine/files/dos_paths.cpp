@@ -8,7 +8,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "machine/files/dos_name_match.hpp"
 #include "machine/vga/cp437.hpp"
 
 namespace machine {
@@ -88,7 +87,7 @@ DriveMap::DriveMap(const std::map<char, std::string>& given) : DriveMap()
     }
 }
 
-DriveMap::Resolved DriveMap::resolve(const std::string& dos_name) const
+DriveMap::Resolved DriveMap::resolve(const std::string& dos_name, FolderListings* listings) const
 {
     Resolved out;
     std::string_view rest(dos_name);
@@ -132,7 +131,7 @@ DriveMap::Resolved DriveMap::resolve(const std::string& dos_name) const
             walk.leave();
             continue;
         }
-        std::optional<std::string> entry = find_entry(walk.current(), part);
+        std::optional<std::string> entry = find_entry(walk.current(), part, listings, walk.path());
         if (!entry) {
             out.error = ENOENT;
             return out;
@@ -147,7 +146,7 @@ DriveMap::Resolved DriveMap::resolve(const std::string& dos_name) const
         return out;
     }
     out.folder = walk.path();
-    out.name = find_entry(walk.current(), file).value_or(cp437::to_utf8(file));
+    out.name = find_entry(walk.current(), file, listings, out.folder).value_or(cp437::to_utf8(file));
     return out;
 }
 

@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include "machine/files/dos_name_match.hpp"
+
 namespace machine {
 
 class DriveMap {
@@ -25,8 +27,9 @@ public:
 
     // `dos_name` is in code page 437, as the operator typed it. The folders on the way
     // must exist (ENOENT, or ENOTDIR for a file among them); a name that ends in a
-    // separator, "." or ".." names a folder (EISDIR).
-    Resolved resolve(const std::string& dos_name) const;
+    // separator, "." or ".." names a folder (EISDIR). With `listings`, each folder is read
+    // for names in another case only once.
+    Resolved resolve(const std::string& dos_name, FolderListings* listings = nullptr) const;
 
 private:
     std::map<char, std::string> folders_;  // upper-case letter -> host folder
