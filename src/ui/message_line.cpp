@@ -1,5 +1,6 @@
 #include "ui/message_line.hpp"
 
+#include <numeric>
 #include <variant>
 #include <vector>
 
@@ -58,10 +59,8 @@ std::string middle_cut(const std::string& text, std::size_t keep)
 std::string fit_message(std::string_view format, std::initializer_list<console::Arg> args, int shorten)
 {
     std::vector<Piece> pieces = pieces_of(format, args);
-    std::size_t total = 0;
-    for (const Piece& p : pieces) {
-        total += p.cells.size();
-    }
+    std::size_t total = std::accumulate(pieces.begin(), pieces.end(), std::size_t{0},
+                                        [](std::size_t sum, const Piece& p) { return sum + p.cells.size(); });
     const auto width = static_cast<std::size_t>(kMessageWidth);
     if (total > width && shorten >= 0) {
         for (Piece& p : pieces) {
@@ -84,7 +83,8 @@ std::string fit_message(std::string_view format, std::initializer_list<console::
         out += p.cells;
     }
     if (out.size() > width) {
-        out = out.substr(0, width - kEllipsis.size()) + std::string(kEllipsis);
+        out.resize(width - kEllipsis.size());
+        out += kEllipsis;
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #include "machine/files/dos_name_match.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,30 +14,36 @@
 namespace machine {
 namespace {
 
-// Code page 437's letter pairs beyond ASCII, lower case first.
-constexpr std::uint8_t kPairs[][2] = {{0x87, 0x80}, {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E},
-                                      {0x86, 0x8F}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}};
-
-std::uint8_t dos_upper(std::uint8_t c)
+// DOS's upper case of every code page 437 byte: ASCII letters and the accented pairs.
+constexpr std::array<std::uint8_t, 256> make_upper_table()
 {
-    if (c >= 'a' && c <= 'z') {
-        return static_cast<std::uint8_t>(c - 'a' + 'A');
+    std::array<std::uint8_t, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     }
-    for (const auto& pair : kPairs) {
-        if (c == pair[0]) {
-            return pair[1];
-        }
+    // Lower case first: ç ü é ä å æ ö ñ.
+    constexpr std::array<std::array<std::uint8_t, 2>, 8> kPairs = {{{0x87, 0x80},
+                                                                    {0x81, 0x9A},
+                                                                    {0x82, 0x90},
+                                                                    {0x84, 0x8E},
+                                                                    {0x86, 0x8F},
+                                                                    {0x91, 0x92},
+                                                                    {0x94, 0x99},
+                                                                    {0xA4, 0xA5}}};
+    for (const std::array<std::uint8_t, 2>& pair : kPairs) {
+        table[pair[0]] = pair[1];
     }
-    return c;
+    return table;
 }
+
+constexpr std::array<std::uint8_t, 256> kUpper = make_upper_table();
 
 // The name as DOS compares it: code page 437, upper case.
 std::string key_of_typed(std::string_view cp437_name)
 {
-    std::string key(cp437_name);
-    for (char& c : key) {
-        c = static_cast<char>(dos_upper(static_cast<std::uint8_t>(c)));
-    }
+    std::string key(cp437_name.size(), '\0');
+    std::transform(cp437_name.begin(), cp437_name.end(), key.begin(),
+                   [](char c) { return static_cast<char>(kUpper[static_cast<std::uint8_t>(c)]); });
     return key;
 }
 

@@ -2,26 +2,22 @@
 // byte-writer interface the encoders use (put, put_if), over a buffer that grows.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
+#include <vector>
 
 namespace machine {
 
 class FileBytes {
 public:
-    explicit FileBytes(std::size_t capacity = 1)
-        : capacity_(capacity == 0 ? 1 : capacity), data_(new std::uint8_t[capacity_])
-    {
-    }
+    explicit FileBytes(std::size_t capacity = 1) : data_(capacity == 0 ? 1 : capacity) {}
     FileBytes(const FileBytes&) = delete;
     FileBytes& operator=(const FileBytes&) = delete;
 
     bool put(std::uint8_t byte)
     {
-        if (size_ == capacity_) [[unlikely]] {
+        if (size_ == data_.size()) [[unlikely]] {
             grow();
         }
         data_[size_++] = byte;
@@ -30,7 +26,7 @@ public:
     // Keeps the byte only when `keep` is set, without a branch on it.
     bool put_if(bool keep, std::uint8_t byte)
     {
-        if (size_ == capacity_) [[unlikely]] {
+        if (size_ == data_.size()) [[unlikely]] {
             grow();
         }
         data_[size_] = byte;
@@ -39,19 +35,12 @@ public:
     }
 
     void clear() { size_ = 0; }
-    std::span<const std::uint8_t> bytes() const { return {data_.get(), size_}; }
+    std::span<const std::uint8_t> bytes() const { return {data_.data(), size_}; }
 
 private:
-    void grow()
-    {
-        std::unique_ptr<std::uint8_t[]> bigger(new std::uint8_t[capacity_ * 2]);
-        std::copy(data_.get(), data_.get() + size_, bigger.get());
-        data_ = std::move(bigger);
-        capacity_ *= 2;
-    }
+    void grow() { data_.resize(data_.size() * 2); }
 
-    std::size_t capacity_;
-    std::unique_ptr<std::uint8_t[]> data_;
+    std::vector<std::uint8_t> data_;
     std::size_t size_ = 0;
 };
 
