@@ -190,8 +190,13 @@ int write_durably(const std::string& folder, const std::string& name, std::span<
         }
         // link cannot replace a name: the whole file gets a hidden one, then takes the
         // old file's place in one step.
-        std::string staged = hidden_name(name, 0);
-        if (int error = link_unnamed(file.get(), dir.get(), staged); error != 0) {
+        int error = EEXIST;
+        std::string staged;
+        for (unsigned attempt = 0; error == EEXIST && attempt < 100; ++attempt) {
+            staged = hidden_name(name, attempt);
+            error = link_unnamed(file.get(), dir.get(), staged);
+        }
+        if (error != 0) {
             return discard(error);
         }
         hidden = staged;
