@@ -70,6 +70,7 @@ struct MediaDecoder::Impl {
     long long refused_width = 0;
     long long refused_height = 0;
     bool size_unknown = false;
+    int chosen_lowres = -1;  // once known, kept when the file is opened again
     int last_width = 0;  // of the last picture decoded, at full resolution
     int last_height = 0;
 
@@ -181,6 +182,9 @@ struct MediaDecoder::Impl {
         if (code < 0) {
             return fail(reason(code), error);
         }
+        if (!size_unknown) {
+            chosen_lowres = lowres;
+        }
         return true;
     }
 
@@ -239,13 +243,14 @@ struct MediaDecoder::Impl {
 
     bool rewind(std::string& error)
     {
-        if (decoder != nullptr && av_seek_frame(container, stream, 0, AVSEEK_FLAG_BACKWARD) >= 0) {
+        // A stream of pictures has no timestamps to seek by.
+        if (decoder != nullptr && !is_picture_format() && av_seek_frame(container, stream, 0, AVSEEK_FLAG_BACKWARD) >= 0) {
             avcodec_flush_buffers(decoder);
             return true;
         }
         // Some containers cannot seek; opening the file again always starts at the start.
         close();
-        return open(error);
+        return open(error, chosen_lowres);
     }
 };
 

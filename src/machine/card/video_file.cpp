@@ -65,10 +65,15 @@ void VideoFile::render(std::uint64_t frame, CardPicture out) const
     const std::uint64_t number = frame > first_frame_ ? frame - first_frame_ : 0;
     std::unique_lock lock(mutex_);
     asked_ = std::max(asked_, number);
-    drop_older_than(number);
     changed_.notify_all();
     // Normally the picture is ready; otherwise the decoder is already working towards it.
-    changed_.wait(lock, [&] { return !queue_.empty() || decoder_stopped_; });
+    while (true) {
+        drop_older_than(number);
+        if ((!queue_.empty() && queue_.front().number >= number) || decoder_stopped_) {
+            break;
+        }
+        changed_.wait(lock);
+    }
     const std::vector<std::uint8_t>& pixels = queue_.empty() ? last_shown_ : queue_.front().pixels;
     std::copy(pixels.begin(), pixels.end(), out.begin());
 }
