@@ -268,7 +268,7 @@ freeze, preview, and save frames as PCX files.
 
 With no option it runs on the built-in simulated card.
 
-Options (--opt=VALUE or --opt VALUE; -- ends the options):
+Options take their value as in --timing=pal or --timing pal; -- ends them:
   --card=sim[:BASE][,fail-after=N]
                      the simulated card (default), answering at port BASE
                      (default 768); fail-after=N makes it stop answering
