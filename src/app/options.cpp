@@ -1,10 +1,9 @@
 #include "app/options.hpp"
 
-#include <getopt.h>
-
 #include <cctype>
 #include <charconv>
 #include <functional>
+#include <getopt.h>
 #include <string_view>
 
 // The build passes the project's version; a test holds --version, the package and CMake to it.
@@ -182,8 +181,8 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
     // A leading ':' makes a missing value its own case; '+' stops at the first operand.
     std::string short_options = "+:";
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        long_options.push_back({rows[i].name, rows[i].takes_value ? required_argument : no_argument, nullptr,
-                                static_cast<int>(256 + i)});
+        long_options.push_back(
+            {rows[i].name, rows[i].takes_value ? required_argument : no_argument, nullptr, static_cast<int>(256 + i)});
         if (rows[i].short_name != 0) {
             short_options += rows[i].short_name;
             if (rows[i].takes_value) {
@@ -225,9 +224,9 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
         std::string error;
         if (code == ':') {
             const OptionRow* row = row_of(optopt);
-            error = row != nullptr && optopt >= 256 ? "option '--" + std::string(row->name) + "' requires an argument"
-                                                    : "option requires an argument -- '" +
-                                                          std::string(1, static_cast<char>(optopt)) + "'";
+            error = row != nullptr && optopt >= 256
+                        ? "option '--" + std::string(row->name) + "' requires an argument"
+                        : "option requires an argument -- '" + std::string(1, static_cast<char>(optopt)) + "'";
         } else if (code == '?') {
             const OptionRow* row = row_of(optopt);
             if (row != nullptr && optopt >= 256) {

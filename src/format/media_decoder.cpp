@@ -38,8 +38,7 @@ bool too_large(long long width, long long height)
 
 std::string too_large_reason(long long width, long long height)
 {
-    return "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
-           ", larger than 64 Mpixels";
+    return "the picture is " + std::to_string(width) + " x " + std::to_string(height) + ", larger than 64 Mpixels";
 }
 
 // JPEG decoders can shrink by 2, 4 or 8 while decoding; shrink while the picture stays at
@@ -71,7 +70,7 @@ struct MediaDecoder::Impl {
     long long refused_height = 0;
     bool size_unknown = false;
     int chosen_lowres = -1;  // once known, kept when the file is opened again
-    int last_width = 0;  // of the last picture decoded, at full resolution
+    int last_width = 0;      // of the last picture decoded, at full resolution
     int last_height = 0;
 
     Impl(std::string p, int w, int h) : path(std::move(p)), width(w), height(h), scaler(w, h) {}
@@ -244,7 +243,8 @@ struct MediaDecoder::Impl {
     bool rewind(std::string& error)
     {
         // A stream of pictures has no timestamps to seek by.
-        if (decoder != nullptr && !is_picture_format() && av_seek_frame(container, stream, 0, AVSEEK_FLAG_BACKWARD) >= 0) {
+        if (decoder != nullptr && !is_picture_format() &&
+            av_seek_frame(container, stream, 0, AVSEEK_FLAG_BACKWARD) >= 0) {
             avcodec_flush_buffers(decoder);
             return true;
         }

@@ -1,14 +1,13 @@
 // libFuzzer target: --source on any bytes, under any of the names that choose how the
 // libraries read a file. A refusal must name the file in one line; an accepted source
 // must give whole pictures, a video several in turn.
-#include <unistd.h>
-
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "machine/card/video_source.hpp"

@@ -1,12 +1,11 @@
 // Opens what --source names: the test chart, a picture or video file, or a folder of
 // pictures; refuses anything else before reading a byte of it.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <system_error>
 
 #include "format/grey_scaler.hpp"
