@@ -1,9 +1,11 @@
 #include "app/options.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <functional>
 #include <getopt.h>
+#include <iterator>
 #include <string_view>
 
 // The build passes the project's version; a test holds --version, the package and CMake to it.
@@ -99,6 +101,7 @@ bool pick(std::string_view value, std::initializer_list<std::pair<std::string_vi
 struct OptionRow {
     const char* name;
     char short_name;  // 0: long form only
+    // cppcheck-suppress unusedStructMember ; read when getopt's table is built
     bool takes_value;
     // Applies the option; false with `error` for a bad value.
     std::function<bool(std::string_view value, ParsedCommandLine& parsed, std::string& error)> apply;
@@ -195,20 +198,16 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
         if (code >= 256 && code < 256 + static_cast<int>(rows.size())) {
             return &rows[static_cast<std::size_t>(code - 256)];
         }
-        for (const OptionRow& row : rows) {
-            if (row.short_name != 0 && row.short_name == code) {
-                return &row;
-            }
-        }
-        return nullptr;
+        auto row = std::find_if(rows.begin(), rows.end(),
+                                [&](const OptionRow& r) { return r.short_name != 0 && r.short_name == code; });
+        return row == rows.end() ? nullptr : &*row;
     };
 
     std::vector<std::string> storage = args;
     std::string program = "framegrab";
     std::vector<char*> argv{program.data()};
-    for (std::string& arg : storage) {
-        argv.push_back(arg.data());
-    }
+    std::transform(storage.begin(), storage.end(), std::back_inserter(argv),
+                   [](std::string& arg) { return arg.data(); });
     argv.push_back(nullptr);
     const int argc = static_cast<int>(argv.size() - 1);
 

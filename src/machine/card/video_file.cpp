@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <string>
 
 namespace machine {
@@ -20,9 +21,9 @@ VideoFile::VideoFile(std::unique_ptr<format::MediaDecoder> decoder, std::vector<
     : decoder_(std::move(decoder)), timing_(timing), clock_(clock),
       first_frame_(timing.is_instant() ? 0 : timing.frame_at(clock.now())), last_shown_(kPictureBytes)
 {
-    for (auto& pixels : first) {
-        queue_.push_back({next_number_++, std::move(pixels)});
-    }
+    std::transform(first.begin(), first.end(), std::back_inserter(queue_), [this](std::vector<std::uint8_t>& pixels) {
+        return Picture{next_number_++, std::move(pixels)};
+    });
     thread_ = std::thread([this] { decode_ahead(); });
 }
 
