@@ -46,10 +46,10 @@ class Work(unittest.TestCase):
 
 
 class SavedFrames(Work):
-    def save_series(self, source, count):
+    def save_series(self, source, count, timing="instant"):
         """Starts framegrab on `source`, saves a series of `count` with A, returns the frames."""
         (self.root / "capture").mkdir()
-        s = Session("--preview=none", "--timing=instant", f"--source={source}", f"--drive=C:{self.root}")
+        s = Session("--preview=none", f"--timing={timing}", "--source", str(source), f"--drive=C:{self.root}")
         self.addCleanup(s.close)
         self.addCleanup(shutil.rmtree, s.work, ignore_errors=True)
         s.wait_for(main_screen_shown)
@@ -100,6 +100,13 @@ class SavedFrames(Work):
         start = min(range(5), key=lambda k: largest_difference(saved[0], pictures[k]))
         for n, frame in enumerate(saved):
             self.assert_close(frame, pictures[(start + n) % 5], f"saved frame {n + 1}")
+
+    def test_a_video_at_pal_timing_gives_its_own_pictures(self):
+        clip = self.make("clip.mkv", "ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=640x480:rate=25",
+                         "-frames:v", "50", "-c:v", "ffv1", "OUT")
+        pictures = converted(clip)
+        for n, frame in enumerate(self.save_series(clip, 3, timing="pal")):
+            self.assertLessEqual(min(largest_difference(frame, p) for p in pictures), 1, f"saved frame {n + 1}")
 
     def test_a_folder_of_mixed_pictures_plays_in_name_order(self):
         folder = self.root / "folder"
