@@ -63,15 +63,18 @@ int level_of(machine::VideoSource& source, std::uint64_t frame, int dither = 0)
     return *low;
 }
 
-// A clock that tests move by hand and that the decoder thread may read.
+// A clock that tests move by hand, or that moves by `step` each time it is read, and that
+// the decoder thread may read.
 class SharedClock final : public machine::Clock {
 public:
-    duration now() const override { return duration(now_.load()); }
+    explicit SharedClock(duration step = duration::zero()) : step_(step.count()) {}
+    duration now() const override { return duration(now_.fetch_add(step_) + step_); }
     void pause(duration d) const override { now_ += d.count(); }
     void advance(duration d) { now_ += d.count(); }
 
 private:
     mutable std::atomic<duration::rep> now_{0};
+    const duration::rep step_;
 };
 
 TEST(VideoFileSource, InstantGivesTheNextPictureForEachNewFrameAndLoops)
@@ -106,6 +109,21 @@ TEST(VideoFileSource, TimedFollowsTheClockAcrossFramesNobodyLookedAt)
         clock.advance(timing.period * gap);
         const std::uint64_t frame = timing.frame_at(clock.now());
         EXPECT_EQ(level_of(*source, frame), 10 * (1 + (frame - start) % 7)) << "after " << gap << " frames";
+    }
+}
+
+TEST(VideoFileSource, AVideoSlowerToDecodeThanItsFrameRateStillGivesPictures)
+{
+    TempDir dir;
+    write_pgm_video(dir.path() / "clip.pgm", {10, 20, 30, 40, 50});
+    const auto timing = machine::VideoTiming::pal();
+    SharedClock clock(timing.period * 10);  // ten frames go by at every look at the clock
+    std::string error;
+    auto source = machine::open_video_source((dir.path() / "clip.pgm").string(), timing, clock, error);
+    ASSERT_TRUE(source) << error;
+    for (int n = 0; n < 5; ++n) {
+        const int level = level_of(*source, timing.frame_at(clock.now()));
+        EXPECT_TRUE(level % 10 == 0 && level >= 10 && level <= 50) << level;
     }
 }
 

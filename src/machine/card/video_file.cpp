@@ -73,8 +73,10 @@ void VideoFile::render(std::uint64_t frame, CardPicture out) const
         if ((!queue_.empty() && queue_.front().number >= number) || decoder_stopped_) {
             break;
         }
+        waiting_ = true;
         changed_.wait(lock);
     }
+    waiting_ = false;
     const std::vector<std::uint8_t>& pixels = queue_.empty() ? last_shown_ : queue_.front().pixels;
     std::copy(pixels.begin(), pixels.end(), out.begin());
 }
@@ -114,7 +116,10 @@ void VideoFile::decode_ahead()
                 }
                 const std::uint64_t wanted = oldest_wanted();
                 if (wanted > next_number_) {
-                    keep = false;  // fallen behind: decode without converting to catch up
+                    // Fallen behind: decode without converting to catch up, unless a read-out
+                    // is waiting for this very picture (a video slower to decode than its
+                    // frame rate would otherwise never be caught up with).
+                    keep = waiting_ && next_number_ >= asked_;
                     break;
                 }
                 drop_older_than(wanted);

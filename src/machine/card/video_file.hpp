@@ -54,6 +54,7 @@ private:
     mutable std::deque<Picture> queue_;
     mutable std::vector<std::vector<std::uint8_t>> spare_;  // buffers to decode into again
     mutable std::uint64_t asked_ = 0;                       // the latest picture asked for
+    mutable bool waiting_ = false;                          // a read-out waits for asked_
     mutable std::vector<std::uint8_t> last_shown_;          // what to show if the decoder has stopped
     std::uint64_t next_number_ = 0;                         // decoder thread only
     bool stopping_ = false;
