@@ -91,9 +91,12 @@ struct MediaDecoder::Impl {
     static int get_buffer(AVCodecContext* context, AVFrame* picture, int flags)
     {
         auto* self = static_cast<Impl*>(context->opaque);
-        if (too_large(picture->width, picture->height)) {
-            self->refused_width = picture->width;
-            self->refused_height = picture->height;
+        // A picture decoded at a fraction of its size is still held to the limit by its own size.
+        const long long full_width = static_cast<long long>(picture->width) << context->lowres;
+        const long long full_height = static_cast<long long>(picture->height) << context->lowres;
+        if (too_large(full_width, full_height)) {
+            self->refused_width = full_width;
+            self->refused_height = full_height;
             return AVERROR(ERANGE);
         }
         return avcodec_default_get_buffer2(context, picture, flags);
@@ -196,15 +199,13 @@ struct MediaDecoder::Impl {
         while (true) {
             int code = avcodec_receive_frame(decoder, frame);
             if (code == 0) {
-                const bool oversized = too_large(frame->width, frame->height);
+                last_width = frame->width << decoder->lowres;
+                last_height = frame->height << decoder->lowres;
+                const bool oversized = too_large(last_width, last_height);
                 const bool converted = oversized || out.empty() || scaler.scale(*frame, out);
-                const int frame_width = frame->width;
-                const int frame_height = frame->height;
-                last_width = frame_width << decoder->lowres;
-                last_height = frame_height << decoder->lowres;
                 av_frame_unref(frame);
                 if (oversized) {
-                    error = path + ": " + too_large_reason(frame_width, frame_height);
+                    error = path + ": " + too_large_reason(last_width, last_height);
                     return Step::failed;
                 }
                 if (!converted) {

@@ -148,9 +148,12 @@ class Refused(Work):
         self.assertIn(f"{self.root / 'folder' / 'b-notes.txt'}: ", self.refusal(self.root / "folder"))
 
     def test_a_picture_over_64_megapixels_is_refused_by_name(self):
-        huge = self.make("huge.png", "ffmpeg", "-v", "error", "-f", "lavfi", "-i", "color=black:size=8200x8200",
-                         "-frames:v", "1", "-pix_fmt", "gray", "OUT")
-        self.assertIn(f"{huge}: the picture is 8200 x 8200, larger than 64 Mpixels", self.refusal(huge))
+        # JPEG is decoded at a fraction of its size: the limit still holds for its own size.
+        for name in ("huge.png", "huge.jpg"):
+            with self.subTest(name):
+                huge = self.make(name, "ffmpeg", "-v", "error", "-f", "lavfi", "-i", "color=black:size=8200x8200",
+                                 "-frames:v", "1", "-pix_fmt", "gray", "OUT")
+                self.assertIn(f"{huge}: the picture is 8200 x 8200, larger than 64 Mpixels", self.refusal(huge))
 
 
 if __name__ == "__main__":
