@@ -9,11 +9,12 @@ framegrab=$(realpath "${1:-build/src/framegrab}")
 work=$(mktemp -d "${TMPDIR:-/tmp}/framegrab-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# A folder of COUNT copies (hard links: the program still decodes each one) of one picture.
+# A folder of COUNT copies (hard links: the program still decodes each one) of one picture
+# of the test pattern, in colour or in PIX_FMT.
 make_folder() {
-  local name=$1 count=$2 size=$3 ext=$4
+  local name=$1 count=$2 size=$3 ext=$4 pix_fmt=${5:-}
   mkdir -p "$work/$name"
-  ffmpeg -v error -f lavfi -i "testsrc=size=$size" -frames:v 1 "$work/$name.$ext"
+  ffmpeg -v error -f lavfi -i "testsrc=size=$size" -frames:v 1 ${pix_fmt:+-pix_fmt "$pix_fmt"} "$work/$name.$ext"
   for i in $(seq -w 1 "$count"); do
     ln "$work/$name.$ext" "$work/$name/$i.$ext"
   done
@@ -37,9 +38,10 @@ measure() {
 }
 
 make_folder large-png 40 8192x8192 png
+make_folder large-grey-png 40 8192x8192 png gray
 make_folder large-jpeg 40 8192x8192 jpg
 make_folder small-png 3000 640x480 png
 make_folder small-jpeg 3000 640x480 jpg
-for name in large-png large-jpeg small-png small-jpeg; do
+for name in large-png large-grey-png large-jpeg small-png small-jpeg; do
   measure "$name" "$(find "$work/$name" -type f | wc -l)"
 done
