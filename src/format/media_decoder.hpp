@@ -7,10 +7,12 @@
 #include <span>
 #include <string>
 
+#include "format/grey_image.hpp"
+
 namespace format {
 
-// Larger pictures are refused before they are decoded: one would take gigabytes.
-inline constexpr long long kMaxSourcePixels = 64LL * 1024 * 1024;
+// Larger pictures (64 Mpixels) are refused before they are decoded: one would take gigabytes.
+inline constexpr long long kMaxSourcePixels = static_cast<long long>(kMaxPixels);
 
 class MediaDecoder {
 public:
