@@ -25,7 +25,7 @@ machine::VideoTiming timing_of(Timing timing)
 
 bool add_simulated_card(Machine& m, const Options& options, std::string& error)
 {
-    auto source = machine::open_video_source(options.source, error);
+    auto source = machine::open_video_source(options.source, timing_of(options.timing), m.clock, error);
     if (!source) {
         return false;
     }

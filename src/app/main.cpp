@@ -14,6 +14,8 @@
 
 namespace {
 
+// A bad command line is the user's to fix; an unusable machine is the host's.
+constexpr int kMachineError = 1;
 constexpr int kUsageError = 2;
 
 int run(const app::Options& options)
@@ -22,19 +24,19 @@ int run(const app::Options& options)
     auto machine = app::build_machine(options, error);
     if (!machine) {
         std::cerr << "framegrab: " << error << '\n';
-        return kUsageError;
+        return kMachineError;
     }
     machine::install_stop_handlers();
     machine::terminal::ensure_utf8_locale();
     if (!machine::terminal::TerminalSession::usable(error)) {
         std::cerr << "framegrab: no usable terminal: " << error << '\n';
-        return kUsageError;
+        return kMachineError;
     }
     auto picture = app::make_picture_presenter(options);
     auto session = machine::terminal::TerminalSession::open(error);
     if (!session) {
         std::cerr << "framegrab: no usable terminal: " << error << '\n';
-        return kUsageError;
+        return kMachineError;
     }
     machine::terminal::Terminal terminal(machine->vga, std::move(picture), machine->clock);
     console::Console con(machine->vga, terminal, terminal);
