@@ -24,7 +24,7 @@ constexpr std::array<std::uint8_t, 769> kTrailer = make_trailer();
 
 }  // namespace
 
-PcxFileBuffer::PcxFileBuffer(RowEncoder path) : path_(path), storage_(new Storage)
+PcxFileBuffer::PcxFileBuffer(RowEncoder path) : path_(path), storage_(std::make_unique_for_overwrite<Storage>())
 {
     auto here = row_encoders_here();
     if (std::find(here.begin(), here.end(), path) == here.end()) {

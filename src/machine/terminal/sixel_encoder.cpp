@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <vector>
 
 #include "machine/terminal/picture_geometry.hpp"
@@ -32,6 +34,39 @@ void put_run(std::string& out, char sixel, int count)
     } else {
         out.append(static_cast<std::size_t>(count), sixel);
     }
+}
+
+// The first column from `from` on where the colour has a pixel; there is one by `last`.
+int next_column_with_pixels(const std::uint8_t* line, int from)
+{
+    for (;; from += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, line + from, sizeof word);
+        if (word != 0) {
+            return from + std::countr_zero(word) / 8;  // little-endian: the lowest byte first
+        }
+    }
+}
+
+// One colour's sixels from its first to its last column, as runs, and the line cleared for
+// the next band. Columns without its pixels, most of them in a noisy picture, are passed
+// over eight at a time.
+void put_line(std::string& out, std::uint8_t* line, int first, int last)
+{
+    for (int x = first; x <= last;) {
+        const std::uint8_t sixel = line[x];
+        int end = x + 1;
+        if (sixel == 0) {
+            end = next_column_with_pixels(line, end);
+        } else {
+            while (end <= last && line[end] == sixel) {
+                ++end;
+            }
+        }
+        put_run(out, static_cast<char>('?' + sixel), end - x);
+        x = end;
+    }
+    std::memset(line + first, 0, static_cast<std::size_t>(last - first + 1));
 }
 
 // The scaled picture as palette indices: what the DAC entry of each pixel is.
@@ -87,7 +122,8 @@ std::string encode_sixel(const Vga& vga, int width, int height)
     // the first and last column where the colour is. Each colour's line is then scanned
     // only between those: before the first and after the last its sixels are empty, which
     // is one run of '?' each side.
-    std::vector<std::uint8_t> bits(256 * static_cast<std::size_t>(width));
+    // Eight bytes more, so that the last colour's line can be read a word at a time.
+    std::vector<std::uint8_t> bits(256 * static_cast<std::size_t>(width) + 8);
     std::array<int, 256> first{};
     std::array<int, 256> last{};
     first.fill(width);
@@ -117,23 +153,7 @@ std::string encode_sixel(const Vga& vga, int width, int height)
             if (first[c] > 0) {
                 put_run(out, '?', first[c]);
             }
-            std::uint8_t* colour_bits = bits.data() + static_cast<std::size_t>(c) * width;
-            char run_char = 0;
-            int run = 0;
-            for (int x = first[c]; x <= last[c]; ++x) {
-                const char sixel = static_cast<char>('?' + colour_bits[x]);
-                colour_bits[x] = 0;  // ready for the next band
-                if (sixel == run_char) {
-                    ++run;
-                    continue;
-                }
-                if (run > 0) {
-                    put_run(out, run_char, run);
-                }
-                run_char = sixel;
-                run = 1;
-            }
-            put_run(out, run_char, run);
+            put_line(out, bits.data() + static_cast<std::size_t>(c) * width, first[c], last[c]);
             if (last[c] < width - 1) {
                 put_run(out, '?', width - 1 - last[c]);
             }
