@@ -35,7 +35,7 @@ def one_run(seconds: float, extra: list) -> float:
 
 
 def main() -> int:
-    tmux_driver.FRAMEGRAB = sys.argv[1]
+    tmux_driver.FRAMEGRAB = str(pathlib.Path(sys.argv[1]).resolve())
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 3.0
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 5
     extra = sys.argv[4:]
