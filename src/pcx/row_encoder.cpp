@@ -10,18 +10,17 @@ namespace pcx {
 namespace {
 
 // encLine's writer for memory known to be large enough: never fails, never branches.
-// char8_t, unlike unsigned char, may not alias the writer's own pointer, which then stays
-// in a register.
 struct MemoryOut {
-    char8_t* next;
+    explicit MemoryOut(std::uint8_t* start) : next(start) {}
+    std::uint8_t* next;
     bool put(std::uint8_t byte)
     {
-        *next++ = static_cast<char8_t>(byte);
+        *next++ = byte;
         return true;
     }
     bool put_if(bool keep, std::uint8_t byte)
     {
-        *next = static_cast<char8_t>(byte);
+        *next = byte;
         next += keep ? 1 : 0;
         return true;
     }
@@ -29,11 +28,11 @@ struct MemoryOut {
 
 std::uint8_t* encode_rows_scalar(const std::uint8_t* rows, int count, std::uint8_t* out)
 {
-    MemoryOut writer{reinterpret_cast<char8_t*>(out)};
+    MemoryOut writer{out};
     for (int r = 0; r < count; ++r) {
         encLine(rows + static_cast<std::size_t>(r) * kWidth, kWidth, writer);
     }
-    return reinterpret_cast<std::uint8_t*>(writer.next);
+    return writer.next;
 }
 
 struct Paths {

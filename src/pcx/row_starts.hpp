@@ -57,7 +57,7 @@ inline void put_stretch(std::uint8_t*& out, std::uint8_t value, int length)
             return;
         }
     }
-    const bool counted = (length != 1) | ((value & 0xC0) == 0xC0);
+    const bool counted = length != 1 || (value & 0xC0) == 0xC0;
     out[0] = static_cast<std::uint8_t>(0xC0 | length);
     out += counted ? 1 : 0;
     out[0] = value;

@@ -20,7 +20,7 @@ int percent(std::uint8_t component)
 void put_number(std::string& out, int value)
 {
     std::array<char, 12> digits{};
-    auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+    auto* end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
     out.append(digits.data(), end);
 }
 
@@ -66,7 +66,7 @@ void put_line(std::string& out, std::uint8_t* line, int first, int last)
         put_run(out, static_cast<char>('?' + sixel), end - x);
         x = end;
     }
-    std::memset(line + first, 0, static_cast<std::size_t>(last - first + 1));
+    std::memset(line + first, 0, static_cast<std::size_t>(last - first) + 1);
 }
 
 // The scaled picture as palette indices: what the DAC entry of each pixel is.
