@@ -64,12 +64,35 @@ inline void put_stretch(std::uint8_t*& out, std::uint8_t value, int length)
     ++out;
 }
 
-// Every stretch of the row, in order, from the bitmap.
+// A byte that is a stretch of its own, without a branch: the count byte is written and
+// kept only when the value's two top bits are set.
+inline void put_lone(std::uint8_t*& out, std::uint8_t value)
+{
+    out[0] = 0xC1;
+    out += (value & 0xC0) == 0xC0 ? 1 : 0;
+    out[0] = value;
+    ++out;
+}
+
+// Every stretch of the row, in order, from the bitmap. Where all 64 bytes of a word start
+// stretches (most of a noisy picture), all but the last stand alone and are written
+// without looking for their ends.
 inline std::uint8_t* put_row(const std::uint8_t* row, const RowStarts& starts, std::uint8_t* out)
 {
     int start = 0;
     for (int w = 0; w <= RowStarts::kWords; ++w) {
         std::uint64_t bits = starts.word[static_cast<std::size_t>(w)];
+        if (bits == ~std::uint64_t{0}) {
+            const int first = w * 64;
+            if (first > start) {
+                put_stretch(out, row[start], first - start);
+            }
+            for (int i = first; i < first + 63; ++i) {
+                put_lone(out, row[i]);
+            }
+            start = first + 63;
+            continue;
+        }
         if (w == 0) {
             bits &= ~std::uint64_t{1};  // the first stretch is already open
         }
