@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -34,6 +35,17 @@ public:
         }
         *next_ = static_cast<char8_t>(byte);
         next_ += keep ? 1 : 0;
+        return true;
+    }
+
+    // A block at once: what an encoder that builds the whole file itself hands over.
+    bool write(const std::uint8_t* bytes, std::size_t count)
+    {
+        while (static_cast<std::size_t>(end_ - next_) < count) {
+            grow();
+        }
+        std::memcpy(next_, bytes, count);
+        next_ += count;
         return true;
     }
 
