@@ -2,7 +2,8 @@
 give what a PC gives, and sequences without a PC key never reach the program as letters."""
 import unittest
 
-from tmux_driver import Session, main_screen_shown, message_line
+from tmux_driver import main_screen_shown, message_line
+from tmux_session import start_session
 
 QUIT_PROMPT = "Désirez vous quitter"
 COUNT_PROMPT = "Entrer le nombre d'images a enregistrer"
@@ -16,8 +17,7 @@ def send_bytes(session, data):
 
 class Keys(unittest.TestCase):
     def setUp(self):
-        self.s = Session("--preview=none", "--timing=instant")
-        self.addCleanup(self.s.close)
+        self.s = start_session(self, "--preview=none", "--timing=instant")
         self.s.wait_for(main_screen_shown)
 
     def assert_count_typed(self, count):
@@ -87,8 +87,7 @@ class Keys(unittest.TestCase):
 class KeysTypedAtStartUp(unittest.TestCase):
     def test_keys_typed_while_the_terminal_is_asked_are_kept_in_order(self):
         # The picture form is found by asking the terminal; what is typed meanwhile stays.
-        s = Session("--timing=instant")
-        self.addCleanup(s.close)
+        s = start_session(self, "--timing=instant")
         s.type("A2")
         s.keys("Enter")
         s.wait_for_text(PREFIX_PROMPT)

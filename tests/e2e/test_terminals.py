@@ -3,7 +3,8 @@ a notice below that which fits and says how to leave, keys typed blind thrown aw
 terminal types that cannot be driven refused at start."""
 import unittest
 
-from tmux_driver import MAIN_SCREEN, Session, main_screen_shown
+from tmux_driver import MAIN_SCREEN, main_screen_shown
+from tmux_session import start_session
 
 
 def notice_rows(rows):
@@ -12,8 +13,7 @@ def notice_rows(rows):
 
 class Sizes(unittest.TestCase):
     def test_80_by_24_shows_rows_1_to_24_with_the_prompt(self):
-        s = Session("--preview=none", width=80, height=24)
-        self.addCleanup(s.close)
+        s = start_session(self, "--preview=none", width=80, height=24)
         rows = s.wait_for(lambda r: all(r[y - 1].startswith(t) for y, t in MAIN_SCREEN.items()),
                           what="the main screen in 24 rows")
         self.assertEqual(rows[24], "")
@@ -22,8 +22,7 @@ class Sizes(unittest.TestCase):
     def test_the_notice_fits_the_width_and_names_ctrl_c(self):
         for width, height in ((60, 20), (30, 10), (79, 24), (80, 23)):
             with self.subTest(size=f"{width}x{height}"):
-                s = Session("--preview=none", width=width, height=height)
-                self.addCleanup(s.close)
+                s = start_session(self, "--preview=none", width=width, height=height)
                 rows = s.wait_for(lambda r: "Ctrl-C" in " ".join(r), what="the notice")
                 text = " ".join(notice_rows(rows))
                 self.assertIn(f"{width} x {height}", text)
@@ -31,16 +30,14 @@ class Sizes(unittest.TestCase):
                 self.assertTrue(all(len(r) <= width for r in rows), rows)
 
     def test_ctrl_c_leaves_from_the_notice(self):
-        s = Session("--preview=none", width=40, height=10)
-        self.addCleanup(s.close)
+        s = start_session(self, "--preview=none", width=40, height=10)
         s.wait_for(lambda r: "Ctrl-C" in " ".join(r), what="the notice")
         s.keys("C-c")
         self.assertNotEqual(s.wait_for_exit(), 0)
         self.assertTrue(s.terminal_restored())
 
     def test_keys_typed_while_the_notice_is_up_are_thrown_away(self):
-        s = Session("--preview=none", width=60, height=20)
-        self.addCleanup(s.close)
+        s = start_session(self, "--preview=none", width=60, height=20)
         s.wait_for(lambda r: "Ctrl-C" in " ".join(r), what="the notice")
         s.keys("q", "y")  # typed blind: they used to quit the moment the window grew
         s.tmux("resize-window", "-t", "main", "-x", "80", "-y", "25")
@@ -55,13 +52,11 @@ class Sizes(unittest.TestCase):
 
 class TerminalTypes(unittest.TestCase):
     def test_terminals_without_ansi_cursor_addressing_are_refused_like_an_unknown_one(self):
-        unknown = Session("--preview=none", env={"TERM": "no-such-terminal"})
-        self.addCleanup(unknown.close)
+        unknown = start_session(self, "--preview=none", env={"TERM": "no-such-terminal"})
         refused_status = unknown.wait_for_exit()
         for term, reason in (("dumb", "cannot move the cursor"), ("vt52", "is not an ANSI terminal")):
             with self.subTest(term=term):
-                s = Session("--preview=none", env={"TERM": term})
-                self.addCleanup(s.close)
+                s = start_session(self, "--preview=none", env={"TERM": term})
                 self.assertEqual(s.wait_for_exit(), refused_status)
                 self.assertEqual(s.stderr(), f"framegrab: no usable terminal: terminal type '{term}' {reason}\n")
                 self.assertTrue(s.terminal_restored())
