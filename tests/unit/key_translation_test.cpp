@@ -241,6 +241,21 @@ TEST(KeyDecoder, WaitsForTheRestOfASequence)
     EXPECT_EQ(out, (Codes{0, 141}));
 }
 
+TEST(KeyDecoder, AnAnswerSplitByASlowLinkIsSwallowedWhenItsRestComes)
+{
+    KeyDecoder decoder;
+    Codes out;
+    decoder.feed("q\x1b[?6", out);
+    decoder.flush(out);  // the wait for the rest ran out
+    decoder.feed("2;4cy", out);
+    EXPECT_EQ(out, (Codes{'q', 'y'})) << "the final c of the answer would open the configuration";
+    out.clear();
+    decoder.feed("\x1b[1;", out);
+    decoder.flush(out);  // not an answer: what follows is typed
+    decoder.feed("5c", out);
+    EXPECT_EQ(out, (Codes{'5', 'c'}));
+}
+
 TEST(KeyDecoder, TheTerminalsOwnSequencesWinAndTakeAlt)
 {
     KeyDecoder decoder;

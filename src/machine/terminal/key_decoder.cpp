@@ -346,6 +346,14 @@ KeyDecoder::Shape KeyDecoder::shape() const
 
 void KeyDecoder::feed(unsigned char byte, std::vector<int>& out)
 {
+    if (answer_tail_) {
+        // The rest of an answer whose start was given up on: its parameters and final byte.
+        if (held_.empty() && (is_parameter(byte) || is_final(byte))) {
+            answer_tail_ = is_parameter(byte);
+            return;
+        }
+        answer_tail_ = false;
+    }
     if (held_.empty()) {
         if (byte == kEsc) {
             held_.push_back(static_cast<char>(byte));
@@ -428,6 +436,10 @@ void KeyDecoder::flush(std::vector<int>& out)
     } else if (s.size() == 2) {
         std::vector<int> codes = pc_codes(generic_sequence_event(s));
         out.insert(out.end(), codes.begin(), codes.end());
+    } else if (s.starts_with("\033[?")) {
+        // No key starts so: the terminal's answer to a query, split by a slow link. What
+        // is still to come of it must not be read as keys.
+        answer_tail_ = true;
     }
     held_.clear();
 }
@@ -435,6 +447,7 @@ void KeyDecoder::flush(std::vector<int>& out)
 void KeyDecoder::reset()
 {
     held_.clear();
+    answer_tail_ = false;
     utf8_.clear();
     utf8_length_ = 0;
 }

@@ -47,7 +47,8 @@ public:
     // How long to wait for the rest before flush(): a lone ESC is the Escape key soon.
     int wait_ms() const;
     // Nothing more came: a lone ESC is Escape, ESC and one byte is Alt with that key, an
-    // unfinished longer sequence is dropped.
+    // unfinished longer sequence is dropped (and the rest of an unfinished answer to a
+    // query too, when it comes).
     void flush(std::vector<int>& out);
     // Forgets what is held.
     void reset();
@@ -61,6 +62,7 @@ private:
 
     std::vector<std::pair<std::string, KeyEvent>> sequences_;
     std::string held_;  // an escape sequence so far, from its ESC
+    bool answer_tail_ = false;
     std::string utf8_;  // a multi-byte character so far
     std::size_t utf8_length_ = 0;
 };

@@ -70,7 +70,7 @@ std::string KittyEncoder::encode(const Vga& vga, int columns, int rows)
 
 std::string KittyEncoder::wipe()
 {
-    return "\033_Ga=d,q=2\033\\";  // every placement, and the images with them
+    return "\033_Ga=d,d=A,q=2\033\\";  // every placement, and the image data with them
 }
 
 }  // namespace machine::terminal
