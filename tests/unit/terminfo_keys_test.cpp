@@ -41,6 +41,9 @@ protected:
     }
     KeyDecoder load(const char* term)
     {
+        if (cur_term != nullptr) {
+            del_curterm(cur_term);  // setupterm replaces the description without freeing it
+        }
         int status = 0;
         EXPECT_EQ(setupterm(term, -1, &status), OK) << term;
         KeyDecoder decoder;
