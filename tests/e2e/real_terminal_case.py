@@ -73,7 +73,7 @@ class RealTerminal(unittest.TestCase):
         self.window.keys("m")
         image = self.window.wait_for_screen(matches_framebuffer, what="the preview picture")
         keep_screenshot(image, f"{self.terminal}-preview")
-        self.assertIn(introducer, self.window.output()[before:], "auto-detection picked another form")
+        self.window.wait_for_output(introducer, since=before)  # the form auto-detection should pick
         after_picture = self.window.mark()
         self.window.keys("x")
         self.window.wait_for_output("Visualisation terminée.", since=after_picture)
