@@ -8,29 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "machine/terminal/key_translation.hpp"
+#include "machine/terminal/key_sequences.hpp"
 
 namespace machine::terminal {
-
-// One key as a terminal tells it.
-struct KeyEvent {
-    enum class Kind { none, named, character, keypad };
-    Kind kind = Kind::none;
-    NamedKey key = NamedKey::f1;  // for named
-    int character = 0;            // for character and keypad
-    int modifiers = 0;            // modifier:: bits
-
-    static KeyEvent named_key(NamedKey k, int mods = 0) { return {Kind::named, k, 0, mods}; }
-    static KeyEvent char_key(int c, int mods = 0) { return {Kind::character, NamedKey::f1, c, mods}; }
-    static KeyEvent keypad_key(int c) { return {Kind::keypad, NamedKey::f1, c, 0}; }
-};
-
-// The PC codes of a key: the keypad as with NumLock on, so its keys are their characters.
-std::vector<int> pc_codes(const KeyEvent& event);
-
-// What a complete escape sequence (from its ESC) means by xterm's and the common
-// terminals' conventions; Kind::none for one the PC has no key for.
-KeyEvent generic_sequence_event(std::string_view sequence);
 
 class KeyDecoder {
 public:
