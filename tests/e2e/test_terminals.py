@@ -50,6 +50,28 @@ class Sizes(unittest.TestCase):
         self.assertFalse((s.work / "status").exists())
 
 
+class BlockColours(unittest.TestCase):
+    def picture_cells(self, *, env, unset=()):
+        """The preview in blocks as tmux holds it, with each cell's colours as SGR codes."""
+        s = start_session(self, "--preview=blocks", env=env, unset=unset)
+        s.wait_for(main_screen_shown)
+        s.keys("m")
+        s.wait_for(lambda r: sum("▀" in row or "▄" in row for row in r) > 10, what="the picture in blocks")
+        return s.tmux("capture-pane", "-p", "-e", "-t", "main").stdout
+
+    def test_the_colour_codes_follow_the_terminal(self):
+        # 24-bit codes went to every terminal, the Linux console and vt100 included.
+        direct = ("38;2;", "48;2;")
+        indexed = ("38;5;", "48;5;")
+        cells = self.picture_cells(env={"TERM": "linux"}, unset=("COLORTERM",))
+        self.assertFalse(any(code in cells for code in direct + indexed), "more colours than the console has")
+        cells = self.picture_cells(env={"TERM": "screen-256color"}, unset=("COLORTERM",))
+        self.assertFalse(any(code in cells for code in direct))
+        self.assertTrue(any(code in cells for code in indexed))
+        cells = self.picture_cells(env={"TERM": "screen-256color", "COLORTERM": "truecolor"})
+        self.assertTrue(any(code in cells for code in direct))
+
+
 class TerminalTypes(unittest.TestCase):
     def test_terminals_without_ansi_cursor_addressing_are_refused_like_an_unknown_one(self):
         unknown = start_session(self, "--preview=none", env={"TERM": "no-such-terminal"})
