@@ -61,8 +61,10 @@ std::unique_ptr<Machine> build_machine(const Options& options, std::string& erro
     return m;
 }
 
-std::unique_ptr<machine::terminal::PicturePresenter> make_picture_presenter(const Options& options)
+std::unique_ptr<machine::terminal::PicturePresenter> make_picture_presenter(const Options& options,
+                                                                            std::string& typed_ahead)
 {
+    typed_ahead.clear();
     namespace term = machine::terminal;
     std::optional<term::PictureForm> form;
     switch (options.preview) {
@@ -80,7 +82,7 @@ std::unique_ptr<machine::terminal::PicturePresenter> make_picture_presenter(cons
     case PreviewForm::automatic:
         form = term::form_from_environment();
         if (!form) {
-            form = term::terminal_answers_sixel() ? term::PictureForm::sixel : term::PictureForm::blocks;
+            form = term::terminal_answers_sixel(typed_ahead) ? term::PictureForm::sixel : term::PictureForm::blocks;
         }
         break;
     }

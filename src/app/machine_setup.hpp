@@ -25,6 +25,7 @@ std::unique_ptr<Machine> build_machine(const Options& options, std::string& erro
 
 // Chooses how the preview is shown; in automatic mode this asks the terminal, so it must
 // run before the terminal session is opened.
-std::unique_ptr<machine::terminal::PicturePresenter> make_picture_presenter(const Options& options);
+std::unique_ptr<machine::terminal::PicturePresenter> make_picture_presenter(const Options& options,
+                                                                            std::string& typed_ahead);
 
 }  // namespace app

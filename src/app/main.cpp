@@ -32,13 +32,14 @@ int run(const app::Options& options)
         std::cerr << "framegrab: no usable terminal: " << error << '\n';
         return kMachineError;
     }
-    auto picture = app::make_picture_presenter(options);
+    std::string typed_ahead;  // keys typed while the terminal was asked what it shows
+    auto picture = app::make_picture_presenter(options, typed_ahead);
     auto session = machine::terminal::TerminalSession::open(error);
     if (!session) {
         std::cerr << "framegrab: no usable terminal: " << error << '\n';
         return kMachineError;
     }
-    machine::terminal::Terminal terminal(machine->vga, std::move(picture), machine->clock);
+    machine::terminal::Terminal terminal(machine->vga, std::move(picture), machine->clock, typed_ahead);
     console::Console con(machine->vga, terminal, terminal);
     settings::RunState state;
     settings::Frame frame;

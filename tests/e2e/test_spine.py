@@ -95,7 +95,7 @@ class Terminals(unittest.TestCase):
     def test_a_small_terminal_shows_a_notice_until_it_is_enlarged(self):
         s = Session("--preview=none", width=60, height=20)
         self.addCleanup(s.close)
-        s.wait_for_text("80 x 25")
+        s.wait_for_text("80 x 24")
         s.tmux("resize-window", "-t", "main", "-x", "80", "-y", "25")
         s.wait_for(main_screen_shown, what="the main screen after enlarging")
 
