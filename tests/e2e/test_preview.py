@@ -33,7 +33,9 @@ class SingleAndContinuous(unittest.TestCase):
     def test_b_shows_frames_until_a_key_and_counts_them(self):
         s = self.start("--preview=blocks", "--timing=instant")
         s.keys("b")
-        s.wait_for(lambda r: not main_screen_shown(r), what="the picture")
+        first = s.wait_for(lambda r: sum("▀" in row or "▄" in row for row in r) > 10, what="the picture")
+        s.wait_for(lambda r: sum("▀" in row or "▄" in row for row in r) > 10 and r != first,
+                   what="a later frame")  # the chart moves: a second frame has been shown
         s.keys("x")
         rows = s.wait_for(lambda r: "images terminée." in message_line(r), what="the completion message")
         count = int(re.match(r"Visualisation de (\d+) images terminée\.$", message_line(rows)).group(1))

@@ -1,12 +1,11 @@
 """U and A through the real binary: files written where the operator said, decoding to
 exactly what the card saw."""
 import pathlib
-import tempfile
 import unittest
 
 from PIL import Image
 
-from tmux_driver import Session, main_screen_shown, message_line
+from tmux_driver import Session, temp_dir, main_screen_shown, message_line
 
 WIDTH, HEIGHT = 512, 256
 
@@ -18,7 +17,7 @@ def source_picture():
 
 class Saving(unittest.TestCase):
     def setUp(self):
-        self.root = pathlib.Path(tempfile.mkdtemp(prefix="framegrab-save-"))
+        self.root = temp_dir(self, "framegrab-save-")
         (self.root / "capture").mkdir()
         self.picture = source_picture()
         source = self.root / "source.pgm"
@@ -82,7 +81,7 @@ class Saving(unittest.TestCase):
 
 class SaveAfterPreview(unittest.TestCase):
     def test_u_after_m_saves_the_frame_m_showed(self):
-        root = pathlib.Path(tempfile.mkdtemp(prefix="framegrab-save-"))
+        root = temp_dir(self, "framegrab-save-")
         (root / "capture").mkdir()
         (root / "pictures").mkdir()
         first = source_picture()
