@@ -63,13 +63,14 @@ def temp_dir(test=None, prefix="framegrab-e2e-"):
 
 
 class Session:
-    def __init__(self, *args, cwd=None, width=80, height=25, env=None, unset=()):
+    def __init__(self, *args, cwd=None, width=80, height=25, env=None, unset=(), runner=()):
+        """`runner` is a command that framegrab runs under (it gets framegrab's path and args)."""
         self.work = temp_dir()
         self.socket = str(self.work / "tmux.sock")  # removed with the folder
         self.closed = False
         _guard("tmux", self.socket)
         self.cwd = pathlib.Path(cwd) if cwd else self.work
-        command = " ".join(shlex.quote(a) for a in [FRAMEGRAB, *args])
+        command = " ".join(shlex.quote(a) for a in [*runner, FRAMEGRAB, *args])
         prefix = " ".join(f"-u {shlex.quote(name)}" for name in unset)
         assigns = " ".join(f"{k}={shlex.quote(v)}" for k, v in (env or {}).items())
         w = shlex.quote(str(self.work))
@@ -127,19 +128,20 @@ class Session:
         return self.tmux("display", "-p", "-t", "main", "#{" + name + "}").stdout.strip()
 
     def pid(self):
-        """framegrab's process id (the pane runs a shell whose child it is)."""
-        shell = self.pane_flag("pane_pid")
-        out = subprocess.run(["pgrep", "-P", shell], capture_output=True, text=True).stdout.split()
-        for pid in out:
-            try:
-                cmdline = pathlib.Path(f"/proc/{pid}/cmdline").read_bytes()
-            except FileNotFoundError:
-                continue
-            if b"framegrab" in cmdline:
-                return int(pid)
-            for child in subprocess.run(["pgrep", "-P", pid], capture_output=True, text=True).stdout.split():
-                if b"framegrab" in pathlib.Path(f"/proc/{child}/cmdline").read_bytes():
-                    return int(child)
+        """framegrab's process id: the first process below the pane's shell that runs the
+        framegrab binary (not a runner in front of it), or None."""
+        binary = os.path.realpath(FRAMEGRAB if os.sep in FRAMEGRAB else shutil.which(FRAMEGRAB) or FRAMEGRAB)
+        queue = [self.pane_flag("pane_pid")]
+        while queue:
+            parent = queue.pop(0)
+            children = subprocess.run(["pgrep", "-P", parent], capture_output=True, text=True).stdout.split()
+            for pid in children:
+                try:
+                    if os.path.realpath(f"/proc/{pid}/exe") == binary:
+                        return int(pid)
+                except OSError:
+                    continue
+            queue += children
         return None
 
     def wait_for(self, predicate, timeout=10.0, what="the screen"):
