@@ -144,7 +144,7 @@ void install_crash_handlers()
 // to a terminal whose output is stopped blocks, and ncurses retries it for ever).
 int stop_pipe[2] = {-1, -1};
 
-extern "C" void* stop_watchdog(void*)
+extern "C" void* stop_watchdog(void* /*unused*/)
 {
     char byte = 0;
     while (::read(stop_pipe[0], &byte, 1) != 1) {
