@@ -3,11 +3,13 @@ harness that answers ioperm and serves each port instruction with the simulated 
 main screen, a saved frame, G, and the privileges left after start-up."""
 import os
 import pathlib
+import shutil
+import subprocess
 import unittest
 
 from PIL import Image
 
-from tmux_driver import Session, main_screen_shown, message_line, temp_dir
+from tmux_driver import FRAMEGRAB, Session, main_screen_shown, message_line, temp_dir
 
 ISA_HARNESS = os.environ.get("ISA_HARNESS")
 NOBODY = 65534
@@ -30,14 +32,14 @@ def proc_status(pid):
 
 @unittest.skipUnless(ISA_HARNESS, "the port-trapping harness is built on x86-64 Linux only")
 class RealCardUnderTheHarness(unittest.TestCase):
-    def start(self, env=None):
+    def start(self, env=None, binary=None, harness_options=()):
         self.root = temp_dir(self, "framegrab-isa-")
         (self.root / "capture").mkdir()
         # Whoever framegrab becomes must be able to save there.
         os.chmod(self.root, 0o755)
         os.chmod(self.root / "capture", 0o777)
         s = Session("--card=isa", "--preview=none", f"--drive=C:{self.root}", cwd=self.root, env=env,
-                    runner=[ISA_HARNESS])
+                    runner=[ISA_HARNESS, *harness_options], binary=binary)
         self.addCleanup(s.close)
         s.wait_for(main_screen_shown, timeout=SLOW, what="the main screen")
         return s
@@ -87,6 +89,30 @@ class RealCardUnderTheHarness(unittest.TestCase):
         s.wait_for_text("Enregistrement de l'image dans C:/capture/ terminée.", timeout=SLOW)
         saved = self.root / "capture" / "usr001.pcx"
         self.assertEqual(saved.stat().st_uid, NOBODY)
+
+
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setcap"), "a file capability needs root and setcap")
+    def test_a_file_capability_is_given_up_after_start_up(self):
+        # With CAP_SETPCAP beside it the bounding set can be emptied too; without, nothing
+        # started later may gain a privilege instead.
+        for capabilities, bounding_emptied in (("cap_sys_rawio+ep", False), ("cap_sys_rawio,cap_setpcap+ep", True)):
+            with self.subTest(capabilities=capabilities):
+                folder = temp_dir(self, "framegrab-setcap-")
+                os.chmod(folder, 0o755)
+                binary = folder / "framegrab"
+                shutil.copy(FRAMEGRAB, binary)
+                subprocess.run(["setcap", capabilities, str(binary)], check=True)
+                s = self.start(binary=binary, harness_options=[f"--user={NOBODY}:{NOBODY}"])
+                status = proc_status(s.pid())
+                self.assertEqual(status["Uid"], [str(NOBODY)] * 4)
+                for name in ("CapInh", "CapPrm", "CapEff", "CapAmb"):
+                    self.assertEqual(int(status[name][0], 16), 0, name)
+                if bounding_emptied:
+                    self.assertEqual(int(status["CapBnd"][0], 16), 0)
+                else:
+                    self.assertEqual(status["NoNewPrivs"], ["1"])
+                s.keys("q", "y")
+                self.assertEqual(s.wait_for_exit(timeout=SLOW), 0, s.stderr())
 
 
 if __name__ == "__main__":

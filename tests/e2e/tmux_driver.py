@@ -63,14 +63,16 @@ def temp_dir(test=None, prefix="framegrab-e2e-"):
 
 
 class Session:
-    def __init__(self, *args, cwd=None, width=80, height=25, env=None, unset=(), runner=()):
-        """`runner` is a command that framegrab runs under (it gets framegrab's path and args)."""
+    def __init__(self, *args, cwd=None, width=80, height=25, env=None, unset=(), runner=(), binary=None):
+        """`runner` is a command that framegrab runs under (it gets framegrab's path and
+        args); `binary` another framegrab binary than FRAMEGRAB (a copy, say)."""
+        self.binary = binary or FRAMEGRAB
         self.work = temp_dir()
         self.socket = str(self.work / "tmux.sock")  # removed with the folder
         self.closed = False
         _guard("tmux", self.socket)
         self.cwd = pathlib.Path(cwd) if cwd else self.work
-        command = " ".join(shlex.quote(a) for a in [*runner, FRAMEGRAB, *args])
+        command = " ".join(shlex.quote(str(a)) for a in [*runner, self.binary, *args])
         prefix = " ".join(f"-u {shlex.quote(name)}" for name in unset)
         assigns = " ".join(f"{k}={shlex.quote(v)}" for k, v in (env or {}).items())
         w = shlex.quote(str(self.work))
@@ -130,7 +132,8 @@ class Session:
     def pid(self):
         """framegrab's process id: the first process below the pane's shell that runs the
         framegrab binary (not a runner in front of it), or None."""
-        binary = os.path.realpath(FRAMEGRAB if os.sep in FRAMEGRAB else shutil.which(FRAMEGRAB) or FRAMEGRAB)
+        name = str(self.binary)
+        binary = os.path.realpath(name if os.sep in name else shutil.which(name) or name)
         queue = [self.pane_flag("pane_pid")]
         while queue:
             parent = queue.pop(0)

@@ -1,12 +1,14 @@
 // Runs the unmodified framegrab (or any program) as if a frame-grabber card sat on the
 // host's ISA bus: the simulated card model answers the real-card port instructions.
-// Usage: isa_harness [--base=N] PROGRAM [ARGS...]. Ends as the program ends.
+// Usage: isa_harness [--base=N] [--user=UID:GID] PROGRAM [ARGS...]. Ends as the program
+// ends.
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 
@@ -47,12 +49,21 @@ int main(int argc, char** argv)
 {
     int first = 1;
     long base = 768;
-    if (first < argc && std::strncmp(argv[first], "--base=", 7) == 0) {
-        base = std::strtol(argv[first] + 7, nullptr, 0);
-        ++first;
+    std::optional<isa_harness::RunAs> run_as;
+    bool usable = true;
+    for (; first < argc && std::strncmp(argv[first], "--", 2) == 0; ++first) {
+        unsigned uid = 0;
+        unsigned gid = 0;
+        if (std::strncmp(argv[first], "--base=", 7) == 0) {
+            base = std::strtol(argv[first] + 7, nullptr, 0);
+        } else if (std::sscanf(argv[first], "--user=%u:%u", &uid, &gid) == 2) {
+            run_as = isa_harness::RunAs{uid, gid};
+        } else {
+            usable = false;
+        }
     }
-    if (first >= argc || base < 0x300 || base > 0x31C) {
-        std::fprintf(stderr, "usage: isa_harness [--base=768] PROGRAM [ARGS...]\n");
+    if (!usable || first >= argc || base < 0x300 || base > 0x31C) {
+        std::fprintf(stderr, "usage: isa_harness [--base=768] [--user=UID:GID] PROGRAM [ARGS...]\n");
         return 2;
     }
     no_leak_check_under_trace();
@@ -66,7 +77,7 @@ int main(int argc, char** argv)
                           std::make_unique<CountedFrames>(), clock);
     card.attach(bus);
     isa_harness::TrapCounts counts;
-    int status = isa_harness::run_trapped(argv + first, bus, counts);
+    int status = isa_harness::run_trapped(argv + first, run_as, bus, counts);
     if (status == -1) {
         std::perror("isa_harness");
         return 127;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <grp.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -42,7 +43,7 @@ int install_ioperm_filter()
     return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program);
 }
 
-[[noreturn]] void run_child(char* const argv[])
+[[noreturn]] void run_child(char* const argv[], std::optional<RunAs> run_as)
 {
     if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
         std::perror("isa_harness: PTRACE_TRACEME");
@@ -51,6 +52,13 @@ int install_ioperm_filter()
     raise(SIGSTOP);  // the tracer sets its options here
     if (install_ioperm_filter() != 0) {
         std::perror("isa_harness: seccomp");
+        _exit(127);
+    }
+    // After the filter, which root installs without no_new_privs: exec may still grant
+    // the program's file capabilities.
+    if (run_as && (setgroups(1, &run_as->gid) != 0 || setresgid(run_as->gid, run_as->gid, run_as->gid) != 0 ||
+                   setresuid(run_as->uid, run_as->uid, run_as->uid) != 0)) {
+        std::perror("isa_harness: changing user");
         _exit(127);
     }
     execv(argv[0], argv);
@@ -132,14 +140,14 @@ private:
 
 }  // namespace
 
-int run_trapped(char* const argv[], machine::PortBus& bus, TrapCounts& counts)
+int run_trapped(char* const argv[], std::optional<RunAs> run_as, machine::PortBus& bus, TrapCounts& counts)
 {
     pid_t pid = fork();
     if (pid < 0) {
         return -1;
     }
     if (pid == 0) {
-        run_child(argv);
+        run_child(argv, run_as);
     }
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <sys/types.h>
 
 #include "machine/bus/port_bus.hpp"
 
@@ -14,8 +16,15 @@ struct TrapCounts {
     std::uint64_t port_accesses = 0;
 };
 
+// Whom the program runs as, when not as the harness's own user: the harness then has to
+// be root, and the program may still gain file capabilities at exec.
+struct RunAs {
+    uid_t uid;
+    gid_t gid;
+};
+
 // Runs argv[0] with argv (null-terminated) and returns its wait status; -1 with errno
 // when it could not be started.
-int run_trapped(char* const argv[], machine::PortBus& bus, TrapCounts& counts);
+int run_trapped(char* const argv[], std::optional<RunAs> run_as, machine::PortBus& bus, TrapCounts& counts);
 
 }  // namespace isa_harness
