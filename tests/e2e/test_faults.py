@@ -85,7 +85,7 @@ class StoppedSeries(unittest.TestCase):
         s.keys("Enter")
         s.wait_for_text("[y/n]?")
         s.keys("y")
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + 60  # the series must be well under way, however slow the machine
         while len(w.files()) < 20 and time.monotonic() < deadline:
             time.sleep(0.01)
         os.kill(s.pid(), signal.SIGTERM)

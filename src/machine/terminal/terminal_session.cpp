@@ -21,10 +21,13 @@
 namespace machine::terminal {
 namespace {
 
-// How long an orderly stop may take before the watchdog hands the terminal back itself,
-// and how long that last hand-back may wait for a terminal that takes no output: together
-// well under a second.
-constexpr long kStopGraceMs = 400;
+// After a stop signal the orderly way out has its time as long as the terminal takes
+// output; once the terminal has taken none for kStuckOutputMs (Ctrl-S, or a terminal that
+// reads nothing), or after kStopLimitMs in any case, the watchdog hands the terminal back
+// itself, waiting at most kLastWriteMs for it: well under a second on a stuck terminal.
+constexpr long kStuckOutputMs = 300;
+constexpr long kStopLimitMs = 3000;
+constexpr long kWatchEveryMs = 25;
 constexpr int kLastWriteMs = 300;
 
 // What a crash handler or the watchdog needs, prepared while it is still safe to prepare
@@ -139,9 +142,20 @@ void install_crash_handlers()
     }
 }
 
-// Woken by the stop handler: gives the orderly way out its time, then hands the terminal
-// back itself and ends the process by the signal, for when the program is stuck (a write
-// to a terminal whose output is stopped blocks, and ncurses retries it for ever).
+// Whether the terminal would take output now: not while its output is stopped, full, or
+// held by a write that waits (the lock of a blocked write counts as busy).
+bool terminal_takes_output()
+{
+    if (last_restore.tty_fd < 0) {
+        return true;  // cannot tell: only the overall limit applies
+    }
+    pollfd out{last_restore.tty_fd, POLLOUT, 0};
+    return ::poll(&out, 1, 0) == 1 && (out.revents & POLLOUT) != 0;
+}
+
+// Woken by the stop handler: leaves the orderly way out (which removes half-written files)
+// to the main thread while it can make progress, and takes over when it cannot: a write to
+// a terminal whose output is stopped blocks, and ncurses retries it for ever.
 int stop_pipe[2] = {-1, -1};
 
 extern "C" void* stop_watchdog(void* /*unused*/)
@@ -149,8 +163,20 @@ extern "C" void* stop_watchdog(void* /*unused*/)
     char byte = 0;
     while (::read(stop_pipe[0], &byte, 1) != 1) {
     }
-    timespec grace{0, kStopGraceMs * 1'000'000};
-    while (clock_nanosleep(CLOCK_MONOTONIC, 0, &grace, &grace) == EINTR) {
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    long last_output = 0;
+    for (;;) {
+        timespec step{0, kWatchEveryMs * 1'000'000};
+        while (clock_nanosleep(CLOCK_MONOTONIC, 0, &step, &step) == EINTR) {
+        }
+        long now = elapsed_ms(start);
+        if (terminal_takes_output()) {
+            last_output = now;
+        }
+        if (now - last_output >= kStuckOutputMs || now >= kStopLimitMs) {
+            break;
+        }
     }
     int signo = stop_requested();
     hand_back_now();
