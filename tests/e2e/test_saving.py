@@ -104,5 +104,29 @@ class SaveAfterPreview(unittest.TestCase):
             self.assertEqual(im.tobytes(), first)
 
 
+class SeriesInTime(unittest.TestCase):
+    def test_a_series_at_pal_timing_holds_a_new_frame_in_every_file(self):
+        root = temp_dir(self, "framegrab-save-")
+        (root / "capture").mkdir()
+        s = Session("--preview=none", "--timing=pal", f"--drive=C:{root}")  # the moving test chart
+        self.addCleanup(s.close)
+        s.wait_for(main_screen_shown)
+        s.keys("A")
+        s.wait_for_text("Entrer le nombre")
+        s.type("6")
+        s.keys("Enter")
+        s.wait_for_text("Entrer les 3 premieres")
+        s.type("pal")
+        s.keys("Enter")
+        s.wait_for_text("[y/n]?")
+        s.keys("y")
+        s.wait_for(lambda r: "terminée" in message_line(r), timeout=30, what="the completion message")
+        pictures = []
+        for n in range(1, 7):
+            with Image.open(root / "capture" / f"pal00{n}.pcx") as im:
+                pictures.append(im.tobytes())
+        self.assertEqual(len(set(pictures)), 6, "no two files hold the same frame")
+
+
 if __name__ == "__main__":
     unittest.main()
