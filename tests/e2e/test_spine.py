@@ -110,16 +110,20 @@ class SignalsAndCrashes(unittest.TestCase):
                 s.close()
 
     def test_a_stop_signal_ends_the_run_while_ctrl_s_holds_the_output(self):
-        for signo in (signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
-            with self.subTest(signal=signo.name):
+        # Waiting for a key, the run stops the orderly way; with a screen to draw (the quit
+        # prompt) it is stuck in a write that cannot finish, and must end all the same.
+        for signo, keys in ((signal.SIGTERM, ()), (signal.SIGTERM, ("q",)), (signal.SIGHUP, ("q",)),
+                            (signal.SIGQUIT, ("q",))):
+            with self.subTest(signal=signo.name, keys=keys):
                 s = Session("--preview=none")
                 self.addCleanup(s.close)
                 s.wait_for(main_screen_shown)
                 pid = s.pid()
-                s.keys("C-s", "q")  # the quit prompt cannot be shown: the program waits in write
-                deadline = time.monotonic() + 10
-                while not in_system_call(pid, 1) and time.monotonic() < deadline:
-                    time.sleep(0.05)
+                s.keys("C-s", *keys)
+                if keys:
+                    deadline = time.monotonic() + 10
+                    while not in_system_call(pid, 1) and time.monotonic() < deadline:  # 1: write
+                        time.sleep(0.05)
                 os.kill(pid, signo)
                 self.assertEqual(s.wait_for_exit(), 128 + signo)
                 self.assertTrue(s.terminal_restored())
