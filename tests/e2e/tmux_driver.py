@@ -1,7 +1,7 @@
 """Runs the real framegrab binary in a detached tmux pane of 80 x 25 and reads it back.
 
-Each session has its own tmux server (a private socket in its own folder), so tests never touch a user's
-tmux and can run side by side. The pane runs a small shell wrapper that records the
+Each session has its own tmux server (a private socket in its own folder), so tests never
+touch a user's tmux and can run side by side. The pane runs a small shell wrapper that records the
 terminal settings before and after framegrab and its exit status, then stays alive so the
 screen after exit can still be read.
 
