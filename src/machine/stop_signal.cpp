@@ -1,20 +1,54 @@
 #include "machine/stop_signal.hpp"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <pthread.h>
+#include <unistd.h>
+#include <vector>
 
 namespace machine {
 namespace {
 
-// The one piece of state a signal handler may touch.
+// The only state a signal handler touches.
 volatile std::sig_atomic_t received = 0;
+volatile std::sig_atomic_t notify_fd = -1;
 
 extern "C" void on_stop_signal(int signo)
 {
+    int saved = errno;
     received = signo;
+    if (notify_fd >= 0) {
+        const char byte = 1;
+        ssize_t ignored = ::write(notify_fd, &byte, 1);
+        (void)ignored;
+    }
+    errno = saved;
+}
+
+std::vector<int> list_stop_signals()
+{
+    std::vector<int> list{SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE,   SIGALRM, SIGTERM, SIGUSR1,
+                          SIGUSR2, SIGPOLL, SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ};
+#ifdef SIGSTKFLT
+    list.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+    list.push_back(SIGPWR);
+#endif
+    for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) {
+        list.push_back(signo);
+    }
+    return list;
 }
 
 }  // namespace
+
+std::span<const int> stop_signals()
+{
+    static const std::vector<int> list = list_stop_signals();
+    return list;
+}
 
 void install_stop_handlers()
 {
@@ -22,7 +56,7 @@ void install_stop_handlers()
     action.sa_handler = on_stop_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a blocked key wait must wake up
-    for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signo : stop_signals()) {
         sigaction(signo, &action, nullptr);
     }
 }
@@ -49,11 +83,21 @@ void clear_stop()
     received = 0;
 }
 
+void notify_stops_to(int fd)
+{
+    notify_fd = fd;
+}
+
 void reraise(int signo)
 {
     std::signal(signo, SIG_DFL);
+    sigset_t only{};
+    sigemptyset(&only);
+    sigaddset(&only, signo);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
     std::raise(signo);
-    // raise returns when the signal is blocked; end with the status a shell would show.
+    // The default action of every stop signal ends the process; should it not have, end
+    // with the status a shell would show.
     // cppcheck-suppress unreachableCode
     std::_Exit(128 + signo);
 }

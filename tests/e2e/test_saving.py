@@ -1,13 +1,11 @@
 """U and A through the real binary: files written where the operator said, decoding to
 exactly what the card saw."""
 import pathlib
-import shutil
-import tempfile
 import unittest
 
 from PIL import Image
 
-from tmux_driver import Session, main_screen_shown, message_line
+from tmux_driver import Session, temp_dir, main_screen_shown, message_line
 
 WIDTH, HEIGHT = 512, 256
 
@@ -19,8 +17,7 @@ def source_picture():
 
 class Saving(unittest.TestCase):
     def setUp(self):
-        self.root = pathlib.Path(tempfile.mkdtemp(prefix="framegrab-save-"))
-        self.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
+        self.root = temp_dir(self, "framegrab-save-")
         (self.root / "capture").mkdir()
         self.picture = source_picture()
         source = self.root / "source.pgm"
@@ -84,8 +81,7 @@ class Saving(unittest.TestCase):
 
 class SaveAfterPreview(unittest.TestCase):
     def test_u_after_m_saves_the_frame_m_showed(self):
-        root = pathlib.Path(tempfile.mkdtemp(prefix="framegrab-save-"))
-        self.addCleanup(shutil.rmtree, root, ignore_errors=True)
+        root = temp_dir(self, "framegrab-save-")
         (root / "capture").mkdir()
         (root / "pictures").mkdir()
         first = source_picture()
@@ -106,6 +102,30 @@ class SaveAfterPreview(unittest.TestCase):
         s.wait_for_text("Enregistrement de l'image dans C:/capture/ terminée.")
         with Image.open(root / "capture" / "vue001.pcx") as im:
             self.assertEqual(im.tobytes(), first)
+
+
+class SeriesInTime(unittest.TestCase):
+    def test_a_series_at_pal_timing_holds_a_new_frame_in_every_file(self):
+        root = temp_dir(self, "framegrab-save-")
+        (root / "capture").mkdir()
+        s = Session("--preview=none", "--timing=pal", f"--drive=C:{root}")  # the moving test chart
+        self.addCleanup(s.close)
+        s.wait_for(main_screen_shown)
+        s.keys("A")
+        s.wait_for_text("Entrer le nombre")
+        s.type("6")
+        s.keys("Enter")
+        s.wait_for_text("Entrer les 3 premieres")
+        s.type("pal")
+        s.keys("Enter")
+        s.wait_for_text("[y/n]?")
+        s.keys("y")
+        s.wait_for(lambda r: "terminée" in message_line(r), timeout=30, what="the completion message")
+        pictures = []
+        for n in range(1, 7):
+            with Image.open(root / "capture" / f"pal00{n}.pcx") as im:
+                pictures.append(im.tobytes())
+        self.assertEqual(len(set(pictures)), 6, "no two files hold the same frame")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 """The real binary in a real terminal: the main screen, keys, quitting, and the terminal
 handed back on every way out."""
 import os
+import pathlib
 import signal
 import subprocess
 import time
@@ -26,9 +27,12 @@ class MainScreen(unittest.TestCase):
     def test_keys_outside_the_table_change_nothing(self):
         before = self.s.screen()
         self.s.keys("Escape", "7", "Space", "Enter", "z", "Up")
-        time.sleep(0.3)
-        self.assertEqual(self.s.screen(), before)
-        self.assertEqual(self.s.cursor(), (13, 24))
+        # Keys are taken in order: once the configuration screen has come and gone, the
+        # keys before it have been read, and the only trace they may leave is none.
+        self.s.reset_message_line()
+        after = self.s.screen()
+        self.assertEqual(after[:20] + after[21:], before[:20] + before[21:])
+        self.assertEqual(message_line(after), "Menu principal.")
 
     def test_q_then_n_stays_and_redraws_the_main_screen(self):
         self.s.keys("q")
@@ -62,9 +66,26 @@ class Quitting(unittest.TestCase):
                 self.assertTrue(s.terminal_restored())
 
 
+# Every signal whose default action ends the process, the faults among them.
+ENDING_SIGNALS = [
+    signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGUSR1, signal.SIGUSR2,
+    signal.SIGALRM, signal.SIGPIPE, signal.SIGXCPU, signal.SIGXFSZ, signal.SIGVTALRM, signal.SIGPROF,
+    signal.SIGPWR, signal.SIGIO, signal.SIGSTKFLT, signal.SIGSYS, signal.SIGTRAP, signal.SIGRTMIN,
+    signal.SIGRTMAX, signal.SIGSEGV, signal.SIGABRT, signal.SIGBUS, signal.SIGFPE, signal.SIGILL,
+]
+
+
+def in_system_call(pid, number):
+    """Whether the process is blocked in the given system call (x86-64 numbers)."""
+    try:
+        return pathlib.Path(f"/proc/{pid}/syscall").read_text().split()[0] == str(number)
+    except (OSError, IndexError):
+        return False
+
+
 class SignalsAndCrashes(unittest.TestCase):
     def test_terminal_is_handed_back_after_each_signal(self):
-        for signo in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGSEGV, signal.SIGABRT):
+        for signo in ENDING_SIGNALS:
             with self.subTest(signal=signo.name):
                 s = Session("--preview=none")
                 self.addCleanup(s.close)
@@ -75,14 +96,38 @@ class SignalsAndCrashes(unittest.TestCase):
                 status = s.wait_for_exit()
                 self.assertEqual(status, 128 + signo, s.stderr())
                 self.assertTrue(s.terminal_restored())
+                s.close()
 
-    def test_ctrl_c_typed_at_the_keyboard_ends_the_run(self):
-        s = Session("--preview=none")
-        self.addCleanup(s.close)
-        s.wait_for(main_screen_shown)
-        s.keys("C-c")
-        self.assertEqual(s.wait_for_exit(), 128 + signal.SIGINT)
-        self.assertTrue(s.terminal_restored())
+    def test_ctrl_c_and_ctrl_backslash_typed_at_the_keyboard_end_the_run(self):
+        for key, signo in (("C-c", signal.SIGINT), ("C-\\", signal.SIGQUIT)):
+            with self.subTest(key=key):
+                s = Session("--preview=none")
+                self.addCleanup(s.close)
+                s.wait_for(main_screen_shown)
+                s.keys(key)
+                self.assertEqual(s.wait_for_exit(), 128 + signo)
+                self.assertTrue(s.terminal_restored())
+                s.close()
+
+    def test_a_stop_signal_ends_the_run_while_ctrl_s_holds_the_output(self):
+        # Waiting for a key, the run stops the orderly way; with a screen to draw (the quit
+        # prompt) it is stuck in a write that cannot finish, and must end all the same.
+        for signo, keys in ((signal.SIGTERM, ()), (signal.SIGTERM, ("q",)), (signal.SIGHUP, ("q",)),
+                            (signal.SIGQUIT, ("q",))):
+            with self.subTest(signal=signo.name, keys=keys):
+                s = Session("--preview=none")
+                self.addCleanup(s.close)
+                s.wait_for(main_screen_shown)
+                pid = s.pid()
+                s.keys("C-s", *keys)
+                if keys:
+                    deadline = time.monotonic() + 10
+                    while not in_system_call(pid, 1) and time.monotonic() < deadline:  # 1: write
+                        time.sleep(0.05)
+                os.kill(pid, signo)
+                self.assertEqual(s.wait_for_exit(), 128 + signo)
+                self.assertTrue(s.terminal_restored())
+                s.close()
 
 
 class Terminals(unittest.TestCase):

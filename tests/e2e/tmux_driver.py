@@ -1,33 +1,84 @@
 """Runs the real framegrab binary in a detached tmux pane of 80 x 25 and reads it back.
 
-Each session has its own tmux server (a private socket), so tests never touch a user's
-tmux and can run side by side. The pane runs a small shell wrapper that records the
+Each session has its own tmux server (a private socket in its own folder), so tests never
+touch a user's tmux and can run side by side. The pane runs a small shell wrapper that records the
 terminal settings before and after framegrab and its exit status, then stays alive so the
 screen after exit can still be read.
+
+Everything a test process makes (tmux servers, temporary folders) is also handed to a
+guardian process that outlives it: when the test process ends in any way, even killed by
+a timeout, the guardian stops those servers and removes those folders.
 """
+import atexit
 import os
 import pathlib
 import shlex
+import shutil
 import subprocess
+import sys
 import tempfile
 import time
-import uuid
 
 FRAMEGRAB = os.environ.get("FRAMEGRAB", "framegrab")
 
+# Reads "tmux SOCKET" and "dir PATH" lines until the test process's end closes its input,
+# then cleans up after it.
+_GUARDIAN = r"""
+import os, shutil, subprocess, sys
+sockets, dirs = [], []
+for line in sys.stdin:
+    kind, _, value = line.rstrip("\n").partition(" ")
+    (sockets if kind == "tmux" else dirs).append(value)
+env = dict(os.environ)
+env.pop("TMUX", None)
+for socket in sockets:
+    subprocess.run(["tmux", "-S", socket, "kill-server"], env=env, capture_output=True)
+for path in dirs:
+    shutil.rmtree(path, ignore_errors=True)
+"""
+_guardian = None
+
+
+def _guard(kind, value):
+    """Has the guardian clean `value` up after this process, whatever way it ends."""
+    global _guardian
+    if _guardian is None:
+        _guardian = subprocess.Popen([sys.executable, "-c", _GUARDIAN], stdin=subprocess.PIPE, text=True,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                     start_new_session=True)
+    _guardian.stdin.write(f"{kind} {value}\n")
+    _guardian.stdin.flush()
+
+
+def temp_dir(test=None, prefix="framegrab-e2e-"):
+    """A new temporary folder, removed when `test` ends (if given) and in any case when
+    this process ends."""
+    path = pathlib.Path(tempfile.mkdtemp(prefix=prefix))
+    _guard("dir", path)
+    if test is not None:
+        test.addCleanup(shutil.rmtree, path, True)
+    else:
+        atexit.register(shutil.rmtree, path, True)
+    return path
+
 
 class Session:
-    def __init__(self, *args, cwd=None, width=80, height=25, env=None, unset=()):
-        self.work = pathlib.Path(tempfile.mkdtemp(prefix="framegrab-e2e-"))
-        self.socket = f"fg-{uuid.uuid4().hex[:12]}"
+    def __init__(self, *args, cwd=None, width=80, height=25, env=None, unset=(), runner=(), binary=None):
+        """`runner` is a command that framegrab runs under (it gets framegrab's path and
+        args); `binary` another framegrab binary than FRAMEGRAB (a copy, say)."""
+        self.binary = binary or FRAMEGRAB
+        self.work = temp_dir()
+        self.socket = str(self.work / "tmux.sock")  # removed with the folder
+        self.closed = False
+        _guard("tmux", self.socket)
         self.cwd = pathlib.Path(cwd) if cwd else self.work
-        command = " ".join(shlex.quote(a) for a in [FRAMEGRAB, *args])
+        command = " ".join(shlex.quote(str(a)) for a in [*runner, self.binary, *args])
         prefix = " ".join(f"-u {shlex.quote(name)}" for name in unset)
         assigns = " ".join(f"{k}={shlex.quote(v)}" for k, v in (env or {}).items())
         w = shlex.quote(str(self.work))
         # The wrapper ignores Ctrl-C itself so that it outlives framegrab and records its status.
         script = (
-            f"trap '' INT; stty -g > {w}/stty-before; "
+            f"trap '' INT QUIT; ulimit -c 0; stty -g > {w}/stty-before; "
             f"env {prefix} {assigns} {command} 2> {w}/stderr; "
             f"echo $? > {w}/status; stty -g > {w}/stty-after; "
             f"echo AFTER-EXIT; exec sleep 3600"
@@ -41,11 +92,16 @@ class Session:
     def tmux(self, *args, check=True):
         env = dict(os.environ, LC_ALL="C.UTF-8")
         env.pop("TMUX", None)
-        return subprocess.run(["tmux", "-L", self.socket, *args], env=env, check=check,
+        return subprocess.run(["tmux", "-S", self.socket, *args], env=env, check=check,
                               capture_output=True, text=True)
 
     def close(self):
+        """Stops the tmux server and removes the session's files; later calls do nothing."""
+        if self.closed:
+            return
+        self.closed = True
         self.tmux("kill-server", check=False)
+        shutil.rmtree(self.work, ignore_errors=True)
 
     def __enter__(self):
         return self
@@ -74,19 +130,21 @@ class Session:
         return self.tmux("display", "-p", "-t", "main", "#{" + name + "}").stdout.strip()
 
     def pid(self):
-        """framegrab's process id (the pane runs a shell whose child it is)."""
-        shell = self.pane_flag("pane_pid")
-        out = subprocess.run(["pgrep", "-P", shell], capture_output=True, text=True).stdout.split()
-        for pid in out:
-            try:
-                cmdline = pathlib.Path(f"/proc/{pid}/cmdline").read_bytes()
-            except FileNotFoundError:
-                continue
-            if b"framegrab" in cmdline:
-                return int(pid)
-            for child in subprocess.run(["pgrep", "-P", pid], capture_output=True, text=True).stdout.split():
-                if b"framegrab" in pathlib.Path(f"/proc/{child}/cmdline").read_bytes():
-                    return int(child)
+        """framegrab's process id: the first process below the pane's shell that runs the
+        framegrab binary (not a runner in front of it), or None."""
+        name = str(self.binary)
+        binary = os.path.realpath(name if os.sep in name else shutil.which(name) or name)
+        queue = [self.pane_flag("pane_pid")]
+        while queue:
+            parent = queue.pop(0)
+            children = subprocess.run(["pgrep", "-P", parent], capture_output=True, text=True).stdout.split()
+            for pid in children:
+                try:
+                    if os.path.realpath(f"/proc/{pid}/exe") == binary:
+                        return int(pid)
+                except OSError:
+                    continue
+            queue += children
         return None
 
     def wait_for(self, predicate, timeout=10.0, what="the screen"):
@@ -132,6 +190,17 @@ class Session:
     def type(self, text):
         self.tmux("send-keys", "-t", "main", "-l", text)
         time.sleep(0.03)
+
+    def reset_message_line(self):
+        """Goes through the configuration screen and back from the main screen, which
+        leaves "Menu principal." on the message line: a message shown after this is new."""
+        self.keys("C")
+        self.wait_for_text("↔Configuration du logiciel :")
+        self.keys("S")
+        self.wait_for_text("Sauvegarder les changements et revenir au menu principal  ? [y/n]")
+        self.keys("y")
+        self.wait_for(lambda rows: main_screen_shown(rows) and message_line(rows) == "Menu principal.",
+                      what="the main screen after the configuration screen")
 
 
 MAIN_SCREEN = {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <unistd.h>
 
@@ -62,13 +63,50 @@ bool inside_sandbox(const std::string& path)
            path.find("..") == std::string::npos;
 }
 
+// The name an atomic file writes to before it is renamed: "." + name + "." + six of
+// mkostemp's characters. A saved series file (prefix + number + ".pcx") never has it.
+bool temporary_name(const std::string& name)
+{
+    static const std::regex pattern(R"(\..+\.[A-Za-z0-9]{6})");
+    return std::regex_match(name, pattern);
+}
+
+// A single-file save whose own name looks like a temporary file could not be told from
+// a leftover one, so the sandbox keeps such names out.
+bool ambiguous_save_name(const std::string& path)
+{
+    std::size_t slash = path.find_last_of("/\\:");
+    return temporary_name(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+// One folder for the whole process, removed when it ends normally.
+class Sandbox {
+public:
+    Sandbox()
+    {
+        std::string pattern = (fs::temp_directory_path() / "framegrab-fuzz-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::abort();
+        }
+        dir_ = pattern;
+    }
+    ~Sandbox()
+    {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+    const fs::path& dir() const { return dir_; }
+
+private:
+    fs::path dir_;
+};
+
 const fs::path& sandbox()
 {
-    static const fs::path dir = [] {
-        std::string pattern = (fs::temp_directory_path() / "framegrab-fuzz-XXXXXX").string();
-        return fs::path(::mkdtemp(pattern.data()));
-    }();
-    return dir;
+    static const Sandbox box;
+    return box.dir();
 }
 
 }  // namespace
@@ -100,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (app::Command command = app::find_command(con.getch())) {
                 command(program);
                 check(vga.mode() == machine::VideoMode::text3);
-                if (!inside_sandbox(state.the_path)) {
+                if (!inside_sandbox(state.the_path) || ambiguous_save_name(state.the_path)) {
                     state.the_path = "C:/";
                 }
             }
@@ -113,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         std::string name = entry.path().filename().string();
-        check(name.empty() || name[0] != '.');  // no temporary file left behind
+        check(!temporary_name(name));  // no temporary file left behind
         std::vector<std::uint8_t> bytes;
         std::string error;
         check(format::read_whole_file(entry.path().string(), bytes, error));

@@ -1,6 +1,7 @@
 """Our PCX files opened by other people's decoders, and theirs by ours."""
 import os
 import pathlib
+import shutil
 import subprocess
 import tempfile
 import unittest
@@ -52,6 +53,7 @@ def read_pnm(data):
 def encode_test_frame(cls):
     """Gives the test class a folder, the test frame, and our PCX file of it."""
     cls.dir = pathlib.Path(tempfile.mkdtemp(prefix="framegrab-interop-"))
+    cls.addClassCleanup(shutil.rmtree, cls.dir, True)
     cls.pixels = test_frame()
     write_pgm(cls.dir / "frame.pgm", cls.pixels)
     cls.pcx = cls.dir / "ours.pcx"

@@ -1,4 +1,5 @@
 // The real card's backend, through a stand-in for the system calls, and giving up root.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -75,13 +76,16 @@ TEST(HostPorts, RefusalSaysWhyAndHowToGetAccess)
     }
 }
 
+// Records every change in order; each step can be made to fail, and the bounding set
+// can be out of reach (no CAP_SETPCAP, as with a file capability of CAP_SYS_RAWIO alone).
 class FakeCredentials final : public machine::Credentials {
 public:
     uid_t uid_ = 0, euid_ = 0;
     gid_t gid_ = 0;
     std::map<std::string, std::string> environment;
     std::vector<std::string> calls;
-    bool refuse = false;
+    std::string refused;  // the step that fails with EPERM: "groups", "gid", "uid", "ambient", ...
+    bool has_setpcap = true;
 
     uid_t uid() const override { return uid_; }
     uid_t euid() const override { return euid_; }
@@ -91,8 +95,8 @@ public:
         auto it = environment.find(name);
         return it == environment.end() ? nullptr : it->second.c_str();
     }
-    int set_groups_to(gid_t gid) override { return record("groups", gid); }
-    int set_gid(gid_t gid) override { return record("gid", gid); }
+    int set_groups_to(gid_t gid) override { return record("groups=" + std::to_string(gid)); }
+    int set_gid(gid_t gid) override { return record("gid=" + std::to_string(gid)); }
     int set_uid(uid_t uid) override
     {
         // Once given up, root cannot be taken back.
@@ -100,32 +104,46 @@ public:
             errno = EPERM;
             return -1;
         }
-        int r = record("uid", uid);
+        int r = record("uid=" + std::to_string(uid));
         if (r == 0) {
             uid_ = euid_ = uid;
         }
         return r;
     }
-
-private:
-    int record(const char* what, unsigned id)
+    int drop_bounding_set() override
     {
-        if (refuse) {
+        if (!has_setpcap) {
             errno = EPERM;
             return -1;
         }
-        calls.push_back(std::string(what) + "=" + std::to_string(id));
+        return record("bounding");
+    }
+    int clear_ambient_set() override { return record("ambient"); }
+    int clear_capability_sets() override { return record("capabilities"); }
+    int forbid_new_privileges() override { return record("no_new_privs"); }
+
+private:
+    int record(const std::string& call)
+    {
+        if (!refused.empty() && call.rfind(refused, 0) == 0) {
+            errno = EPERM;
+            return -1;
+        }
+        calls.push_back(call);
         return 0;
     }
 };
 
-TEST(DropRoot, BecomesTheUserBehindSudoGroupsFirst)
+using Calls = std::vector<std::string>;
+
+TEST(DropRoot, BecomesTheUserBehindSudoAndKeepsNoCapability)
 {
     FakeCredentials creds;
     creds.environment = {{"SUDO_UID", "1000"}, {"SUDO_GID", "100"}};
     std::string error;
     ASSERT_TRUE(machine::drop_root(creds, error)) << error;
-    EXPECT_EQ(creds.calls, (std::vector<std::string>{"groups=100", "gid=100", "uid=1000"}));
+    // The bounding set while CAP_SETPCAP is still there; groups before the group before the user.
+    EXPECT_EQ(creds.calls, (Calls{"bounding", "groups=100", "gid=100", "uid=1000", "ambient", "capabilities"}));
 }
 
 TEST(DropRoot, ASetUidBinaryBecomesItsRealUser)
@@ -135,30 +153,59 @@ TEST(DropRoot, ASetUidBinaryBecomesItsRealUser)
     creds.gid_ = 1001;
     std::string error;
     ASSERT_TRUE(machine::drop_root(creds, error)) << error;
-    EXPECT_EQ(creds.calls, (std::vector<std::string>{"groups=1001", "gid=1001", "uid=1001"}));
+    EXPECT_EQ(creds.calls, (Calls{"bounding", "groups=1001", "gid=1001", "uid=1001", "ambient", "capabilities"}));
 }
 
-TEST(DropRoot, NothingToDoForAnOrdinaryUserOrRootWithoutSudo)
+TEST(DropRoot, AFileCapabilityIsGivenUpWithoutChangingUser)
 {
-    FakeCredentials user;
-    user.uid_ = user.euid_ = 1000;
+    FakeCredentials rawio_only;  // setcap cap_sys_rawio+ep: the bounding set is out of reach
+    rawio_only.uid_ = rawio_only.euid_ = 1000;
+    rawio_only.has_setpcap = false;
+    FakeCredentials with_setpcap;  // setcap cap_sys_rawio,cap_setpcap+ep
+    with_setpcap.uid_ = with_setpcap.euid_ = 1000;
+    std::string error;
+    ASSERT_TRUE(machine::drop_root(rawio_only, error)) << error;
+    EXPECT_EQ(rawio_only.calls, (Calls{"no_new_privs", "ambient", "capabilities"}));
+    ASSERT_TRUE(machine::drop_root(with_setpcap, error)) << error;
+    EXPECT_EQ(with_setpcap.calls, (Calls{"bounding", "ambient", "capabilities"}));
+}
+
+TEST(DropRoot, RootWithoutSudoStaysRootWithoutCapabilities)
+{
     FakeCredentials root;
     root.environment = {{"SUDO_UID", "junk"}};
     std::string error;
-    EXPECT_TRUE(machine::drop_root(user, error));
-    EXPECT_TRUE(machine::drop_root(root, error));
-    EXPECT_TRUE(user.calls.empty());
-    EXPECT_TRUE(root.calls.empty());
+    EXPECT_TRUE(machine::drop_root(root, error)) << error;
+    EXPECT_EQ(root.calls, (Calls{"bounding", "ambient", "capabilities"}));
 }
 
-TEST(DropRoot, AFailureIsReported)
+TEST(DropRoot, EveryFailureIsReportedAndStopsThere)
 {
-    FakeCredentials creds;
-    creds.environment = {{"SUDO_UID", "1000"}, {"SUDO_GID", "100"}};
-    creds.refuse = true;
-    std::string error;
-    EXPECT_FALSE(machine::drop_root(creds, error));
-    EXPECT_NE(error.find("cannot give up root"), std::string::npos);
+    struct Case {
+        const char* refused;
+        const char* message;
+        bool has_setpcap;
+    };
+    const Case cases[] = {
+        {"groups", "cannot give up root", true},
+        {"gid", "cannot give up root", true},
+        {"uid", "cannot give up root", true},
+        {"ambient", "cannot drop the ambient capabilities", true},
+        {"capabilities", "cannot drop the capabilities", true},
+        {"no_new_privs", "cannot forbid new privileges", false},
+    };
+    for (const Case& c : cases) {
+        FakeCredentials creds;
+        creds.environment = {{"SUDO_UID", "1000"}, {"SUDO_GID", "100"}};
+        creds.refused = c.refused;
+        creds.has_setpcap = c.has_setpcap;
+        std::string error;
+        EXPECT_FALSE(machine::drop_root(creds, error)) << c.refused;
+        EXPECT_EQ(error.rfind(c.message, 0), 0U) << c.refused << ": " << error;
+        EXPECT_NE(error.find("Operation not permitted"), std::string::npos) << error;
+        // Nothing after the failed step: the capabilities are cleared last of all.
+        EXPECT_EQ(std::count(creds.calls.begin(), creds.calls.end(), "capabilities"), 0) << c.refused;
+    }
 }
 
 }  // namespace

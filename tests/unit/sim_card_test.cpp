@@ -124,6 +124,59 @@ TEST(SimCard, PalStatusIsZeroOnlyDuringBlankingAndYieldsOtherwise)
     EXPECT_EQ(b.clock.now(), 40ms) << "but never past the start of the blanking";
 }
 
+// What a driver does for each picture of a series: back to normal, wait for the status,
+// freeze, and read the held frame's number back.
+std::uint8_t grab(Bench& b)
+{
+    b.command({0x40});
+    while (b.status() != 0) {
+    }
+    b.command({0xC0, 0x84});
+    std::uint8_t frame = b.data();
+    b.command({0x40});
+    return frame;
+}
+
+TEST(SimCard, AfterAReturnToNormalTheStatusWaitsForTheNextFramesBlanking)
+{
+    Bench b(VideoTiming::pal());
+    b.clock.advance(3 * 40ms + 100us);  // early in frame 3's blanking
+    b.command({0xC0, 0x84});
+    EXPECT_EQ(b.data(), 3);
+    b.clock.advance(200us);
+    b.command({0x40});
+    EXPECT_NE(b.status(), 0) << "still frame 3's blanking: its picture has been frozen already";
+    machine::ManualClock later;
+    later.advance(4 * 40ms);
+    b.clock = later;
+    EXPECT_EQ(b.status(), 0) << "frame 4's blanking";
+    b.command({0x40});
+    EXPECT_EQ(b.status(), 0) << "normal mode again without a freeze changes nothing";
+}
+
+TEST(SimCard, ASeriesAtPalGetsANewFrameEachAndRunsAtTheFrameRate)
+{
+    for (VideoTiming timing : {VideoTiming::pal(), VideoTiming::ntsc()}) {
+        Bench b(timing);
+        b.clock.advance(7 * timing.period + 50us);
+        std::vector<int> frames;
+        for (int n = 0; n < 6; ++n) {
+            frames.push_back(grab(b));
+        }
+        EXPECT_EQ(frames, (std::vector<int>{7, 8, 9, 10, 11, 12})) << timing.period.count();
+        EXPECT_LT(b.clock.now(), 13 * timing.period) << "paced at the frame rate, not slower";
+    }
+}
+
+TEST(SimCard, InstantSeriesNeverWaits)
+{
+    Bench b(VideoTiming::instant());
+    for (int n = 0; n < 4; ++n) {
+        EXPECT_EQ(grab(b), n);
+    }
+    EXPECT_EQ(b.clock.now(), 0ns);
+}
+
 TEST(SimCard, NtscFramesAreShorter)
 {
     VideoTiming ntsc = VideoTiming::ntsc();

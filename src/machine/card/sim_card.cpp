@@ -44,10 +44,13 @@ std::uint8_t SimCard::status()
         return 0xFF;
     }
     Clock::duration now = clock_.now();
-    if (config_.timing.in_blanking(now)) {
+    if (config_.timing.in_blanking(now) && config_.timing.frame_at(now) >= ready_frame_) {
         return 0;
     }
-    clock_.pause(std::min<Clock::duration>(config_.timing.until_blanking(now), kStatusYield));
+    // Outside a blanking interval, or inside one that comes too early, the next one to wait
+    // for starts with the next frame.
+    Clock::duration next_frame = config_.timing.period - now % config_.timing.period;
+    clock_.pause(std::min<Clock::duration>(next_frame, kStatusYield));
     return 0x01;
 }
 
@@ -159,6 +162,11 @@ void SimCard::change_mode(std::uint8_t value)
     if (!frozen()) {
         if (config_.fail_after && frames_frozen_ >= *config_.fail_after) {
             dead_ = true;
+        }
+        if (was_frozen && !config_.timing.is_instant()) {
+            // Back to normal, the card digitises a new frame before it reports ready again:
+            // two freezes never hold the same frame.
+            ready_frame_ = config_.timing.frame_at(clock_.now()) + 1;
         }
         update_read_pointer();
         return;

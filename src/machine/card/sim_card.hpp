@@ -87,6 +87,8 @@ private:
     std::size_t offset_ = 0;
     std::optional<std::uint64_t> live_frame_;  // the live frame the memory holds, if any
     long frames_frozen_ = 0;
+    // The first frame whose blanking reports ready: the one after the last return to normal.
+    std::uint64_t ready_frame_ = 0;
     bool dead_ = false;
 };
 

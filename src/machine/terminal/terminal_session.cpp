@@ -1,8 +1,7 @@
 #include "machine/terminal/terminal_session.hpp"
 
 #include <clocale>
-#include <csignal>
-#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <langinfo.h>
 #include <ncurses.h>
@@ -10,58 +9,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "machine/stop_signal.hpp"
+#include "machine/terminal/emergency_hand_back.hpp"
 #include "machine/terminal/terminal_type_check.hpp"
 
 namespace machine::terminal {
-namespace {
-
-// What a crash handler needs, prepared while it is still safe to prepare it.
-struct CrashRestore {
-    termios shell_mode{};
-    bool armed = false;
-    char sequence[256] = {};
-    std::size_t length = 0;
-};
-CrashRestore crash_restore;  // read only by the crash handler
-
-void append_capability(const char* name)
-{
-    char* cap = tigetstr(const_cast<char*>(name));
-    // tigetstr answers (char*)-1 for a name that is no string capability.
-    if (cap == nullptr || reinterpret_cast<std::intptr_t>(cap) == -1) {
-        return;
-    }
-    std::size_t n = std::strlen(cap);
-    if (crash_restore.length + n < sizeof crash_restore.sequence) {
-        std::memcpy(crash_restore.sequence + crash_restore.length, cap, n);
-        crash_restore.length += n;
-    }
-}
-
-extern "C" void on_crash_signal(int signo)
-{
-    if (crash_restore.armed) {
-        // write and tcsetattr are async-signal-safe; ncurses is not.
-        ssize_t ignored = write(STDOUT_FILENO, crash_restore.sequence, crash_restore.length);
-        (void)ignored;
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &crash_restore.shell_mode);
-    }
-    std::signal(signo, SIG_DFL);
-    std::raise(signo);
-}
-
-void install_crash_handlers()
-{
-    struct sigaction action {};
-    action.sa_handler = on_crash_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
-    for (int signo : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) {
-        sigaction(signo, &action, nullptr);
-    }
-}
-
-}  // namespace
 
 void ensure_utf8_locale()
 {
@@ -120,12 +72,7 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& error)
     tcsetattr(STDIN_FILENO, TCSADRAIN, &prog_mode);
     def_prog_mode();
 
-    crash_restore.shell_mode = shell_mode;
-    for (const char* cap : {"rmcup", "cnorm", "sgr0", "rmkx"}) {
-        append_capability(cap);
-    }
-    crash_restore.armed = true;
-    install_crash_handlers();
+    arm_emergency_hand_back(shell_mode);
     return session;
 }
 
@@ -135,10 +82,14 @@ void TerminalSession::restore()
         return;
     }
     restored_ = true;
-    crash_restore.armed = false;
+    if (stop_requested() != 0) {
+        // Output held back by Ctrl-S would keep the hand-back from reaching the terminal.
+        restart_held_output();
+    }
     endwin();
     delscreen(screen_);
     std::fflush(stdout);
+    disarm_emergency_hand_back();
 }
 
 TerminalSession::~TerminalSession()

@@ -1,5 +1,6 @@
 // Takes the user's terminal for the run and gives it back as it was on every way out:
-// normal return, a stop signal (through unwinding) or a crash signal (best effort).
+// normal return, a stop signal (through unwinding, or by a watchdog when the program is
+// stuck on a terminal that takes no output) or a crash signal (best effort).
 #pragma once
 
 #include <memory>

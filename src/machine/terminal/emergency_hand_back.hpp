@@ -1,0 +1,19 @@
+// The terminal handed back without ncurses, for when the orderly way cannot run: from a
+// crash signal's handler, or from a watchdog thread when a stop signal finds the program
+// stuck on a terminal that takes no output (a write to it blocks, and ncurses retries it
+// for ever). Everything it needs is prepared while that is still safe.
+#pragma once
+
+#include <termios.h>
+
+namespace machine::terminal {
+
+// Call once ncurses has set the terminal up: records the shell's mode and the terminal's
+// reset sequence, installs the crash handlers and starts the stop watchdog.
+void arm_emergency_hand_back(const termios& shell_mode);
+// The orderly hand-back is complete: the emergency one has nothing left to do.
+void disarm_emergency_hand_back();
+// Starts output held back by Ctrl-S again, so that a hand-back can reach the terminal.
+void restart_held_output();
+
+}  // namespace machine::terminal
