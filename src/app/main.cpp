@@ -8,6 +8,7 @@
 #include "app/machine_setup.hpp"
 #include "app/main_loop.hpp"
 #include "app/options.hpp"
+#include "app/window_setup.hpp"
 #include "machine/stop_signal.hpp"
 #include "machine/terminal/terminal.hpp"
 #include "machine/terminal/terminal_session.hpp"
@@ -15,6 +16,7 @@
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr int kNoMachine = 1;
 
 int run(const app::Options& options)
 {
@@ -24,13 +26,19 @@ int run(const app::Options& options)
         std::cerr << "framegrab: " << error << '\n';
         return kUsageError;
     }
+    // Before the terminal is taken, so that a missing display is said plainly on stderr.
+    auto windows = app::open_windows(options, *machine, error);
+    if (!windows && !error.empty()) {
+        std::cerr << "framegrab: " << error << '\n';
+        return kNoMachine;
+    }
     machine::install_stop_handlers();
     machine::terminal::ensure_utf8_locale();
     if (!machine::terminal::TerminalSession::usable(error)) {
         std::cerr << "framegrab: no usable terminal: " << error << '\n';
         return kUsageError;
     }
-    auto picture = app::make_picture_presenter(options);
+    auto picture = app::make_picture_presenter(options, windows.get());
     auto session = machine::terminal::TerminalSession::open(error);
     if (!session) {
         std::cerr << "framegrab: no usable terminal: " << error << '\n';

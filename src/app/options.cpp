@@ -132,13 +132,21 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
                        {"sixel", PreviewForm::sixel},
                        {"kitty", PreviewForm::kitty},
                        {"blocks", PreviewForm::blocks},
-                       {"none", PreviewForm::none}},
+                       {"none", PreviewForm::none},
+                       {"window", PreviewForm::window}},
                       o.preview)) {
-                return fail("--preview must be auto, sixel, kitty, blocks or none");
+                return fail("--preview must be auto, sixel, kitty, blocks, none or window");
+            }
+        } else if (name == "--monitor") {
+            if (!pick(value, {{"window", MonitorKind::window}, {"none", MonitorKind::none}}, o.monitor)) {
+                return fail("--monitor must be window or none");
             }
         } else {
             return fail("unknown option '" + arg + "' (see --help)");
         }
+    }
+    if (parsed.options.monitor == MonitorKind::window && parsed.options.card == CardKind::isa) {
+        return fail("--monitor=window needs the simulated card: the real card has its own monitor");
     }
     return parsed;
 }
@@ -164,12 +172,16 @@ With no option it runs on the built-in simulated card.
   --drive=L:FOLDER   the host folder that DOS drive L: stands for
                      (default: C: is the current directory)
   --preview=FORM     how the preview picture is shown: auto (default),
-                     sixel, kitty, blocks, or none
+                     sixel, kitty, blocks, none, or window (an SDL window)
+  --monitor=MONITOR  window: the simulated card's video output in a window of
+                     its own, live or frozen, as the card's control monitor;
+                     none (default)
   --help             show this help and exit
   --version          show the version and exit
 
 Exit status: 0 after the operator quits, 2 for a bad option or an unusable
-machine (no terminal, no port access, an unreadable source).
+machine (no terminal, no port access, an unreadable source), 1 when a window
+is asked for and there is no display.
 )";
 }
 

@@ -17,7 +17,7 @@ constexpr std::chrono::microseconds kStatusYield{200};
 }  // namespace
 
 SimCard::SimCard(Config config, std::unique_ptr<VideoSource> source, const Clock& clock)
-    : config_(config), source_(std::move(source)), clock_(clock),
+    : config_(config), source_(std::move(source)), clock_(clock), output_(*source_, config_.timing, clock_),
       memory_(static_cast<std::size_t>(kCardWidth) * kCardHeight)
 {
 }
@@ -36,6 +36,7 @@ void SimCard::freeze_picture()
     source_->render(frame, CardPicture(memory_.data(), memory_.size()));
     live_frame_.reset();
     ++frames_frozen_;
+    output_.show_frozen(frame);
 }
 
 std::uint8_t SimCard::status()
@@ -117,6 +118,11 @@ void SimCard::change_mode(std::uint8_t value)
     if (!frozen()) {
         if (config_.fail_after && frames_frozen_ >= *config_.fail_after) {
             dead_ = true;
+        }
+        if (dead_) {
+            output_.show_nothing();
+        } else {
+            output_.show_live();
         }
         update_read_pointer();
         return;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "machine/bus/port_bus.hpp"
+#include "machine/card/video_output.hpp"
 #include "machine/card/video_source.hpp"
 #include "machine/card/video_timing.hpp"
 #include "machine/clock.hpp"
@@ -36,6 +37,8 @@ public:
     bool frozen() const { return (command_ & 0x80) != 0; }
     bool dead() const { return dead_; }
     long frames_frozen() const { return frames_frozen_; }
+    // What a control monitor shows, read from any thread.
+    const VideoOutput& video_output() const { return output_; }
 
 private:
     // The ports' behaviour, inlined into run(): a read-out is hundreds of thousands of them.
@@ -57,6 +60,7 @@ private:
     Config config_;
     std::unique_ptr<VideoSource> source_;
     const Clock& clock_;
+    VideoOutput output_;
     std::vector<std::uint8_t> memory_;
     std::uint8_t command_ = 0x40;
     int row_ = 0;
