@@ -8,8 +8,11 @@
 #include "app/machine_setup.hpp"
 #include "app/main_loop.hpp"
 #include "app/options.hpp"
+#include "app/status_setup.hpp"
 #include "app/window_setup.hpp"
+#include "machine/status/status_tracker.hpp"
 #include "machine/stop_signal.hpp"
+#include "machine/terminal/status_line.hpp"
 #include "machine/terminal/terminal.hpp"
 #include "machine/terminal/terminal_session.hpp"
 
@@ -49,9 +52,14 @@ int run(const app::Options& options)
     settings::RunState state;
     settings::Frame frame;
     machine::DriveMap drives(options.drives);
-    app::Program program{con, state, frame, machine->bus, machine->vga, machine->clock, drives};
+    machine::terminal::StatusLine status_line;
+    machine::status::StatusTracker status(
+        machine->clock, status_line, [&] { return app::card_status(options, state); },
+        machine::terminal::StatusLine::width);
+    app::Program program{con, state, frame, machine->bus, machine->vga, machine->clock, drives, status};
     try {
         app::start_up(program);
+        status.start();
         app::main_loop(program);
     } catch (const machine::Stopped& stop) {
         session->restore();

@@ -45,6 +45,7 @@ void save_one_command(SaveContext c)
         show_failure(c.con, result);
         return;
     }
+    c.status.file_written(c.drives.resolve(result.fichier).host_path);
     completion(c.con, "Enregistrement de l'image dans %s terminée.", {std::string_view(c.state.the_path)});
 }
 
@@ -74,6 +75,9 @@ void acquire_series_command(SaveContext c, card::CardLink card)
         return;
     }
     c.con.discard_pending_input();
+    std::string last_file;  // the DOS name that the status line shows once the series is over
+    auto report_end = [&] { c.status.series_ended(last_file.empty() ? "" : c.drives.resolve(last_file).host_path); };
+    c.status.series_progress(0, c.state.nb_bcle);
     // No preview, nothing printed and no key tested between images: the series runs
     // through, unless the card stops answering or a file cannot be written.
     for (int boucle = 1; boucle <= c.state.nb_bcle; ++boucle) {
@@ -82,15 +86,20 @@ void acquire_series_command(SaveContext c, card::CardLink card)
             ui::blank_input_line(c.con);
             ui::padded_message(c.con, std::string(card::kNoAnswer) + " %d images enregistrées.",
                                {static_cast<int>(c.state.ctrl_port), saved});
+            report_end();
             return;
         }
         SaveResult result = sauvegarde(c.state, c.drives, c.frame.low(), c.frame.hi());
         if (!result.ok) {
             ui::blank_input_line(c.con);
             show_failure(c.con, result, saved);
+            report_end();
             return;
         }
+        last_file = result.fichier;
+        c.status.series_progress(boucle, c.state.nb_bcle);
     }
+    report_end();
     completion(c.con, "Enregistrement de %d images dans %s terminée.",
                {static_cast<int>(c.state.nb_bcle), std::string_view(c.state.the_path)});
 }

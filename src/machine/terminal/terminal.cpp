@@ -91,7 +91,8 @@ void Terminal::draw(bool force_picture)
     Clock::duration now = clock_.now();
     if (force_picture || now - last_picture_ >= kPictureInterval) {
         last_picture_ = now;
-        picture_->show(vga_, COLS, LINES);
+        // A row below the text screen is the status line's.
+        picture_->show(vga_, COLS, LINES > TextScreen::kRows ? LINES - 1 : LINES);
     }
 }
 

@@ -1,0 +1,111 @@
+#include "machine/terminal/status_line.hpp"
+
+#include <cstdlib>
+#include <ncurses.h>
+#include <unistd.h>
+
+#include "machine/vga/text_screen.hpp"
+
+namespace machine::terminal {
+namespace {
+
+// Saves the title that was there and gives it back on the way out (xterm's title stack;
+// terminals without one ignore both).
+constexpr std::string_view kPushTitle = "\033[22;2t";
+constexpr std::string_view kPopTitle = "\033[23;2t";
+// The title is the only status a terminal without a row to spare gets; a longer one is
+// cut by the terminal itself.
+constexpr int kTitleColumns = 200;
+
+bool has_row_below()
+{
+    return LINES >= TextScreen::kRows + 1;
+}
+
+void write_all(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (n <= 0) {
+            return;  // a title is not worth blocking or failing for
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+std::string terminfo_string(const char* name)
+{
+    char* value = tigetstr(name);
+    if (value == nullptr || value == reinterpret_cast<char*>(-1)) {
+        return {};
+    }
+    return value;
+}
+
+}  // namespace
+
+bool title_by_osc2(std::string_view term)
+{
+    for (std::string_view known : {"xterm", "rxvt", "screen", "tmux", "kitty", "alacritty", "foot", "vte", "gnome",
+                                   "konsole", "st-", "wezterm", "contour", "putty"}) {
+        if (term.substr(0, known.size()) == known) {
+            return true;
+        }
+    }
+    return false;
+}
+
+StatusLine::StatusLine()
+{
+    std::string to_status = terminfo_string("tsl");
+    std::string from_status = terminfo_string("fsl");
+    const char* term = std::getenv("TERM");
+    if (!to_status.empty() && !from_status.empty() && to_status.find('%') == std::string::npos) {
+        title_start_ = to_status;
+        title_end_ = from_status;
+    } else if (term != nullptr && title_by_osc2(term)) {
+        title_start_ = "\033]2;";
+        title_end_ = "\a";
+    }
+}
+
+StatusLine::~StatusLine()
+{
+    if (title_set_) {
+        write_all(kPopTitle);
+    }
+}
+
+int StatusLine::width()
+{
+    return has_row_below() ? COLS : kTitleColumns;
+}
+
+void StatusLine::show(const std::string& utf8)
+{
+    if (!has_row_below()) {
+        show_in_title(utf8);
+        return;
+    }
+    int row = 0;
+    int column = 0;
+    getyx(stdscr, row, column);
+    mvaddnstr(TextScreen::kRows, 0, utf8.c_str(), static_cast<int>(utf8.size()));
+    clrtoeol();
+    move(row, column);  // the text screen's cursor stays where the program put it
+    ::refresh();
+}
+
+void StatusLine::show_in_title(const std::string& utf8)
+{
+    if (title_start_.empty()) {
+        return;
+    }
+    if (!title_set_) {
+        write_all(kPushTitle);
+        title_set_ = true;
+    }
+    write_all(title_start_ + utf8 + title_end_);
+}
+
+}  // namespace machine::terminal
