@@ -23,6 +23,7 @@ public:
     explicit WindowPicture(machine::window::WindowThread& windows) : windows_(windows) {}
     void show(const machine::Vga& vga, int /*columns*/, int /*rows*/) override { windows_.show_preview(vga); }
     void wipe() override { windows_.hide_preview(); }
+    bool in_terminal() const override { return false; }
 
 private:
     machine::window::WindowThread& windows_;

@@ -161,6 +161,7 @@ class PreviewWindow(WindowTest):
             return (scale >= 1 and shot.size == (320 * scale, 200 * scale)
                     and shot.tobytes() == expected.resize(shot.size, Image.NEAREST).tobytes())
         wait_until(shows_the_picture, "the preview window to show the framebuffer")
+        self.assertTrue(main_screen_shown(s.screen()), "the terminal keeps the text screen")
 
         s.keys("x")
         rows = s.wait_for(main_screen_shown)

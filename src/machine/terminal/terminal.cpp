@@ -76,7 +76,7 @@ void Terminal::draw(bool force_picture)
         if (shown_mode_ == VideoMode::graphics13) {
             picture_->wipe();
             clearok(stdscr, TRUE);
-        } else {
+        } else if (picture_->in_terminal()) {
             erase();
             curs_set(0);
             ::refresh();
@@ -91,6 +91,9 @@ void Terminal::draw(bool force_picture)
     Clock::duration now = clock_.now();
     if (force_picture || now - last_picture_ >= kPictureInterval) {
         last_picture_ = now;
+        if (!picture_->in_terminal()) {
+            draw_text();  // the picture is in a window: the terminal keeps the text screen
+        }
         // A row below the text screen is the status line's.
         picture_->show(vga_, COLS, LINES > TextScreen::kRows ? LINES - 1 : LINES);
     }
