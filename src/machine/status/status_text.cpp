@@ -1,5 +1,6 @@
 #include "machine/status/status_text.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace machine::status {
@@ -63,11 +64,7 @@ std::string decimal_comma(double value)
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", value);
     std::string out = text;
-    for (char& c : out) {
-        if (c == '.') {
-            c = ',';
-        }
-    }
+    std::replace(out.begin(), out.end(), '.', ',');
     return out;
 }
 
@@ -75,11 +72,7 @@ std::string decimal_comma(double value)
 
 int text_width(std::string_view utf8)
 {
-    int width = 0;
-    for (char c : utf8) {
-        width += starts_code_point(c) ? 1 : 0;
-    }
-    return width;
+    return static_cast<int>(std::count_if(utf8.begin(), utf8.end(), starts_code_point));
 }
 
 std::string card_text(bool simulated, std::uint16_t base, std::string_view timing)

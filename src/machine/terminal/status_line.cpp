@@ -1,6 +1,9 @@
 #include "machine/terminal/status_line.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <ncurses.h>
 #include <unistd.h>
 
@@ -35,8 +38,9 @@ void write_all(std::string_view bytes)
 
 std::string terminfo_string(const char* name)
 {
-    char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<char*>(-1)) {
+    const char* value = tigetstr(name);
+    // terminfo answers (char*)-1 for a name that is not a string capability.
+    if (value == nullptr || reinterpret_cast<std::intptr_t>(value) == -1) {
         return {};
     }
     return value;
@@ -46,13 +50,10 @@ std::string terminfo_string(const char* name)
 
 bool title_by_osc2(std::string_view term)
 {
-    for (std::string_view known : {"xterm", "rxvt", "screen", "tmux", "kitty", "alacritty", "foot", "vte", "gnome",
-                                   "konsole", "st-", "wezterm", "contour", "putty"}) {
-        if (term.substr(0, known.size()) == known) {
-            return true;
-        }
-    }
-    return false;
+    constexpr std::string_view kKnown[] = {"xterm", "rxvt",  "screen",  "tmux", "kitty",   "alacritty", "foot",
+                                           "vte",   "gnome", "konsole", "st-",  "wezterm", "contour",   "putty"};
+    return std::any_of(std::begin(kKnown), std::end(kKnown),
+                       [&](std::string_view known) { return term.substr(0, known.size()) == known; });
 }
 
 StatusLine::StatusLine()

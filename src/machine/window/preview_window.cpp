@@ -44,10 +44,15 @@ bool PreviewWindow::open(std::string& error)
     SDL_Rect room{0, 0, 1280, 1024};
     SDL_GetDisplayUsableBounds(0, &room);
     // Three quarters of the desktop at most, so that the terminal stays in view beside it.
-    int scale = whole_scale(Vga::kWidth, Vga::kHeight, room.w * 3 / 4, room.h * 3 / 4);
-    return window_.open({kPreviewTitle, Vga::kWidth * scale, Vga::kHeight * scale, Vga::kWidth, Vga::kHeight, true,
-                         SDL_ScaleModeNearest},
-                        error);
+    SdlWindow::Setup setup{};
+    setup.title = kPreviewTitle;
+    setup.texture_width = Vga::kWidth;
+    setup.texture_height = Vga::kHeight;
+    setup.width = Vga::kWidth * whole_scale(Vga::kWidth, Vga::kHeight, room.w * 3 / 4, room.h * 3 / 4);
+    setup.height = setup.width / Vga::kWidth * Vga::kHeight;
+    setup.hidden = true;
+    setup.scaling = SDL_ScaleModeNearest;
+    return window_.open(setup, error);
 }
 
 void PreviewWindow::hide()
