@@ -75,11 +75,13 @@ struct WindowThread::Inside {
         // The program has its own handlers for Ctrl-C and the stop signals.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+        // The software renderer draws into the window's own X11 or Wayland surface; no GL
+        // driver is loaded behind it.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             error = SDL_GetError();
             return false;
         }
-        sdl_up = true;
         if (wanted.monitor != nullptr) {
             monitor.emplace(*wanted.monitor);
             if (!monitor->open(error)) {
@@ -99,9 +101,7 @@ struct WindowThread::Inside {
     {
         monitor.reset();
         preview.reset();
-        if (sdl_up) {
-            SDL_Quit();
-        }
+        SDL_Quit();  // also after a failed SDL_Init, which leaves hints and its bus connection behind
     }
 
     void handle(const SDL_Event& event)
@@ -137,7 +137,6 @@ struct WindowThread::Inside {
     std::string drivers;
     std::atomic<bool> stop{false};
     PreviewMailbox mailbox;
-    bool sdl_up = false;
     std::optional<ControlMonitor> monitor;
     std::optional<PreviewWindow> preview;
     std::thread thread;
