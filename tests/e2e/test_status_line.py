@@ -12,8 +12,8 @@ PROGRESS = re.compile(r"^carte simulée en 0x300, PAL 25 images/s · image (\d+)
 
 
 class StatusLine(unittest.TestCase):
-    def start(self, height):
-        s = Session("--preview=none", "--drive=C:.", height=height)
+    def start(self, height, preview="none"):
+        s = Session(f"--preview={preview}", "--drive=C:.", height=height)
         self.addCleanup(self.stop, s)
         (s.work / "capture").mkdir()
         s.wait_for(main_screen_shown)
@@ -77,6 +77,20 @@ class StatusLine(unittest.TestCase):
         self.assertEqual(tall_rows[:25], small_rows)
         self.assertEqual(tall_cursor, small_cursor)
         self.assertTrue(all(row == "" for row in tall_rows[26:]), tall_rows[26:])
+
+    def test_b_shows_its_frame_rate_below_the_picture(self):
+        s = self.start(30, preview="blocks")
+        s.keys("b")
+        rate = re.compile(r"^carte simulée en 0x300, PAL 25 images/s · \d+,\d images/s$")
+        deadline = time.monotonic() + 30
+        while not rate.match(self.status_row(s)):
+            self.assertLess(time.monotonic(), deadline, f"the status row stayed {self.status_row(s)!r}")
+            time.sleep(0.05)
+        s.keys("x")
+        s.wait_for(main_screen_shown)
+        while self.status_row(s) != "carte simulée en 0x300, PAL 25 images/s":
+            self.assertLess(time.monotonic(), deadline, f"the status row stayed {self.status_row(s)!r}")
+            time.sleep(0.05)
 
     def test_at_80_by_25_the_status_goes_to_the_title(self):
         s = self.start(25)

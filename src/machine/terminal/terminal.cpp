@@ -1,5 +1,6 @@
 #include "machine/terminal/terminal.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ncurses.h>
@@ -94,8 +95,8 @@ void Terminal::draw(bool force_picture)
         if (!picture_->in_terminal()) {
             draw_text();  // the picture is in a window: the terminal keeps the text screen
         }
-        // A row below the text screen is the status line's.
-        picture_->show(vga_, COLS, LINES > TextScreen::kRows ? LINES - 1 : LINES);
+        // The picture stays where the text screen is: the row below is the status line's.
+        picture_->show(vga_, COLS, std::min(LINES, TextScreen::kRows));
     }
 }
 
