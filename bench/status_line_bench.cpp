@@ -109,6 +109,8 @@ void BM_Series999StatusLineOverhead(benchmark::State& state)
     std::chrono::nanoseconds plain{0};
     std::chrono::nanoseconds with_status{0};
     std::vector<double> ratios;
+    std::chrono::nanoseconds fastest_plain = std::chrono::nanoseconds::max();
+    std::chrono::nanoseconds fastest_status = std::chrono::nanoseconds::max();
     bool status_first = false;
     for (auto _ : state) {
         // In pairs, in turns, so that a slower moment of a shared machine lands on both
@@ -124,6 +126,8 @@ void BM_Series999StatusLineOverhead(benchmark::State& state)
         }
         plain += a;
         with_status += b;
+        fastest_plain = std::min(fastest_plain, a);
+        fastest_status = std::min(fastest_status, b);
         ratios.push_back(static_cast<double>(b.count()) / static_cast<double>(a.count()));
         status_first = !status_first;
     }
@@ -135,9 +139,12 @@ void BM_Series999StatusLineOverhead(benchmark::State& state)
     state.counters["plain_cpu_ms_per_image"] = per_image_ms(plain);
     state.counters["status_cpu_ms_per_image"] = per_image_ms(with_status);
     state.counters["median_overhead_percent"] = 100.0 * (ratios[ratios.size() / 2] - 1.0);
+    // The fastest run of each side is the one the neighbours disturbed least.
+    state.counters["fastest_overhead_percent"] =
+        100.0 * (static_cast<double>(fastest_status.count()) / static_cast<double>(fastest_plain.count()) - 1.0);
     state.counters["updates_per_series"] = static_cast<double>(sink.shown) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_Series999StatusLineOverhead)->Unit(benchmark::kMillisecond)->Iterations(11);
+BENCHMARK(BM_Series999StatusLineOverhead)->Unit(benchmark::kMillisecond)->Iterations(21);
 
 // One progress report between two images: the clock read and, at most ten times a second,
 // the text and its write.
