@@ -131,11 +131,11 @@ class ControlMonitor(WindowTest):
         s = self.start("--preview=none", "--monitor=window")
         window = self.x.window_named(LIVE)
         self.x.run(X_CLOSE_WINDOW, window)
-        wait_until(lambda: not self.x.run("xwininfo", "-id", window).stdout, "the monitor to close")
+        wait_until(lambda: not self.x.visible(window), "the monitor to close")
         s.keys("g")
         s.wait_for(lambda r: message_line(r) == FREEZE, what="the freeze message")
         s.keys("q", "y")
-        self.assertEqual(s.wait_for_exit(), 0)
+        self.assertEqual(s.wait_for_exit(), 0, s.stderr())
         self.assertTrue(s.terminal_restored())
 
 

@@ -19,7 +19,7 @@ bool ControlMonitor::open(std::string& error)
 
 void ControlMonitor::update()
 {
-    if (!window_.is_open()) {
+    if (!is_open()) {
         return;
     }
     VideoOutput::Picture now = output_.now();

@@ -18,9 +18,15 @@ public:
     explicit ControlMonitor(const VideoOutput& output);
 
     bool open(std::string& error);
-    // The operator closed it: only the monitor goes, the program runs on.
-    void close() { window_.close(); }
-    bool is_open() const { return window_.is_open(); }
+    // The operator closed it: only the monitor goes, the program runs on. The window is
+    // hidden for good rather than destroyed: SDL still speaks to a window it has destroyed
+    // while the program runs, which Xlib punishes by ending the process.
+    void close()
+    {
+        window_.hide();
+        closed_ = true;
+    }
+    bool is_open() const { return window_.is_open() && !closed_; }
     std::uint32_t window_id() const { return window_.id(); }
 
     // Called on every turn of the window thread's loop; draws only what changed.
@@ -32,6 +38,7 @@ private:
     SdlWindow window_;
     VideoOutput::Picture shown_{};
     bool stale_ = true;
+    bool closed_ = false;
     bool frozen_title_ = false;
     std::vector<std::uint8_t> grey_;
     std::vector<std::uint32_t> pixels_;
