@@ -1,6 +1,9 @@
-// Frames the benchmarks encode: one flat, one noisy (the worst for run-length coding).
+// Frames the benchmarks encode: flat, noisy (the worst for run-length coding), and
+// camera-like (a smooth gradient with mild noise: mostly short stretches).
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 
 #include "settings/frame.hpp"
@@ -20,6 +23,22 @@ inline settings::Frame noisy_frame(unsigned seed = 1)
     for (auto* half : {&f.imagehi, &f.imagelow}) {
         for (auto& b : *half) {
             b = static_cast<std::uint8_t>(rng());
+        }
+    }
+    return f;
+}
+
+inline settings::Frame camera_like_frame(unsigned seed = 1)
+{
+    settings::Frame f;
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> noise(0.0, 1.5);
+    for (int y = 0; y < 256; ++y) {
+        auto& half = y < 128 ? f.imagehi : f.imagelow;
+        for (int x = 0; x < 512; ++x) {
+            double level = 30.0 + x * 180.0 / 512.0 + 30.0 * std::sin(y / 23.0) + noise(rng);
+            half[static_cast<std::size_t>(y % 128) * 512 + static_cast<std::size_t>(x)] =
+                static_cast<std::uint8_t>(std::clamp(level, 0.0, 255.0));
         }
     }
     return f;

@@ -1,4 +1,6 @@
-// Encoding one 512 x 256 frame into a PCX file, through the buffered writer onto a file.
+// Encoding one 512 x 256 frame into a PCX file: the whole file built in one buffer and
+// written with one write, onto a new file as in a series; and the encoding alone, by
+// each row encoder path the processor runs.
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <fcntl.h>
@@ -7,14 +9,13 @@
 #include <vector>
 
 #include "frames.hpp"
-#include "machine/files/byte_writer.hpp"
-#include "machine/files/fd_sink.hpp"
-#include "pcx/frame_encoder.hpp"
+#include "pcx/pcx_file_buffer.hpp"
+#include "pcx/row_encoder.hpp"
 
 namespace {
 
-// Each frame goes to a new file, as in a series; the files are removed untimed, every
-// 1000 frames, so that the directory stays small.
+// Each frame goes to a new file; the files are removed untimed, every 1000 frames, so
+// that the directory stays small.
 void encode_into_file(benchmark::State& state, const settings::Frame& frame)
 {
     std::string dir = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/framegrab-bench-XXXXXX";
@@ -22,14 +23,15 @@ void encode_into_file(benchmark::State& state, const settings::Frame& frame)
         state.SkipWithError("no temporary directory");
         return;
     }
+    pcx::PcxFileBuffer buffer;
     std::vector<std::string> written;
     for (auto _ : state) {
         std::string path = dir + "/img" + std::to_string(written.size()) + ".pcx";
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        machine::FdSink sink(fd);
-        machine::ByteWriter writer(sink);
-        pcx::encode_frame(writer, frame.low(), frame.hi());
-        writer.flush();
+        std::span<const std::uint8_t> file = buffer.encode(frame.low(), frame.hi());
+        if (::write(fd, file.data(), file.size()) != static_cast<ssize_t>(file.size())) {
+            state.SkipWithError("short write");
+        }
         ::close(fd);
         written.push_back(path);
         if (written.size() == 1000) {
@@ -57,33 +59,58 @@ void BM_EncodeNoisyFrameToFile(benchmark::State& state)
     encode_into_file(state, noisy_frame());
 }
 
+void BM_EncodeCameraFrameToFile(benchmark::State& state)
+{
+    encode_into_file(state, camera_like_frame());
+}
+
 BENCHMARK(BM_EncodeFlatFrameToFile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EncodeNoisyFrameToFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EncodeCameraFrameToFile)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
-
-namespace {
-
-struct NullSink final : machine::ByteSink {
-    bool write(const std::uint8_t* data, std::size_t size, int&) override
-    {
-        benchmark::DoNotOptimize(data);
-        benchmark::DoNotOptimize(size);
-        return true;
+// The encoder alone, without the file system, by the fastest path.
+void encode_into_memory(benchmark::State& state, const settings::Frame& frame, pcx::RowEncoder path)
+{
+    pcx::PcxFileBuffer buffer(path);
+    std::size_t size = 0;
+    for (auto _ : state) {
+        std::span<const std::uint8_t> file = buffer.encode(frame.low(), frame.hi());
+        benchmark::DoNotOptimize(file.data());
+        size = file.size();
     }
-};
+    state.counters["bytes"] = static_cast<double>(size);
+}
 
-// The encoder alone, without the file system.
+void BM_EncodeFlatFrameToMemory(benchmark::State& state)
+{
+    encode_into_memory(state, flat_frame(), pcx::fastest_row_encoder());
+}
 void BM_EncodeNoisyFrameToMemory(benchmark::State& state)
 {
-    settings::Frame frame = noisy_frame();
-    NullSink sink;
-    machine::ByteWriter writer(sink);
-    for (auto _ : state) {
-        pcx::encode_frame(writer, frame.low(), frame.hi());
-        writer.flush();
-    }
+    encode_into_memory(state, noisy_frame(), pcx::fastest_row_encoder());
 }
+void BM_EncodeCameraFrameToMemory(benchmark::State& state)
+{
+    encode_into_memory(state, camera_like_frame(), pcx::fastest_row_encoder());
+}
+BENCHMARK(BM_EncodeFlatFrameToMemory)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EncodeNoisyFrameToMemory)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EncodeCameraFrameToMemory)->Unit(benchmark::kMicrosecond);
+
+// Every path this processor runs, on each kind of frame.
+const bool registered_paths = [] {
+    const std::pair<const char*, settings::Frame (*)()> frames[] = {{"flat", [] { return flat_frame(); }},
+                                                                    {"noisy", [] { return noisy_frame(); }},
+                                                                    {"camera", [] { return camera_like_frame(); }}};
+    for (const auto& [name, make] : frames) {
+        for (pcx::RowEncoder path : pcx::row_encoders_here()) {
+            std::string title = std::string("BM_EncodePath/") + name + "/" + pcx::name_of(path);
+            benchmark::RegisterBenchmark(title.c_str(), [make = make, path](benchmark::State& state) {
+                encode_into_memory(state, make(), path);
+            })->Unit(benchmark::kMicrosecond);
+        }
+    }
+    return true;
+}();
 
 }  // namespace

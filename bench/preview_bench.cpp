@@ -1,10 +1,13 @@
 // The preview: drawing a frame, one B iteration without a presenter, and each presenter
 // form turning the picture into terminal output for an 80 x 25 terminal.
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <vector>
 
 #include "card/card.hpp"
 #include "frames.hpp"
 #include "machine/card/sim_card.hpp"
+#include "machine/card/video_source.hpp"
 #include "machine/clock.hpp"
 #include "machine/terminal/picture_geometry.hpp"
 #include "machine/terminal/terminal_picture.hpp"
@@ -44,23 +47,61 @@ void BM_ContinuousPreviewIteration(benchmark::State& state)
 }
 BENCHMARK(BM_ContinuousPreviewIteration)->Unit(benchmark::kMicrosecond);
 
-void BM_Presenter(benchmark::State& state, machine::terminal::PictureForm form)
+// The simulated card's test chart: large flat areas and sharp edges, like a real scene.
+settings::Frame chart_frame()
+{
+    machine::TestChart chart;
+    std::vector<std::uint8_t> picture(2 * settings::kHalfBytes);
+    chart.render(0, machine::CardPicture(picture.data(), picture.size()));
+    settings::Frame frame;
+    std::copy_n(picture.begin(), settings::kHalfBytes, frame.imagehi.begin());
+    std::copy_n(picture.begin() + settings::kHalfBytes, settings::kHalfBytes, frame.imagelow.begin());
+    return frame;
+}
+
+enum class Picture { noise, chart };
+
+// One picture shown by a presenter for an 80 x 25 terminal of 10 x 20-pixel cells: time
+// per picture, and the bytes the terminal receives for it.
+void BM_Presenter(benchmark::State& state, machine::terminal::PictureForm form, Picture which,
+                  machine::terminal::ColourDepth colours)
 {
     machine::PortBus bus;
     machine::Vga vga;
     vga.attach(bus);
     preview::configdisplay(vga, bus);
-    settings::Frame frame = noisy_frame();
+    settings::Frame frame = which == Picture::noise ? noisy_frame() : chart_frame();
     preview::display(vga.framebuffer(), frame.low(), frame.hi());
     std::size_t bytes = 0;
-    machine::terminal::TerminalPicture picture(form, 10, 20, [&bytes](std::string_view out) { bytes = out.size(); });
+    machine::terminal::TerminalPicture picture(
+        form, 10, 20, [&bytes](std::string_view out) { bytes = out.size(); }, colours);
     for (auto _ : state) {
         picture.show(vga, 80, 25);
     }
     state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK_CAPTURE(BM_Presenter, sixel, machine::terminal::PictureForm::sixel)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Presenter, kitty, machine::terminal::PictureForm::kitty)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Presenter, blocks, machine::terminal::PictureForm::blocks)->Unit(benchmark::kMillisecond);
+
+using machine::terminal::ColourDepth;
+using machine::terminal::PictureForm;
+BENCHMARK_CAPTURE(BM_Presenter, sixel, PictureForm::sixel, Picture::noise, ColourDepth::truecolor)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Presenter, kitty, PictureForm::kitty, Picture::noise, ColourDepth::truecolor)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Presenter, blocks, PictureForm::blocks, Picture::noise, ColourDepth::truecolor)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Presenter, sixel_chart, PictureForm::sixel, Picture::chart, ColourDepth::truecolor)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Presenter, kitty_chart, PictureForm::kitty, Picture::chart, ColourDepth::truecolor)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Presenter, blocks_chart, PictureForm::blocks, Picture::chart, ColourDepth::truecolor)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Presenter, blocks_256, PictureForm::blocks, Picture::noise, ColourDepth::indexed256)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Presenter, blocks_16, PictureForm::blocks, Picture::noise, ColourDepth::indexed16)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Presenter, blocks_8, PictureForm::blocks, Picture::noise, ColourDepth::indexed8)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Presenter, blocks_no_colour, PictureForm::blocks, Picture::noise, ColourDepth::none)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,26 +1,48 @@
-// A whole series of 999 images, as command A runs it: read-out from the simulated card
-// (instant timing, test chart) and a PCX file for each, into a fresh folder.
+// A whole series of 999 images, as command A runs it (read-out from the simulated card,
+// instant timing, test chart, a durable PCX file for each), into a fresh folder; beside
+// it, the folder's floor: a plain loop writing the same 999 files' bytes with the same
+// flushes, and without them, which tells what the flushes cost per file.
+// The folder is $FRAMEGRAB_BENCH_DIR, else $TMPDIR, else /tmp.
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 #include "console/console.hpp"
 #include "machine/bus/port_bus.hpp"
 #include "machine/card/sim_card.hpp"
 #include "machine/clock.hpp"
 #include "machine/files/dos_paths.hpp"
+#include "machine/files/file_bytes.hpp"
 #include "machine/keyboard.hpp"
 #include "machine/vga/display.hpp"
 #include "machine/vga/vga.hpp"
+#include "pcx/frame_encoder.hpp"
+#include "pcx/sauvegarde.hpp"
 #include "pcx/save_commands.hpp"
 
 namespace {
 
+namespace fs = std::filesystem;
+
+constexpr int kImages = 999;
+
+fs::path bench_folder(const char* leaf)
+{
+    const char* given = std::getenv("FRAMEGRAB_BENCH_DIR");
+    if (given == nullptr) {
+        given = std::getenv("TMPDIR");
+    }
+    return fs::path(given != nullptr ? given : "/tmp") / leaf;
+}
+
 void BM_Series999(benchmark::State& state)
 {
-    namespace fs = std::filesystem;
-    fs::path dir = fs::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") / "framegrab-series-bench";
+    fs::path dir = bench_folder("framegrab-series-bench");
     machine::SteadyClock clock;
     machine::PortBus bus;
     machine::SimCard sim({768, machine::VideoTiming::instant(), std::nullopt}, std::make_unique<machine::TestChart>(),
@@ -44,8 +66,70 @@ void BM_Series999(benchmark::State& state)
     }
     fs::remove_all(dir);
     state.counters["ms_per_image"] =
-        benchmark::Counter(999, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        benchmark::Counter(kImages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Series999)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The bytes of the 999 files the series writes: the test chart's first 999 frames, encoded.
+const std::vector<std::vector<std::uint8_t>>& series_files()
+{
+    static const std::vector<std::vector<std::uint8_t>> files = [] {
+        std::vector<std::vector<std::uint8_t>> out;
+        machine::TestChart chart;
+        std::vector<std::uint8_t> picture(512 * 256);
+        settings::Frame frame;
+        for (int n = 0; n < kImages; ++n) {
+            chart.render(static_cast<std::uint64_t>(n), machine::CardPicture(picture.data(), picture.size()));
+            std::copy(picture.begin(), picture.begin() + settings::kHalfBytes, frame.imagehi.begin());
+            std::copy(picture.begin() + settings::kHalfBytes, picture.end(), frame.imagelow.begin());
+            machine::FileBytes bytes(pcx::kLargestFile);
+            pcx::encode_frame(bytes, frame.low(), frame.hi());
+            out.emplace_back(bytes.bytes().begin(), bytes.bytes().end());
+        }
+        return out;
+    }();
+    return files;
+}
+
+// Argument: 1 to flush each file's data before its name and the folder at the end, 0 not to.
+void BM_DiskFloor999(benchmark::State& state)
+{
+    const bool flush = state.range(0) != 0;
+    const auto& files = series_files();
+    fs::path dir = bench_folder("framegrab-floor-bench");
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        state.ResumeTiming();
+        int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int n = 0; n < kImages; ++n) {
+            int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+            const auto& bytes = files[static_cast<std::size_t>(n)];
+            bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+            if (flush) {
+                ok = ok && ::fdatasync(fd) == 0;
+            }
+            char proc[32];
+            std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+            char name[16];
+            std::snprintf(name, sizeof name, "abc%03d.pcx", n + 1);
+            ok = ok && ::linkat(AT_FDCWD, proc, folder, name, AT_SYMLINK_FOLLOW) == 0;
+            ::close(fd);
+            if (!ok) {
+                state.SkipWithError("a file could not be written");
+                break;
+            }
+        }
+        if (flush) {
+            ::fsync(folder);
+        }
+        ::close(folder);
+    }
+    fs::remove_all(dir);
+    state.counters["ms_per_image"] =
+        benchmark::Counter(kImages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DiskFloor999)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

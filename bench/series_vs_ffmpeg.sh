@@ -1,19 +1,67 @@
 #!/usr/bin/env bash
-# Side by side, in one run: a whole series of 999 images as command A makes it (read-out
-# from the simulated card included), against ffmpeg writing 999 frames of the same size
-# as PCX files (the frames already in memory, so ffmpeg only encodes and writes).
-#   bench/series_vs_ffmpeg.sh BUILD_DIR
+# Side by side, in one run, each case timed in turn in every round (medians of the rounds):
+#   - our series of 999 images as command A makes it (read-out from the simulated card,
+#     encoding, each file's data flushed before its name appears, the folder at the end);
+#   - ffmpeg writing 999 PCX files of the same frames, followed by `sync` of the file system;
+#   - ffmpeg alone;
+#   - the folder's floor: a plain loop writing the very bytes of our 999 files with the same
+#     flushes (and once without them, on the disk and on tmpfs, for the flushes' cost).
+#   bench/series_vs_ffmpeg.sh BUILD_DIR [FOLDER ON THE DISK, default /var/tmp] [ROUNDS, default 5]
 set -euo pipefail
 build=${1:-build}
-work=$(mktemp -d)
+disk=${2:-/var/tmp}
+rounds=${3:-5}
+work=$(mktemp -d "$disk/framegrab-vs-ffmpeg-XXXXXX")
 trap 'rm -rf "$work"' EXIT
+bench="$build/bench/framegrab_bench"
 
-"$build/bench/framegrab_bench" --benchmark_filter='BM_Series999' 2>/dev/null | grep -E 'BM_Series999'
+# The time of one benchmark run (mean of its iterations), in ms.
+bench_ms() {
+    FRAMEGRAB_BENCH_DIR=$2 "$bench" --benchmark_filter="^$1\$" --benchmark_format=json 2>/dev/null |
+        /usr/bin/python3 -c 'import json,sys; print(json.load(sys.stdin)["benchmarks"][0]["real_time"])'
+}
+# The wall time of a command, in ms.
+wall_ms() {
+    local start end
+    start=$(date +%s%N)
+    "$@"
+    end=$(date +%s%N)
+    echo $(((end - start) / 1000))e-3
+}
+ffmpeg_pcx() {
+    rm -rf "$work/out" && mkdir "$work/out"
+    ffmpeg -v error -f rawvideo -pix_fmt gray -s 512x256 -i "$work/frames.raw" -c:v pcx "$work/out/abc%03d.pcx"
+}
+ffmpeg_pcx_sync() {
+    ffmpeg_pcx && sync -f "$work/out"
+}
 
 # ffmpeg gets the very frames the series saves: the test chart's first 999.
 "$build/bench/dump_test_chart" 999 > "$work/frames.raw"
-mkdir -p "$work/out"
-start=$(date +%s.%N)
-ffmpeg -v error -f rawvideo -pix_fmt gray -s 512x256 -i "$work/frames.raw" -c:v pcx "$work/out/abc%03d.pcx"
-end=$(date +%s.%N)
-/usr/bin/python3 -c "print(f'ffmpeg writing the same 999 PCX files: {($end - $start) * 1000:8.1f} ms, {($end - $start):.3f} ms per image')"
+declare -A runs
+for ((r = 0; r < rounds; r++)); do
+    runs[series]+="$(bench_ms BM_Series999/iterations:3 "$work") "
+    runs[ffmpeg_sync]+="$(wall_ms ffmpeg_pcx_sync) "
+    runs[ffmpeg]+="$(wall_ms ffmpeg_pcx) "
+    runs[floor]+="$(bench_ms BM_DiskFloor999/1/iterations:3 "$work") "
+    runs[floor_noflush]+="$(bench_ms BM_DiskFloor999/0/iterations:3 "$work") "
+    runs[tmpfs_floor]+="$(bench_ms BM_DiskFloor999/1/iterations:3 /dev/shm) "
+    runs[tmpfs_floor_noflush]+="$(bench_ms BM_DiskFloor999/0/iterations:3 /dev/shm) "
+done
+
+/usr/bin/python3 - "$disk" "$rounds" \
+    "${runs[series]}" "${runs[ffmpeg_sync]}" "${runs[ffmpeg]}" "${runs[floor]}" "${runs[floor_noflush]}" \
+    "${runs[tmpfs_floor]}" "${runs[tmpfs_floor_noflush]}" <<'PY'
+import statistics, sys
+disk, rounds = sys.argv[1], sys.argv[2]
+med = [statistics.median(float(x) for x in s.split()) for s in sys.argv[3:]]
+series, ffsync, ff, floor, nofl, tfloor, tnofl = med
+print(f"999 images, medians of {rounds} interleaved rounds, files in {disk}")
+print(f"  A series, durable                  {series:8.1f} ms  {series / 999:.3f} ms/image")
+print(f"  ffmpeg + sync                      {ffsync:8.1f} ms  ratio A / (ffmpeg + sync) = {series / ffsync:.2f}")
+print(f"  ffmpeg alone                       {ff:8.1f} ms  ratio A / ffmpeg = {series / ff:.2f}")
+print(f"  floor: same bytes, same flushes    {floor:8.1f} ms  ratio A / floor = {series / floor:.2f}")
+print(f"  floor without the flushes          {nofl:8.1f} ms")
+print(f"  flush cost per file, disk          {(floor - nofl) / 999:.3f} ms")
+print(f"  flush cost per file, tmpfs         {(tfloor - tnofl) / 999:.3f} ms  (floor {tfloor:.1f} ms, without {tnofl:.1f} ms)")
+PY

@@ -26,7 +26,7 @@ machine::VideoTiming timing_of(Timing timing)
 
 bool add_simulated_card(Machine& m, const Options& options, std::string& error)
 {
-    auto source = machine::open_video_source(options.source, error);
+    auto source = machine::open_video_source(options.source, timing_of(options.timing), m.clock, error);
     if (!source) {
         return false;
     }
@@ -63,9 +63,10 @@ std::unique_ptr<Machine> build_machine(const Options& options, std::string& erro
     return m;
 }
 
-std::unique_ptr<machine::terminal::PicturePresenter> make_picture_presenter(const Options& options,
-                                                                            machine::window::WindowThread* windows)
+std::unique_ptr<machine::terminal::PicturePresenter>
+make_picture_presenter(const Options& options, machine::window::WindowThread* windows, std::string& typed_ahead)
 {
+    typed_ahead.clear();
     namespace term = machine::terminal;
     std::optional<term::PictureForm> form;
     switch (options.preview) {
@@ -88,7 +89,7 @@ std::unique_ptr<machine::terminal::PicturePresenter> make_picture_presenter(cons
     case PreviewForm::automatic:
         form = term::form_from_environment();
         if (!form) {
-            form = term::terminal_answers_sixel() ? term::PictureForm::sixel : term::PictureForm::blocks;
+            form = term::terminal_answers_sixel(typed_ahead) ? term::PictureForm::sixel : term::PictureForm::blocks;
         }
         break;
     }

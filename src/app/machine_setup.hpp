@@ -31,7 +31,7 @@ std::unique_ptr<Machine> build_machine(const Options& options, std::string& erro
 
 // Chooses how the preview is shown; in automatic mode this asks the terminal, so it must
 // run before the terminal session is opened. `windows` holds the preview window if asked for.
-std::unique_ptr<machine::terminal::PicturePresenter> make_picture_presenter(const Options& options,
-                                                                            machine::window::WindowThread* windows);
+std::unique_ptr<machine::terminal::PicturePresenter>
+make_picture_presenter(const Options& options, machine::window::WindowThread* windows, std::string& typed_ahead);
 
 }  // namespace app

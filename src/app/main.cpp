@@ -18,8 +18,9 @@
 
 namespace {
 
+// A bad command line is the user's to fix; an unusable machine is the host's.
+constexpr int kMachineError = 1;
 constexpr int kUsageError = 2;
-constexpr int kNoMachine = 1;
 
 int run(const app::Options& options)
 {
@@ -27,27 +28,28 @@ int run(const app::Options& options)
     auto machine = app::build_machine(options, error);
     if (!machine) {
         std::cerr << "framegrab: " << error << '\n';
-        return kUsageError;
+        return kMachineError;
     }
     // Before the terminal is taken, so that a missing display is said plainly on stderr.
     auto windows = app::open_windows(options, *machine, error);
     if (!windows && !error.empty()) {
         std::cerr << "framegrab: " << error << '\n';
-        return kNoMachine;
+        return kMachineError;
     }
     machine::install_stop_handlers();
     machine::terminal::ensure_utf8_locale();
     if (!machine::terminal::TerminalSession::usable(error)) {
         std::cerr << "framegrab: no usable terminal: " << error << '\n';
-        return kUsageError;
+        return kMachineError;
     }
-    auto picture = app::make_picture_presenter(options, windows.get());
+    std::string typed_ahead;  // keys typed while the terminal was asked what it shows
+    auto picture = app::make_picture_presenter(options, windows.get(), typed_ahead);
     auto session = machine::terminal::TerminalSession::open(error);
     if (!session) {
         std::cerr << "framegrab: no usable terminal: " << error << '\n';
-        return kUsageError;
+        return kMachineError;
     }
-    machine::terminal::Terminal terminal(machine->vga, std::move(picture), machine->clock);
+    machine::terminal::Terminal terminal(machine->vga, std::move(picture), machine->clock, typed_ahead);
     console::Console con(machine->vga, terminal, terminal);
     settings::RunState state;
     settings::Frame frame;

@@ -1,7 +1,17 @@
 #include "app/options.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <functional>
+#include <getopt.h>
+#include <iterator>
+#include <string_view>
+
+// The build passes the project's version; a test holds --version, the package and CMake to it.
+#ifndef FRAMEGRAB_VERSION
+#define FRAMEGRAB_VERSION "unknown"
+#endif
 
 namespace app {
 namespace {
@@ -22,9 +32,14 @@ template <typename T> bool parse_number(std::string_view text, T& out, int base 
     return ec == std::errc() && end == text.data() + text.size();
 }
 
-// sim, sim:BASE, sim:BASE,fail-after=N, sim:fail-after=N, isa
+// sim, sim:BASE, sim:BASE,fail-after=N, sim:fail-after=N, isa. Each --card describes the
+// whole card, so nothing of an earlier one survives.
 bool parse_card(std::string_view value, Options& options, std::string& error)
 {
+    const Options defaults;
+    options.card = defaults.card;
+    options.sim_base = defaults.sim_base;
+    options.sim_fail_after = defaults.sim_fail_after;
     if (value == "isa") {
         options.card = CardKind::isa;
         return true;
@@ -82,6 +97,86 @@ bool pick(std::string_view value, std::initializer_list<std::pair<std::string_vi
     return false;
 }
 
+// One row per option: getopt's table is built from these, so an option is added here only.
+struct OptionRow {
+    const char* name;
+    char short_name;  // 0: long form only
+    // cppcheck-suppress unusedStructMember ; read when getopt's table is built
+    bool takes_value;
+    // Applies the option; false with `error` for a bad value.
+    std::function<bool(std::string_view value, ParsedCommandLine& parsed, std::string& error)> apply;
+};
+
+const std::vector<OptionRow>& option_rows()
+{
+    using Action = ParsedCommandLine::Action;
+    static const std::vector<OptionRow> rows = {
+        {"card", 0, true,
+         [](std::string_view v, ParsedCommandLine& p, std::string& e) { return parse_card(v, p.options, e); }},
+        {"source", 0, true,
+         [](std::string_view v, ParsedCommandLine& p, std::string& e) {
+             if (v.empty()) {
+                 e = "--source needs test, a picture or video file, or a folder";
+                 return false;
+             }
+             p.options.source = std::string(v);
+             return true;
+         }},
+        {"timing", 0, true,
+         [](std::string_view v, ParsedCommandLine& p, std::string& e) {
+             if (!pick(v, {{"pal", Timing::pal}, {"ntsc", Timing::ntsc}, {"instant", Timing::instant}},
+                       p.options.timing)) {
+                 e = "--timing must be pal, ntsc or instant";
+                 return false;
+             }
+             return true;
+         }},
+        {"drive", 0, true,
+         [](std::string_view v, ParsedCommandLine& p, std::string& e) { return parse_drive(v, p.options, e); }},
+        {"preview", 0, true,
+         [](std::string_view v, ParsedCommandLine& p, std::string& e) {
+             if (!pick(v,
+                       {{"auto", PreviewForm::automatic},
+                        {"sixel", PreviewForm::sixel},
+                        {"kitty", PreviewForm::kitty},
+                        {"blocks", PreviewForm::blocks},
+                        {"none", PreviewForm::none},
+                        {"window", PreviewForm::window}},
+                       p.options.preview)) {
+                 e = "--preview must be auto, sixel, kitty, blocks, none or window";
+                 return false;
+             }
+             return true;
+         }},
+        {"monitor", 0, true,
+         [](std::string_view v, ParsedCommandLine& p, std::string& e) {
+             if (!pick(v, {{"window", MonitorKind::window}, {"none", MonitorKind::none}}, p.options.monitor)) {
+                 e = "--monitor must be window or none";
+                 return false;
+             }
+             return true;
+         }},
+        {"help", 'h', false,
+         [](std::string_view, ParsedCommandLine& p, std::string&) {
+             p.action = Action::help;
+             return true;
+         }},
+        {"version", 'V', false,
+         [](std::string_view, ParsedCommandLine& p, std::string&) {
+             p.action = Action::version;
+             return true;
+         }},
+    };
+    return rows;
+}
+
+// getopt_long keeps its place in globals; this starts it afresh for every parse.
+void reset_getopt()
+{
+    optind = 0;
+    opterr = 0;
+}
+
 }  // namespace
 
 ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
@@ -92,58 +187,82 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
         parsed.error = std::move(message);
         return parsed;
     };
-    for (const std::string& arg : args) {
-        if (arg == "--help" || arg == "-h") {
-            parsed.action = ParsedCommandLine::Action::help;
-            return parsed;
+
+    const auto& rows = option_rows();
+    std::vector<option> long_options;
+    // A leading ':' makes a missing value its own case; '+' stops at the first operand.
+    std::string short_options = "+:";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        long_options.push_back(
+            {rows[i].name, rows[i].takes_value ? required_argument : no_argument, nullptr, static_cast<int>(256 + i)});
+        if (rows[i].short_name != 0) {
+            short_options += rows[i].short_name;
+            if (rows[i].takes_value) {
+                short_options += ':';
+            }
         }
-        if (arg == "--version") {
-            parsed.action = ParsedCommandLine::Action::version;
-            return parsed;
+    }
+    long_options.push_back({nullptr, 0, nullptr, 0});
+    auto row_of = [&](int code) -> const OptionRow* {
+        if (code >= 256 && code < 256 + static_cast<int>(rows.size())) {
+            return &rows[static_cast<std::size_t>(code - 256)];
         }
-        std::size_t equals = arg.find('=');
-        std::string_view name = std::string_view(arg).substr(0, equals);
-        if (equals == std::string::npos || arg.substr(0, 2) != "--") {
-            return fail("unknown option '" + arg + "' (see --help)");
+        auto row = std::find_if(rows.begin(), rows.end(),
+                                [&](const OptionRow& r) { return r.short_name != 0 && r.short_name == code; });
+        return row == rows.end() ? nullptr : &*row;
+    };
+
+    std::vector<std::string> storage = args;
+    std::string program = "framegrab";
+    std::vector<char*> argv{program.data()};
+    std::transform(storage.begin(), storage.end(), std::back_inserter(argv),
+                   [](std::string& arg) { return arg.data(); });
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(argv.size() - 1);
+
+    reset_getopt();
+    bool help_or_version = false;
+    std::string first_error;
+    while (true) {
+        const int code = getopt_long(argc, argv.data(), short_options.c_str(), long_options.data(), nullptr);
+        if (code == -1) {
+            break;
         }
-        std::string_view value = std::string_view(arg).substr(equals + 1);
+        const std::string seen = optind > 0 && optind <= argc ? argv[static_cast<std::size_t>(optind - 1)] : "";
         std::string error;
-        Options& o = parsed.options;
-        if (name == "--card") {
-            if (!parse_card(value, o, error)) {
-                return fail(error);
+        if (code == ':') {
+            const OptionRow* row = row_of(optopt);
+            error = row != nullptr && optopt >= 256
+                        ? "option '--" + std::string(row->name) + "' requires an argument"
+                        : "option requires an argument -- '" + std::string(1, static_cast<char>(optopt)) + "'";
+        } else if (code == '?') {
+            const OptionRow* row = row_of(optopt);
+            if (row != nullptr && optopt >= 256) {
+                error = "option '--" + std::string(row->name) + "' doesn't allow an argument";
+            } else if (optopt != 0) {
+                error = "invalid option -- '" + std::string(1, static_cast<char>(optopt)) + "'";
+            } else {
+                error = "unrecognized option '" + seen.substr(0, seen.find('=')) + "'";
             }
-        } else if (name == "--source") {
-            if (value.empty()) {
-                return fail("--source needs test, a picture file or a folder");
+        } else if (const OptionRow* row = row_of(code)) {
+            if (!row->apply(optarg != nullptr ? std::string_view(optarg) : std::string_view{}, parsed, error)) {
+                error = error.empty() ? "bad value for --" + std::string(row->name) : error;
             }
-            o.source = std::string(value);
-        } else if (name == "--timing") {
-            if (!pick(value, {{"pal", Timing::pal}, {"ntsc", Timing::ntsc}, {"instant", Timing::instant}}, o.timing)) {
-                return fail("--timing must be pal, ntsc or instant");
-            }
-        } else if (name == "--drive") {
-            if (!parse_drive(value, o, error)) {
-                return fail(error);
-            }
-        } else if (name == "--preview") {
-            if (!pick(value,
-                      {{"auto", PreviewForm::automatic},
-                       {"sixel", PreviewForm::sixel},
-                       {"kitty", PreviewForm::kitty},
-                       {"blocks", PreviewForm::blocks},
-                       {"none", PreviewForm::none},
-                       {"window", PreviewForm::window}},
-                      o.preview)) {
-                return fail("--preview must be auto, sixel, kitty, blocks, none or window");
-            }
-        } else if (name == "--monitor") {
-            if (!pick(value, {{"window", MonitorKind::window}, {"none", MonitorKind::none}}, o.monitor)) {
-                return fail("--monitor must be window or none");
-            }
-        } else {
-            return fail("unknown option '" + arg + "' (see --help)");
+            help_or_version = help_or_version || parsed.action != ParsedCommandLine::Action::run;
         }
+        if (!error.empty() && first_error.empty()) {
+            first_error = error;
+        }
+    }
+    if (first_error.empty() && optind < argc) {
+        first_error = "unexpected argument '" + std::string(argv[static_cast<std::size_t>(optind)]) + "'";
+    }
+    // --help and --version answer whatever else the line holds, as people expect of them.
+    if (help_or_version) {
+        return parsed;
+    }
+    if (!first_error.empty()) {
+        return fail(first_error + " (see --help)");
     }
     if (parsed.options.monitor == MonitorKind::window && parsed.options.card == CardKind::isa) {
         return fail("--monitor=window needs the simulated card: the real card has its own monitor");
@@ -159,14 +278,17 @@ freeze, preview, and save frames as PCX files.
 
 With no option it runs on the built-in simulated card.
 
+Options take their value as in --timing=pal or --timing pal; -- ends them:
   --card=sim[:BASE][,fail-after=N]
                      the simulated card (default), answering at port BASE
                      (default 768); fail-after=N makes it stop answering
-                     after N frames
+                     after N frames; a later --card replaces it whole
   --card=isa         the real card, through the host's I/O ports
                      (x86 Linux, needs root or CAP_SYS_RAWIO)
   --source=SOURCE    the simulated card's live picture: test (a moving chart,
-                     default), a PGM or PCX file, or a folder of them
+                     default), a picture file (PNG, JPEG, TIFF, PGM, PCX...),
+                     a folder of pictures shown in name order one per frame,
+                     or a video file played one frame per card frame, looping
   --timing=TIMING    the simulated card's video timing: pal (default), ntsc,
                      or instant (always ready)
   --drive=L:FOLDER   the host folder that DOS drive L: stands for
@@ -176,18 +298,27 @@ With no option it runs on the built-in simulated card.
   --monitor=MONITOR  window: the simulated card's video output in a window of
                      its own, live or frozen, as the card's control monitor;
                      none (default)
-  --help             show this help and exit
-  --version          show the version and exit
+  -h, --help         show this help and exit
+  -V, --version      show the version and exit
 
-Exit status: 0 after the operator quits, 2 for a bad option or an unusable
-machine (no terminal, no port access, an unreadable source), 1 when a window
-is asked for and there is no display.
+Keys on the main screen:
+  G   freeze the live picture, or release it
+  M   preview one frame
+  B   preview frames until a key is pressed
+  U   save the current frame as a PCX file
+  A   save a numbered series of frames (up to 999)
+  C   configuration: the card's base address and the save directory
+  Q   quit
+
+Exit status: 0 after the operator quits, 1 for a machine that cannot be used
+(no terminal, no port access, an unreadable source, no display for a window),
+2 for a bad command line.
 )";
 }
 
 std::string version_text()
 {
-    return "framegrab 2.02\n";
+    return "framegrab " FRAMEGRAB_VERSION "\n";
 }
 
 }  // namespace app

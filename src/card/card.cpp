@@ -19,15 +19,16 @@ void strobe(machine::PortBus& bus, std::uint16_t cmde_port, std::uint8_t value)
 }
 
 // One row of the read-out: each pixel read before its strobe, then the line strobe.
-constexpr std::size_t kRowAccesses = 3 * static_cast<std::size_t>(settings::kFrameWidth) + 2;
+// The pixel's three accesses are kept once, with the row's width as their count.
+constexpr std::size_t kRowAccesses = 3 + 2;
 
 void build_row(machine::PortSequence& row, const settings::RunState& state)
 {
-    for (int pixel = 1; pixel <= settings::kFrameWidth; ++pixel) {
-        row.in(state.data_port);
-        row.out(state.cmde_port, reg::kPixelStrobe);
-        row.out(state.cmde_port, reg::kIdle);
-    }
+    row.start_pattern();
+    row.in(state.data_port);
+    row.out(state.cmde_port, reg::kPixelStrobe);
+    row.out(state.cmde_port, reg::kIdle);
+    row.repeat_pattern(settings::kFrameWidth);
     row.out(state.cmde_port, reg::kLineStrobe);
     row.out(state.cmde_port, reg::kIdle);
 }

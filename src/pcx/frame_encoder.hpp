@@ -1,29 +1,27 @@
-// A whole frame as a PCX file: header, the 256 rows of the two halves through encLine
-// (one row staged at a time), marker and palette.
+// A whole frame as a PCX file through any byte writer: the file is built in one buffer
+// (pcx_file_buffer.hpp) and handed over whole when the writer takes a block, byte by
+// byte otherwise, stopping at the first byte refused.
 #pragma once
 
-#include <algorithm>
-#include <array>
-
-#include "pcx/encoder.hpp"
-#include "pcx/pcx_layout.hpp"
+#include "pcx/pcx_file_buffer.hpp"
 #include "settings/frame.hpp"
 
 namespace pcx {
 
 template <typename Out> void encode_frame(Out& out, settings::ConstHalf pimagelow, settings::ConstHalf pimagehi)
 {
-    write_header(out);
-    std::array<std::uint8_t, settings::kFrameWidth> bufr;
-    for (settings::ConstHalf half : {pimagehi, pimagelow}) {
-        for (int r = 0; r < settings::kHalfRows; ++r) {
-            auto row = half.subspan(static_cast<std::size_t>(r) * settings::kFrameWidth, settings::kFrameWidth);
-            std::copy(row.begin(), row.end(), bufr.begin());
-            // A failed write shows in the stream's own state; the caller looks there.
-            encLine(bufr.data(), settings::kFrameWidth, out);
+    PcxFileBuffer file;
+    std::span<const std::uint8_t> bytes = file.encode(pimagelow, pimagehi);
+    // A failed write shows in the stream's own state; the caller looks there.
+    if constexpr (requires { out.write(bytes.data(), bytes.size()); }) {
+        out.write(bytes.data(), bytes.size());
+    } else {
+        for (std::uint8_t byte : bytes) {
+            if (!out.put(byte)) {
+                return;
+            }
         }
     }
-    write_palette(out);
 }
 
 }  // namespace pcx

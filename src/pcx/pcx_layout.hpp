@@ -1,5 +1,6 @@
 // What surrounds the scan lines of every file we write: the constant 128-byte header, and
-// the palette marker with a linear grey ramp after them.
+// the palette marker with a linear grey ramp after them (entry n is (n, n, n): a pixel
+// byte is its own grey level).
 #pragma once
 
 #include <array>
@@ -36,23 +37,5 @@ constexpr std::array<std::uint8_t, 128> make_header()
 }
 
 inline constexpr std::array<std::uint8_t, 128> kHeader = make_header();
-
-template <typename Out> void write_header(Out& out)
-{
-    for (std::uint8_t byte : kHeader) {
-        out.put(byte);
-    }
-}
-
-// The marker, then entry n = (n, n, n): a pixel byte is its own grey level.
-template <typename Out> void write_palette(Out& out)
-{
-    out.put(kPaletteMarker);
-    for (int n = 0; n < 256; ++n) {
-        for (int component = 0; component < 3; ++component) {
-            out.put(static_cast<std::uint8_t>(n));
-        }
-    }
-}
 
 }  // namespace pcx

@@ -3,7 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "machine/files/atomic_file.hpp"
+#include "machine/files/durable_file.hpp"
+#include "machine/stop_signal.hpp"
 #include "pcx/frame_encoder.hpp"
 
 namespace pcx {
@@ -29,18 +30,35 @@ std::string reason_for(int error)
     case EPERM:
         return "accès refusé";
     case ENOSPC:
-    case EDQUOT:
     case EFBIG:
         return "disque plein";
+    case EDQUOT:
+        return "quota dépassé";
     case EROFS:
-        return "système de fichiers en lecture seule";
-    default:
-        return std::strerror(error);
+        return "disque en lecture seule";
+    case EISDIR:
+        return "c'est un répertoire";
+    case ENAMETOOLONG:
+        return "nom trop long";
+    case EMLINK:
+    case ELOOP:
+        return "trop de liens";
+    case EIO:
+        return "erreur d'entrée-sortie";
+    case EMFILE:
+    case ENFILE:
+        return "trop de fichiers ouverts";
+    case ENODEV:
+    case ENXIO:
+        return "périphérique absent";
+    default: {
+        const char* name = ::strerrorname_np(error);
+        return std::string("erreur système ") + (name != nullptr ? name : std::to_string(error));
+    }
     }
 }
 
-SaveResult sauvegarde(settings::RunState& state, const machine::DriveMap& drives, settings::ConstHalf pimagelow,
-                      settings::ConstHalf pimagehi)
+SaveResult name_next_file(settings::RunState& state)
 {
     state.compteur = static_cast<std::int16_t>(state.compteur + 1);
     SaveResult result;
@@ -48,25 +66,57 @@ SaveResult sauvegarde(settings::RunState& state, const machine::DriveMap& drives
     // The prefix names a file, never a folder: with a separator in it the picture would
     // land outside the save directory.
     if (state.prefix.find_first_of("/\\") != std::string::npos) {
-        result.reason = "préfixe de nom invalide (pas de / ni de \\)";
-        return result;
+        result.reason = "préfixe invalide (ni / ni \\)";
     }
-    machine::DriveMap::Resolved target = drives.resolve(result.fichier);
+    return result;
+}
+
+void save_bytes(SaveResult& result, const machine::DriveMap& drives, std::span<const std::uint8_t> bytes,
+                machine::FolderListings* listings)
+{
+    machine::DriveMap::Resolved target = drives.resolve(result.fichier, listings);
     if (target.unmapped_drive != 0) {
         result.reason = std::string("lecteur ") + target.unmapped_drive + ": non attribué";
-        return result;
+        return;
     }
-    machine::AtomicFile file;
-    int error = file.create(target.host_path);
+    int error = target.error;
     if (error == 0) {
-        encode_frame(file.writer(), pimagelow, pimagehi);
-        error = file.commit();
+        error = machine::write_durably(target.folder, target.name, bytes);
     }
     if (error != 0) {
         result.reason = reason_for(error);
-        return result;
+        return;
     }
     result.ok = true;
+    result.folder = target.folder;
+    if (listings != nullptr) {
+        listings->add(target.folder, target.name);
+    }
+}
+
+void flush_folder(SaveResult& result)
+{
+    if (!result.ok) {
+        return;
+    }
+    if (int error = machine::sync_folder(result.folder); error != 0) {
+        result.ok = false;
+        result.reason = reason_for(error);
+    }
+}
+
+SaveResult sauvegarde(settings::RunState& state, const machine::DriveMap& drives, settings::ConstHalf pimagelow,
+                      settings::ConstHalf pimagehi)
+{
+    SaveResult result = name_next_file(state);
+    if (!result.reason.empty()) {
+        return result;
+    }
+    machine::check_stop();  // a stop signal starts no new file
+    machine::FileBytes bytes(kLargestFile);
+    encode_frame(bytes, pimagelow, pimagehi);
+    save_bytes(result, drives, bytes.bytes());
+    flush_folder(result);
     return result;
 }
 

@@ -1,15 +1,20 @@
 // Saving the frame in the two halves as the next numbered PCX file.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
 
 #include "machine/files/dos_paths.hpp"
+#include "machine/files/file_bytes.hpp"
 #include "settings/frame.hpp"
 #include "settings/run_state.hpp"
 
 namespace pcx {
 
 inline constexpr const char* kExtension = ".pcx";
+// Header, 256 rows of 512 lone bytes that each need a count byte, marker and palette.
+inline constexpr std::size_t kLargestFile = 128 + std::size_t{256} * 1024 + 769;
 
 // the_path, prefix, the number (at least three digits) and ".pcx", in code page 437.
 std::string nom_de_fichier(const settings::RunState& state, int number);
@@ -18,10 +23,25 @@ struct SaveResult {
     bool ok = false;
     std::string fichier;  // the name as the operator knows it
     std::string reason;   // why it failed, in French (UTF-8)
+    std::string folder;   // the host folder it went to, once saved
 };
 
-// Adds 1 to compteur, then writes the file named after it. The file appears complete or
-// not at all; an earlier file of the same name is replaced only by a complete one.
+// Adds 1 to compteur and names the file after it; a prefix that would lead out of the save
+// directory is refused here (the result's reason is set).
+SaveResult name_next_file(settings::RunState& state);
+
+// Writes a whole file's bytes under the DOS name `result.fichier`: the file appears
+// complete and flushed or not at all, and replaces an earlier one only when that one may
+// be written. The folder is not flushed yet (flush_folder). With `listings`, the folders
+// are read for names in another case only once, and learn the file saved.
+void save_bytes(SaveResult& result, const machine::DriveMap& drives, std::span<const std::uint8_t> bytes,
+                machine::FolderListings* listings = nullptr);
+
+// Flushes the folder a saved file went to, so that its name is on the disk too; a failure
+// turns the result into one.
+void flush_folder(SaveResult& result);
+
+// U's whole save: names the next file, encodes the frame, saves it and flushes its folder.
 SaveResult sauvegarde(settings::RunState& state, const machine::DriveMap& drives, settings::ConstHalf pimagelow,
                       settings::ConstHalf pimagehi);
 

@@ -3,26 +3,38 @@
 #include <optional>
 
 #include "card/card_messages.hpp"
+#include "machine/files/file_bytes.hpp"
+#include "machine/stop_signal.hpp"
 #include "machine/vga/cp437.hpp"
+#include "pcx/frame_encoder.hpp"
 #include "pcx/sauvegarde.hpp"
+#include "pcx/series_writer.hpp"
 #include "ui/main_screen.hpp"
+#include "ui/message_line.hpp"
 #include "ui/screen_layout.hpp"
 
 namespace pcx {
 namespace {
 
 // The file name is the operator's text, already in code page 437; the reason is ours. A
-// series also says how many images it saved before the one that failed.
+// series also says how many images it saved before the one that failed. The name gives
+// way in the middle when the message would not fit the line.
 void show_failure(console::Console& con, const SaveResult& result, std::optional<int> saved = std::nullopt)
 {
     std::string reason = machine::cp437::from_utf8(result.reason);
     std::string_view name(result.fichier);
+    ui::blank_input_line(con);
     if (saved) {
-        ui::padded_message(con, "Erreur d'enregistrement de %s : %s ; %d images enregistrées.",
-                           {name, std::string_view(reason), *saved});
+        ui::line_message(con, "%s : %s ; %d images enregistrées.", {name, std::string_view(reason), *saved}, 0);
     } else {
-        ui::padded_message(con, "Erreur d'enregistrement de %s : %s", {name, std::string_view(reason)});
+        ui::line_message(con, "Erreur d'écriture de %s : %s", {name, std::string_view(reason)}, 0);
     }
+}
+
+// Where a saved file is on the host, for the status line; empty for none.
+std::string host_path_of(const machine::DriveMap& drives, const SaveResult& saved)
+{
+    return saved.ok ? drives.resolve(saved.fichier).host_path() : std::string();
 }
 
 void completion(console::Console& con, std::string_view text, std::initializer_list<console::Arg> args)
@@ -41,13 +53,78 @@ void save_one_command(SaveContext c)
     c.state.compteur = 0;
     SaveResult result = sauvegarde(c.state, c.drives, c.frame.low(), c.frame.hi());
     if (!result.ok) {
-        ui::blank_input_line(c.con);
         show_failure(c.con, result);
         return;
     }
-    c.status.file_written(c.drives.resolve(result.fichier).host_path);
+    c.status.file_written(host_path_of(c.drives, result));
     completion(c.con, "Enregistrement de l'image dans %s terminée.", {std::string_view(c.state.the_path)});
 }
+
+namespace {
+
+// The series' files, written by a thread of their own while the next frame is read out
+// and encoded: at most one file is in hand, so a failure is known before the next file is
+// handed over, and at most one more frame has been read by then.
+class SeriesSaves {
+public:
+    explicit SeriesSaves(const machine::DriveMap& drives) : writer_(drives) {}
+
+    // Waits for the file in hand; false when it failed (the failure is kept).
+    bool settle()
+    {
+        if (!writer_.busy()) {
+            return failure_.fichier.empty();
+        }
+        SaveResult done = writer_.collect();
+        if (!done.ok) {
+            failure_ = std::move(done);
+            return false;
+        }
+        ++saved_;
+        last_ = std::move(done);
+        return true;
+    }
+
+    // Names the next file and hands the encoded frame over; false when it cannot be named.
+    bool save(settings::RunState& state, const machine::FileBytes& bytes)
+    {
+        machine::check_stop();  // a stop signal starts no new file
+        SaveResult named = name_next_file(state);
+        if (!named.reason.empty()) {
+            failure_ = std::move(named);
+            return false;
+        }
+        writer_.hand_over(std::move(named), bytes.bytes());
+        return true;
+    }
+
+    // The names given are made durable: the folder is flushed before any of them is
+    // reported saved. False when that failed (the failure is kept).
+    bool flush()
+    {
+        if (saved_ == 0) {
+            return true;
+        }
+        flush_folder(last_);
+        if (!last_.ok) {
+            failure_ = last_;
+            return false;
+        }
+        return true;
+    }
+
+    int saved() const { return saved_; }
+    const SaveResult& last() const { return last_; }
+    const SaveResult& failure() const { return failure_; }
+
+private:
+    SeriesWriter writer_;
+    int saved_ = 0;
+    SaveResult last_;     // the last file saved, whose folder is flushed at the end
+    SaveResult failure_;  // the first file that failed
+};
+
+}  // namespace
 
 void acquire_series_command(SaveContext c, card::CardLink card)
 {
@@ -75,31 +152,42 @@ void acquire_series_command(SaveContext c, card::CardLink card)
         return;
     }
     c.con.discard_pending_input();
-    std::string last_file;  // the DOS name that the status line shows once the series is over
-    auto report_end = [&] { c.status.series_ended(last_file.empty() ? "" : c.drives.resolve(last_file).host_path); };
-    c.status.series_progress(0, c.state.nb_bcle);
     // No preview, nothing printed and no key tested between images: the series runs
     // through, unless the card stops answering or a file cannot be written.
+    machine::FileBytes encoded[2] = {machine::FileBytes(kLargestFile), machine::FileBytes(kLargestFile)};
+    int next = 0;
+    SeriesSaves saves(c.drives);
+    bool card_answered = true;
+    int reported = 0;  // files written as far as the status line knows
+    c.status.series_progress(0, c.state.nb_bcle);
     for (int boucle = 1; boucle <= c.state.nb_bcle; ++boucle) {
-        const int saved = boucle - 1;
         if (!card::lecture_sram(card, c.state, c.frame.low(), c.frame.hi())) {
-            ui::blank_input_line(c.con);
-            ui::padded_message(c.con, std::string(card::kNoAnswer) + " %d images enregistrées.",
-                               {static_cast<int>(c.state.ctrl_port), saved});
-            report_end();
-            return;
+            card_answered = false;
+            break;
         }
-        SaveResult result = sauvegarde(c.state, c.drives, c.frame.low(), c.frame.hi());
-        if (!result.ok) {
-            ui::blank_input_line(c.con);
-            show_failure(c.con, result, saved);
-            report_end();
-            return;
+        encoded[next].clear();
+        encode_frame(encoded[next], c.frame.low(), c.frame.hi());
+        if (!saves.settle() || !saves.save(c.state, encoded[next])) {
+            break;
         }
-        last_file = result.fichier;
-        c.status.series_progress(boucle, c.state.nb_bcle);
+        if (saves.saved() != reported) {
+            reported = saves.saved();
+            c.status.series_progress(reported, c.state.nb_bcle);
+        }
+        next ^= 1;
     }
-    report_end();
+    bool all_saved = saves.settle() && saves.flush();
+    c.status.series_ended(host_path_of(c.drives, saves.last()));
+    if (!all_saved) {
+        show_failure(c.con, saves.failure(), saves.saved());
+        return;
+    }
+    if (!card_answered) {
+        ui::blank_input_line(c.con);
+        ui::line_message(c.con, "Pas de réponse de la carte au port %d ; %d images enregistrées.",
+                         {static_cast<int>(c.state.ctrl_port), saves.saved()});
+        return;
+    }
     completion(c.con, "Enregistrement de %d images dans %s terminée.",
                {static_cast<int>(c.state.nb_bcle), std::string_view(c.state.the_path)});
 }

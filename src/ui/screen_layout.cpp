@@ -1,23 +1,23 @@
 #include "ui/screen_layout.hpp"
 
+#include "ui/message_line.hpp"
+
 namespace ui {
 
 void message(console::Console& con, Position at, std::string_view text, std::initializer_list<console::Arg> args)
 {
+    // Messages differ in length and in how far their blanks reach: what an earlier, longer
+    // one left on the line goes first, so that no piece of it shows beside this one.
+    if (at.x == kMessageLine.x && at.y == kMessageLine.y) {
+        clear_message_line(con);
+    }
     con.gotoxy(at.x, at.y);
     con.print(text, args);
 }
 
 void padded_message(console::Console& con, std::string_view text, std::initializer_list<console::Arg> args)
 {
-    message(con, kMessageLine, text, args);
-    const machine::TextScreen& screen = con.screen();
-    // The last cell of row 22 stays as it is: writing it would move the cursor past the row.
-    int end = kMessageLine.y * machine::TextScreen::kColumns + machine::TextScreen::kColumns - 1;
-    int at = screen.cursor_row() * machine::TextScreen::kColumns + screen.cursor_column();
-    if (at < end) {
-        con.print_blanks(end - at);
-    }
+    line_message(con, text, args);
 }
 
 void blank_input_line(console::Console& con)

@@ -29,8 +29,7 @@ inline constexpr std::string_view kTitleText =
 // Goes to `at` and prints the message; its trailing blanks are given with it.
 void message(console::Console& con, Position at, std::string_view text, std::initializer_list<console::Arg> args = {});
 
-// A message of our own on the message line, followed by blanks up to the end of the row
-// below it, which is as far as the longest older message runs on.
+// A message of our own on the message line, kept within it (ui/message_line.hpp).
 void padded_message(console::Console& con, std::string_view text, std::initializer_list<console::Arg> args = {});
 
 // 67 spaces at the input line.

@@ -55,9 +55,9 @@ class FreezeToggle(unittest.TestCase):
 
 
 class RealCard(unittest.TestCase):
-    def test_without_port_access_it_says_why_and_exits_2(self):
+    def test_without_port_access_it_says_why_and_exits_1(self):
         result = subprocess.run([FRAMEGRAB, "--card=isa"], stdin=subprocess.DEVNULL, capture_output=True, text=True)
-        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stderr.count("\n"), 1)
         self.assertIn("0x300-0x31F", result.stderr)
         self.assertIn("CAP_SYS_RAWIO", result.stderr.upper())
@@ -65,7 +65,7 @@ class RealCard(unittest.TestCase):
     def test_the_error_comes_before_the_screen_is_taken(self):
         s = Session("--card=isa")
         self.addCleanup(s.close)
-        self.assertEqual(s.wait_for_exit(), 2)
+        self.assertEqual(s.wait_for_exit(), 1)
         self.assertIn("0x300-0x31F", s.stderr())
         self.assertEqual(s.pane_flag("alternate_on"), "0")
 
@@ -74,7 +74,7 @@ class Sources(unittest.TestCase):
     def test_an_unreadable_source_is_reported_before_the_screen_is_taken(self):
         result = subprocess.run([FRAMEGRAB, "--source=/no/such/picture.pgm"], stdin=subprocess.DEVNULL,
                                 capture_output=True, text=True)
-        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.returncode, 1)
         self.assertIn("/no/such/picture.pgm", result.stderr)
         self.assertEqual(result.stderr.count("\n"), 1)
 

@@ -2,6 +2,7 @@
 operator texts that look like formats. Each checks that nothing was lost."""
 import os
 import pathlib
+import shutil
 import signal
 import tempfile
 import time
@@ -20,8 +21,9 @@ def message(rows):
 
 
 class Workspace:
-    def __init__(self):
+    def __init__(self, test):
         self.root = pathlib.Path(tempfile.mkdtemp(prefix="framegrab-faults-"))
+        test.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
         (self.root / "capture").mkdir()
         self.source = self.root / "source.pgm"
         self.source.write_bytes(b"P5\n512 256\n255\n" + PICTURE)
@@ -32,7 +34,7 @@ class Workspace:
 
 class DyingCard(unittest.TestCase):
     def start(self, *args):
-        self.w = Workspace()
+        self.w = Workspace(self)
         s = Session("--preview=none", "--timing=instant", f"--source={self.w.source}", f"--drive=C:{self.w.root}", *args)
         self.addCleanup(s.close)
         s.wait_for(main_screen_shown)
@@ -51,8 +53,7 @@ class DyingCard(unittest.TestCase):
         s.wait_for_text("[y/n]?")
         s.keys("y")
         rows = s.wait_for(lambda r: "enregistrées" in message(r), timeout=10)
-        self.assertEqual(message(rows), "Pas de réponse de la carte au port 769 : vérifier l'adresse de base. "
-                                        "5 images enregistrées.")
+        self.assertEqual(message(rows), "Pas de réponse de la carte au port 769 ; 5 images enregistrées.")
         self.assertEqual(self.w.files(), [f"abc00{n}.pcx" for n in range(1, 7)])
         for n in range(1, 6):
             with Image.open(self.w.root / "capture" / f"abc00{n}.pcx") as im:
@@ -76,7 +77,7 @@ class DyingCard(unittest.TestCase):
 
 class StoppedSeries(unittest.TestCase):
     def test_sigterm_during_a_series_leaves_only_complete_files(self):
-        w = Workspace()
+        w = Workspace(self)
         s = Session("--preview=none", "--timing=instant", f"--source={w.source}", f"--drive=C:{w.root}")
         self.addCleanup(s.close)
         s.wait_for(main_screen_shown)
@@ -106,8 +107,9 @@ class StoppedSeries(unittest.TestCase):
 
 
 class OperatorTexts(unittest.TestCase):
-    def test_formats_and_backslashes_are_shown_and_used_literally(self):
-        w = Workspace()
+    def test_formats_are_shown_and_used_literally_and_backslashes_separate(self):
+        w = Workspace(self)
+        (w.root / "%s%n%d").mkdir()
         s = Session("--preview=none", cwd=w.root)
         self.addCleanup(s.close)
         s.wait_for(main_screen_shown)
@@ -123,7 +125,7 @@ class OperatorTexts(unittest.TestCase):
         s.type("%x%")
         s.keys("Enter")
         s.wait_for_text("Enregistrement de l'image dans %s%n%d\\ terminée.")
-        self.assertTrue((w.root / "%s%n%d\\%x%001.pcx").is_file())
+        self.assertTrue((w.root / "%s%n%d" / "%x%001.pcx").is_file())
 
 
 if __name__ == "__main__":

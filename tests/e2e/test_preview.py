@@ -33,7 +33,9 @@ class SingleAndContinuous(unittest.TestCase):
     def test_b_shows_frames_until_a_key_and_counts_them(self):
         s = self.start("--preview=blocks", "--timing=instant")
         s.keys("b")
-        s.wait_for(lambda r: not main_screen_shown(r), what="the picture")
+        first = s.wait_for(lambda r: not main_screen_shown(r), what="the picture")
+        # The chart moves: a different picture is a later frame, so more than one was shown.
+        s.wait_for(lambda r: not main_screen_shown(r) and r != first, what="a second frame")
         s.keys("x")
         rows = s.wait_for(lambda r: "images terminée." in message_line(r), what="the completion message")
         count = int(re.match(r"Visualisation de (\d+) images terminée\.$", message_line(rows)).group(1))

@@ -1,6 +1,7 @@
 """U and A through the real binary: files written where the operator said, decoding to
 exactly what the card saw."""
 import pathlib
+import shutil
 import tempfile
 import unittest
 
@@ -19,6 +20,7 @@ def source_picture():
 class Saving(unittest.TestCase):
     def setUp(self):
         self.root = pathlib.Path(tempfile.mkdtemp(prefix="framegrab-save-"))
+        self.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
         (self.root / "capture").mkdir()
         self.picture = source_picture()
         source = self.root / "source.pgm"
@@ -75,14 +77,15 @@ class Saving(unittest.TestCase):
         self.s.type("img")
         self.s.keys("Enter")
         rows = self.s.wait_for(lambda r: "Erreur" in message_line(r), what="the error message")
-        text = (rows[20][11:] + rows[21]).strip()
-        self.assertEqual(text, "Erreur d'enregistrement de C:/capture/img001.pcx : répertoire introuvable")
+        self.assertEqual(message_line(rows), "Erreur d'écriture de C:/capture/img001.pcx : répertoire introuvable")
+        self.assertEqual(rows[21], "", "the message stays on its line")
         self.assertEqual(sorted(p.name for p in self.root.iterdir()), ["source.pgm"])
 
 
 class SaveAfterPreview(unittest.TestCase):
     def test_u_after_m_saves_the_frame_m_showed(self):
         root = pathlib.Path(tempfile.mkdtemp(prefix="framegrab-save-"))
+        self.addCleanup(shutil.rmtree, root, ignore_errors=True)
         (root / "capture").mkdir()
         (root / "pictures").mkdir()
         first = source_picture()

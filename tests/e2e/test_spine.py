@@ -95,20 +95,20 @@ class Terminals(unittest.TestCase):
     def test_a_small_terminal_shows_a_notice_until_it_is_enlarged(self):
         s = Session("--preview=none", width=60, height=20)
         self.addCleanup(s.close)
-        s.wait_for_text("80 x 25")
+        s.wait_for_text("80 x 24")
         s.tmux("resize-window", "-t", "main", "-x", "80", "-y", "25")
         s.wait_for(main_screen_shown, what="the main screen after enlarging")
 
-    def test_without_a_terminal_it_says_so_and_exits_2(self):
+    def test_without_a_terminal_it_says_so_and_exits_1(self):
         result = subprocess.run([FRAMEGRAB], stdin=subprocess.DEVNULL, capture_output=True, text=True)
-        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.returncode, 1)
         self.assertIn("terminal", result.stderr)
         self.assertEqual(result.stderr.count("\n"), 1)
 
-    def test_an_unusable_term_says_so_and_exits_2(self):
+    def test_an_unusable_term_says_so_and_exits_1(self):
         s = Session("--preview=none", env={"TERM": "no-such-terminal"})
         self.addCleanup(s.close)
-        self.assertEqual(s.wait_for_exit(), 2)
+        self.assertEqual(s.wait_for_exit(), 1)
         self.assertIn("no-such-terminal", s.stderr())
 
 

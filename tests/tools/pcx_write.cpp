@@ -2,6 +2,7 @@
 // reads a PCX file with framegrab's reader and writes it as a PGM picture.
 //   pcx_write encode IN.pgm OUT.pcx
 //   pcx_write decode IN.pcx OUT.pgm
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>

@@ -52,10 +52,77 @@ TEST(CommandLine, RejectsWhatItDoesNotKnowWithOneLine)
     }
 }
 
+TEST(CommandLine, AValueMayFollowAsTheNextArgument)
+{
+    auto parsed = parse({"--source", "/tmp/clip.mp4", "--timing", "instant", "--card", "sim:0x310"});
+    ASSERT_EQ(parsed.action, Action::run) << parsed.error;
+    EXPECT_EQ(parsed.options.source, "/tmp/clip.mp4");
+    EXPECT_EQ(parsed.options.timing, app::Timing::instant);
+    EXPECT_EQ(parsed.options.sim_base, 0x310);
+    // A value that looks like an option is still the value.
+    EXPECT_EQ(parse({"--source", "--help"}).options.source, "--help");
+}
+
+TEST(CommandLine, ErrorsReadLikeGetopts)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{"--frobnicate"}, "unrecognized option '--frobnicate' (see --help)"},
+        {{"--frobnicate=3"}, "unrecognized option '--frobnicate' (see --help)"},
+        {{"-x"}, "invalid option -- 'x' (see --help)"},
+        {{"--source"}, "option '--source' requires an argument (see --help)"},
+        {{"--version=2"}, "option '--version' doesn't allow an argument (see --help)"},
+        {{"--timing=pal", "clip.mp4"}, "unexpected argument 'clip.mp4' (see --help)"},
+        // After "--" nothing is an option, and framegrab takes no operands.
+        {{"--", "--help"}, "unexpected argument '--help' (see --help)"},
+    };
+    for (const Case& c : cases) {
+        auto parsed = app::parse_command_line(c.args);
+        EXPECT_EQ(parsed.action, Action::error) << c.args[0];
+        EXPECT_EQ(parsed.error, c.error) << c.args[0];
+    }
+}
+
+TEST(CommandLine, ALaterCardReplacesAnEarlierOneWhole)
+{
+    auto parsed = parse({"--card=sim:0x304,fail-after=5", "--card=sim"});
+    ASSERT_EQ(parsed.action, Action::run) << parsed.error;
+    EXPECT_EQ(parsed.options.sim_base, 768);
+    EXPECT_FALSE(parsed.options.sim_fail_after.has_value());
+    parsed = parse({"--card=isa", "--card=sim:fail-after=2"});
+    EXPECT_EQ(parsed.options.card, app::CardKind::sim);
+    EXPECT_EQ(parsed.options.sim_fail_after, 2);
+    parsed = parse({"--card=sim:0x304", "--card=isa"});
+    EXPECT_EQ(parsed.options.card, app::CardKind::isa);
+    EXPECT_EQ(parsed.options.sim_base, 768);
+}
+
 TEST(CommandLine, HelpAndVersionWinOverTheRest)
 {
     EXPECT_EQ(parse({"--timing=pal", "--help"}).action, Action::help);
+    EXPECT_EQ(parse({"--bogus", "-h"}).action, Action::help);
     EXPECT_EQ(parse({"--version"}).action, Action::version);
+    EXPECT_EQ(parse({"-V"}).action, Action::version);
+}
+
+TEST(CommandLine, EveryParseStartsAfresh)
+{
+    // getopt keeps its place between calls; a second parse must not start where the first ended.
+    EXPECT_EQ(parse({"--timing=instant", "--preview=none"}).options.preview, app::PreviewForm::none);
+    EXPECT_EQ(parse({"--preview=blocks"}).options.preview, app::PreviewForm::blocks);
+}
+
+TEST(CommandLine, HelpListsTheKeysAndTheExitStatus)
+{
+    const std::string help = app::usage_text();
+    for (const char* key : {"G ", "M ", "B ", "U ", "A ", "C ", "Q "}) {
+        EXPECT_NE(help.find(std::string("\n  ") + key), std::string::npos) << key;
+    }
+    EXPECT_NE(help.find("1 for a machine that cannot be used"), std::string::npos);
+    EXPECT_NE(help.find("2 for a bad command line"), std::string::npos);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "pcx/encoder.hpp"
 #include "pcx/frame_encoder.hpp"
 #include "pcx/pcx_layout.hpp"
+#include "pcx_oracle.hpp"
 #include "pcx_test_support.hpp"
 
 namespace {
@@ -194,42 +195,6 @@ TEST(PcxRoundTrip, FramesComeBackExactly)
 
 namespace {
 
-// The scan-line algorithm step by step as ZSoft's run-length rule states it, kept here as
-// the oracle for the encoder, which finds whole stretches of equal bytes instead.
-template <typename Out> std::int16_t reference_encLine(const std::uint8_t* in, int len, Out& out)
-{
-    std::uint8_t last = in[0];
-    std::uint8_t runCount = 1;
-    std::int16_t total = 0;
-    for (int i = 1; i < len; ++i) {
-        if (in[i] == last) {
-            if (++runCount == 63) {
-                std::int16_t w = pcx::encput(last, runCount, out);
-                if (w == 0) {
-                    return 0;
-                }
-                total = static_cast<std::int16_t>(total + w);
-                runCount = 0;
-            }
-        } else {
-            if (runCount != 0) {
-                std::int16_t w = pcx::encput(last, runCount, out);
-                if (w == 0) {
-                    return 0;
-                }
-                total = static_cast<std::int16_t>(total + w);
-            }
-            last = in[i];
-            runCount = 1;
-        }
-    }
-    if (runCount != 0) {
-        std::int16_t w = pcx::encput(last, runCount, out);
-        return w == 0 ? 0 : static_cast<std::int16_t>(total + w);
-    }
-    return total;
-}
-
 TEST(EncLineOracle, MatchesTheStepByStepRuleOnRandomLinesAndFailures)
 {
     std::mt19937 rng(42);
@@ -247,12 +212,13 @@ TEST(EncLineOracle, MatchesTheStepByStepRuleOnRandomLinesAndFailures)
         }
         VectorOut expected;
         VectorOut actual;
-        ASSERT_EQ(pcx::encLine(line.data(), len, actual), reference_encLine(line.data(), len, expected));
+        ASSERT_EQ(pcx::encLine(line.data(), len, actual), pcx_oracle::reference_encLine(line.data(), len, expected));
         ASSERT_EQ(actual.bytes, expected.bytes);
         std::size_t capacity = rng() % (expected.bytes.size() + 1);
         FailingOut failing(capacity);
         FailingOut reference_failing(capacity);
-        ASSERT_EQ(pcx::encLine(line.data(), len, failing), reference_encLine(line.data(), len, reference_failing));
+        ASSERT_EQ(pcx::encLine(line.data(), len, failing),
+                  pcx_oracle::reference_encLine(line.data(), len, reference_failing));
         ASSERT_EQ(failing.bytes, reference_failing.bytes);
         ASSERT_EQ(failing.puts_after_failure, 0);
     }

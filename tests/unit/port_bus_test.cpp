@@ -76,10 +76,10 @@ struct Counter final : machine::PortDevice {
         ++singles;
         next = value;
     }
-    void run(std::span<const machine::PortOp> ops, std::uint8_t* reads) override
+    std::uint8_t* run(std::span<const machine::PortOp> pattern, std::size_t times, std::uint8_t* reads) override
     {
         ++sequences;
-        PortDevice::run(ops, reads);
+        return PortDevice::run(pattern, times, reads);
     }
 };
 
@@ -143,6 +143,83 @@ TEST(PortSequence, ManyPortsAreRunOneByOne)
     bus.run(seq, no_reads);
     EXPECT_EQ(a.sequences, 0);
     EXPECT_EQ(a.singles, 6);
+}
+
+}  // namespace
+
+namespace {
+
+using K = machine::PortAccess::Kind;
+
+TEST(PortSequence, ARepeatedPatternIsKeptOnceAndRunItsNumberOfTimes)
+{
+    machine::PortBus bus;
+    Counter card;
+    bus.claim(0x300, 3, card);
+    std::array<machine::PortOp, 4> storage{};
+    machine::PortSequence seq(storage);
+    seq.out(0x302, 1);
+    seq.start_pattern();
+    seq.in(0x300);
+    seq.out(0x302, 5);
+    seq.repeat_pattern(3);
+    seq.in(0x301);
+    ASSERT_EQ(seq.steps().size(), 3u);
+    EXPECT_EQ(seq.steps()[1].pattern.size(), 2u);
+    EXPECT_EQ(seq.steps()[1].times, 3u);
+
+    std::array<std::uint8_t, 5> whole{};
+    bus.run(seq, whole.data());
+    EXPECT_EQ(card.sequences, 3) << "each step handed over whole";
+    EXPECT_EQ(whole, (std::array<std::uint8_t, 5>{1, 5, 5, 5, 0}));
+
+    machine::RecordingTap tap;
+    bus.set_tap(&tap);
+    std::array<std::uint8_t, 5> single{};
+    bus.run(seq, single.data());
+    EXPECT_EQ(card.sequences, 3);
+    EXPECT_EQ(single, whole);
+    EXPECT_EQ(tap.log, (std::vector<machine::PortAccess>{{K::out, 0x302, 1},
+                                                         {K::in, 0x300, 1},
+                                                         {K::out, 0x302, 5},
+                                                         {K::in, 0x300, 5},
+                                                         {K::out, 0x302, 5},
+                                                         {K::in, 0x300, 5},
+                                                         {K::out, 0x302, 5},
+                                                         {K::in, 0x301, 5}}));
+}
+
+TEST(PortSequence, PatternsThatRunNeverOrAreMisusedAreRefused)
+{
+    std::array<machine::PortOp, 16> storage{};
+    machine::PortSequence seq(storage);
+    seq.start_pattern();
+    seq.in(1);
+    seq.repeat_pattern(0);
+    seq.start_pattern();
+    seq.repeat_pattern(4);  // empty: no step
+    ASSERT_EQ(seq.steps().size(), 1u);
+    EXPECT_EQ(seq.steps()[0].times, 0u);
+    machine::PortBus bus;
+    Counter card;
+    bus.claim(1, 1, card);
+    std::uint8_t* no_reads = nullptr;
+    bus.run(seq, no_reads);
+    EXPECT_EQ(card.singles, 0);
+
+    EXPECT_THROW(seq.repeat_pattern(2), std::logic_error);
+    seq.start_pattern();
+    EXPECT_THROW(seq.start_pattern(), std::logic_error);
+    seq.repeat_pattern(1);
+    // Eight steps at most: single accesses between patterns each make one.
+    machine::PortSequence many(storage);
+    for (int step = 0; step < 4; ++step) {
+        many.in(1);
+        many.start_pattern();
+        many.in(1);
+        many.repeat_pattern(2);
+    }
+    EXPECT_THROW(many.in(1), std::length_error);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // Saving a frame: the name it gets, the bytes it writes, and nothing lost when it fails.
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "format/pcx_reader.hpp"
+#include "machine/files/durable_file.hpp"
 #include "pcx/frame_encoder.hpp"
 #include "pcx/sauvegarde.hpp"
 #include "pcx_test_support.hpp"
@@ -32,25 +34,6 @@ TEST(FileName, NumberIsPaddedToThreeDigits)
     state.the_path = "D:/x";
     state.prefix = "abc";
     EXPECT_EQ(pcx::nom_de_fichier(state, 1), "D:/xabc001.pcx") << "no separator: the directory is a name prefix";
-}
-
-TEST(FileName, DosDrivesNameHostFolders)
-{
-    machine::DriveMap drives({{'d', "/mnt/d"}, {'E', "/srv/e/"}});
-    struct Case {
-        const char* dos;
-        const char* host;
-    };
-    for (Case c : {Case{"D:/xabc001.pcx", "/mnt/d/xabc001.pcx"}, Case{"d:\\img\\a001.pcx", "/mnt/d/img/a001.pcx"},
-                   Case{"E:a.pcx", "/srv/e/a.pcx"}, Case{"C:/capture/img001.pcx", "./capture/img001.pcx"},
-                   Case{"/tmp/x/img001.pcx", "/tmp/x/img001.pcx"}, Case{"rel\\a.pcx", "rel\\a.pcx"},
-                   Case{"fig\x82/a.pcx", "figé/a.pcx"}}) {
-        machine::DriveMap::Resolved r = drives.resolve(c.dos);
-        EXPECT_EQ(r.unmapped_drive, 0) << c.dos;
-        EXPECT_EQ(r.host_path, c.host) << c.dos;
-    }
-    EXPECT_EQ(drives.resolve("Z:/a.pcx").unmapped_drive, 'Z');
-    EXPECT_EQ(machine::DriveMap({{'C', "/data"}}).resolve("C:/capture/i.pcx").host_path, "/data/capture/i.pcx");
 }
 
 struct SaveRig {
@@ -168,37 +151,149 @@ TEST_F(SaveFaults, FullDiskKeepsTheEarlierFile)
     expect_untouched(rig);
 }
 
-TEST_F(SaveFaults, ReadOnlyDirectory)
+// Runs `check` in a child process, as an ordinary user when the test runs as root (root
+// is refused by no mode); its exit status: 0 when `check` held, 3 when the child could not
+// become that user.
+template <typename Check> int as_ordinary_user(Check check)
 {
-    // Root is never refused by a mode, so the save is made as an ordinary user then.
-    SaveRig rig;
-    rig.dir.write("img001.pcx", "earlier picture");
-    ::chmod(rig.dir.path().c_str(), 0555);
     pid_t child = ::fork();
     if (child == 0) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
             ::_exit(3);
         }
-        pcx::SaveResult r = rig.save();
-        ::_exit(!r.ok && r.reason == "accès refusé" ? 0 : 1);
+        ::_exit(check() ? 0 : 1);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 2;
+}
+
+mode_t mode_of(const std::filesystem::path& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+TEST_F(SaveFaults, ReadOnlyDirectory)
+{
+    SaveRig rig;
+    rig.dir.write("img001.pcx", "earlier picture");
+    ::chmod(rig.dir.path().c_str(), 0555);
+    int status = as_ordinary_user([&rig] {
+        pcx::SaveResult r = rig.save();
+        return !r.ok && r.reason == "accès refusé";
+    });
     ::chmod(rig.dir.path().c_str(), 0755);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: could not become an ordinary user";
+    EXPECT_EQ(status, 0) << "3: could not become an ordinary user";
     expect_untouched(rig);
+}
+
+TEST_F(SaveFaults, AFileTheUserMayNotWriteIsRefusedNotReplaced)
+{
+    // A read-only file, and a writable-looking one owned by someone else in a folder that
+    // anyone may write: opening either for writing fails for an ordinary user.
+    for (bool owned_by_other : {false, true}) {
+        SaveRig rig;
+        rig.dir.write("img001.pcx", "earlier picture");
+        std::filesystem::path file = rig.dir.path() / "img001.pcx";
+        if (owned_by_other) {
+            if (::geteuid() != 0) {
+                continue;  // only root can give a file away
+            }
+            ::chmod(file.c_str(), 0644);
+            ::chmod(rig.dir.path().c_str(), 0777);
+        } else {
+            ::chmod(file.c_str(), 0444);
+            ::chmod(rig.dir.path().c_str(), 0755);
+        }
+        int status = as_ordinary_user([&rig] {
+            pcx::SaveResult r = rig.save();
+            return !r.ok && r.reason == "accès refusé";
+        });
+        EXPECT_EQ(status, 0) << "owned by another: " << owned_by_other;
+        expect_untouched(rig);
+        EXPECT_EQ(mode_of(file), owned_by_other ? 0644u : 0444u);
+    }
+}
+
+TEST(Replacing, TheNewFileIsWholeAndKeepsTheOldModeWhereOpenWouldWrite)
+{
+    VectorOut expected;
+    settings::Frame frame = structured_frame();
+    pcx::encode_frame(expected, frame.low(), frame.hi());
+    const std::string whole(expected.bytes.begin(), expected.bytes.end());
+    for (mode_t mode : {mode_t{0640}, mode_t{0604}, mode_t{0444}}) {
+        SaveRig rig;
+        rig.dir.write("img001.pcx", "earlier picture");
+        std::filesystem::path file = rig.dir.path() / "img001.pcx";
+        ::chmod(file.c_str(), mode);
+        // The program would have opened the file for writing: it is replaced exactly when
+        // that open would succeed for this user (root writes a 0444 file).
+        int probe = ::open(file.c_str(), O_WRONLY);
+        bool writable = probe >= 0;
+        if (probe >= 0) {
+            ::close(probe);
+        }
+        pcx::SaveResult r = rig.save();
+        EXPECT_EQ(r.ok, writable) << std::oct << mode;
+        EXPECT_EQ(rig.dir.read("img001.pcx"), writable ? whole : "earlier picture") << std::oct << mode;
+        EXPECT_EQ(mode_of(file), mode) << "the replaced file keeps its permission bits";
+        EXPECT_EQ(rig.dir.names(), (std::set<std::string>{"img001.pcx"}));
+    }
+}
+
+TEST(Replacing, AFolderOfThatNameIsNotAFile)
+{
+    SaveRig rig;
+    std::filesystem::create_directory(rig.dir.path() / "img001.pcx");
+    pcx::SaveResult r = rig.save();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.reason, "c'est un répertoire");
+    EXPECT_TRUE(std::filesystem::is_empty(rig.dir.path() / "img001.pcx"));
+}
+
+TEST(DurableFile, TheNamedTemporaryFallbackLeavesTheSameFilesAndNothingElse)
+{
+    TempDir dir;
+    const std::vector<std::uint8_t> bytes = {1, 2, 3, 0xC0, 0xFF};
+    for (auto kind : {machine::TemporaryFile::named, machine::TemporaryFile::unnamed_where_possible}) {
+        ASSERT_EQ(machine::write_durably(dir.str(), "a.pcx", bytes, kind), 0);
+        dir.write("b.pcx", "earlier");
+        ::chmod((dir.path() / "b.pcx").c_str(), 0600);
+        ASSERT_EQ(machine::write_durably(dir.str(), "b.pcx", bytes, kind), 0);
+        EXPECT_EQ(dir.read("a.pcx"), std::string(bytes.begin(), bytes.end()));
+        EXPECT_EQ(dir.read("b.pcx"), std::string(bytes.begin(), bytes.end()));
+        EXPECT_EQ(mode_of(dir.path() / "b.pcx"), 0600u);
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        EXPECT_EQ(mode_of(dir.path() / "a.pcx"), 0666 & ~mask) << "a new file's mode follows the umask";
+        EXPECT_EQ(dir.names(), (std::set<std::string>{"a.pcx", "b.pcx"}));
+        EXPECT_EQ(machine::sync_folder(dir.str()), 0);
+        std::filesystem::remove(dir.path() / "a.pcx");
+        std::filesystem::remove(dir.path() / "b.pcx");
+    }
+    EXPECT_EQ(machine::write_durably(dir.str() + "/absent", "a.pcx", bytes), ENOENT);
+    EXPECT_EQ(machine::sync_folder(dir.str() + "/absent"), ENOENT);
 }
 
 TEST(SaveReasons, EachFaultHasItsFrenchReason)
 {
-    EXPECT_EQ(pcx::reason_for(ENOENT), "répertoire introuvable");
-    EXPECT_EQ(pcx::reason_for(ENOTDIR), "répertoire introuvable");
-    EXPECT_EQ(pcx::reason_for(EACCES), "accès refusé");
-    EXPECT_EQ(pcx::reason_for(ENOSPC), "disque plein");
-    EXPECT_EQ(pcx::reason_for(EDQUOT), "disque plein");
-    EXPECT_EQ(pcx::reason_for(EROFS), "système de fichiers en lecture seule");
-    EXPECT_EQ(pcx::reason_for(EIO), std::strerror(EIO));
+    struct Case {
+        int error;
+        const char* reason;
+    };
+    for (Case c : {Case{ENOENT, "répertoire introuvable"}, Case{ENOTDIR, "répertoire introuvable"},
+                   Case{EACCES, "accès refusé"}, Case{EPERM, "accès refusé"}, Case{ENOSPC, "disque plein"},
+                   Case{EFBIG, "disque plein"}, Case{EDQUOT, "quota dépassé"}, Case{EROFS, "disque en lecture seule"},
+                   Case{EISDIR, "c'est un répertoire"}, Case{ENAMETOOLONG, "nom trop long"},
+                   Case{EMLINK, "trop de liens"}, Case{ELOOP, "trop de liens"}, Case{EIO, "erreur d'entrée-sortie"},
+                   Case{EMFILE, "trop de fichiers ouverts"}, Case{ENFILE, "trop de fichiers ouverts"},
+                   Case{ENODEV, "périphérique absent"}, Case{ENXIO, "périphérique absent"},
+                   Case{EBADF, "erreur système EBADF"}, Case{ENOMEM, "erreur système ENOMEM"}}) {
+        EXPECT_EQ(pcx::reason_for(c.error), c.reason) << c.error;
+    }
+    EXPECT_EQ(pcx::reason_for(99999), "erreur système 99999");
 }
 
 }  // namespace
@@ -211,12 +306,14 @@ TEST(SaveNames, OperatorTextsAreUsedLiterally)
     settings::RunState state;
     machine::DriveMap drives({{'C', dir.str()}});
     settings::Frame frame;
-    // Formats and backslashes in a host path are plain characters of the name.
-    state.the_path = dir.str() + "/%s%n%d\\";
+    // Formats are plain characters of the names; a backslash separates, as on DOS.
+    std::filesystem::create_directory(dir.path() / "%s%n%d");
+    state.the_path = "%s%n%d\\";
     state.prefix = "%d%";
     pcx::SaveResult r = pcx::sauvegarde(state, drives, frame.low(), frame.hi());
     ASSERT_TRUE(r.ok) << r.reason;
-    EXPECT_EQ(dir.names(), (std::set<std::string>{"%s%n%d\\%d%001.pcx"}));
+    EXPECT_EQ(r.fichier, "%s%n%d\\%d%001.pcx");
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() / "%s%n%d" / "%d%001.pcx"));
 }
 
 TEST(SaveNames, APrefixWithASeparatorIsRefusedNotFollowed)
@@ -230,7 +327,7 @@ TEST(SaveNames, APrefixWithASeparatorIsRefusedNotFollowed)
         state.prefix = prefix;
         pcx::SaveResult r = pcx::sauvegarde(state, drives, frame.low(), frame.hi());
         EXPECT_FALSE(r.ok) << prefix;
-        EXPECT_EQ(r.reason, "préfixe de nom invalide (pas de / ni de \\)");
+        EXPECT_EQ(r.reason, "préfixe invalide (ni / ni \\)");
         EXPECT_EQ(dir.names(), (std::set<std::string>{"capture"})) << prefix;
         EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "capture"));
     }

@@ -147,8 +147,7 @@ TEST(SeriesCommand, ACardThatDiesKeepsTheImagesSavedAndSaysHowMany)
     rig.run();
     EXPECT_EQ(rig.dir.names().size(), 5u);
     EXPECT_EQ(rig.level_of("abc005.pcx"), 5);
-    EXPECT_EQ(message_lines(rig),
-              "Pas de réponse de la carte au port 769 : vérifier l'adresse de base. 5 images enregistrées.");
+    EXPECT_EQ(message_lines(rig), "Pas de réponse de la carte au port 769 ; 5 images enregistrées.");
 }
 
 TEST(SeriesCommand, AFailedFileStopsTheSeriesAndSaysHowManyWereSaved)
@@ -158,8 +157,22 @@ TEST(SeriesCommand, AFailedFileStopsTheSeriesAndSaysHowManyWereSaved)
     rig.state.the_path = "C:/absent/";
     rig.run();
     EXPECT_TRUE(rig.dir.names().empty());
-    EXPECT_EQ(message_lines(rig),
-              "Erreur d'enregistrement de C:/absent/abc001.pcx : répertoire introuvable ; 0 images enregistrées.");
+    EXPECT_EQ(message_lines(rig), "C:/absen...c001.pcx : répertoire introuvable ; 0 images enregistrées.");
+}
+
+TEST(SeriesCommand, StopsAtTheFirstFileThatFailsAfterAtMostOneMoreFrame)
+{
+    SaveRig rig;
+    std::filesystem::create_directory(rig.dir.path() / "abc003.pcx");
+    rig.keyboard.type("A5\nabc\ny");
+    rig.run();
+    EXPECT_EQ(rig.dir.names(), (std::set<std::string>{"abc001.pcx", "abc002.pcx", "abc003.pcx"}));
+    EXPECT_TRUE(std::filesystem::is_empty(rig.dir.path() / "abc003.pcx"));
+    EXPECT_EQ(rig.level_of("abc001.pcx"), 1);
+    EXPECT_EQ(rig.level_of("abc002.pcx"), 2);
+    EXPECT_EQ(message_lines(rig), "C:/abc003.pcx : c'est un répertoire ; 2 images enregistrées.");
+    EXPECT_EQ(rig.state.compteur, 3);
+    EXPECT_EQ(rig.sim.frames_frozen(), 4) << "the fourth frame was read while the third was written";
 }
 
 TEST(SeriesCommand, AStopSignalEndsTheSeriesWithoutAPartialFile)
@@ -197,7 +210,24 @@ TEST(SaveCommand, AFailureIsShownInsteadOfTheCompletion)
     rig.state.the_path = "C:/absent/";
     rig.keyboard.type("Uabc\n");
     rig.run();
-    EXPECT_EQ(message_lines(rig), "Erreur d'enregistrement de C:/absent/abc001.pcx : répertoire introuvable");
+    EXPECT_EQ(message_lines(rig), "Erreur d'écriture de C:/absent/abc001.pcx : répertoire introuvable");
+}
+
+TEST(SaveCommand, ALongFailureStaysOnTheMessageLineAndTheNextMessageLeavesNoTrace)
+{
+    SaveRig rig;
+    rig.state.the_path = "C:/un_dossier_absent/";  // 21 characters, one more than typed paths
+    rig.state.prefix = "abc";
+    std::fill(rig.frame.imagehi.begin(), rig.frame.imagehi.end(), std::uint8_t{1});
+    rig.keyboard.type("Uabc\n");
+    rig.run();
+    EXPECT_EQ(rig.text(21), at_column(12, "Erreur d'écriture de C:/un_doss...abc001.pcx : répertoire introuvable"));
+    EXPECT_EQ(rig.text(22), "") << "nothing runs on into row 22";
+    // G twice: "Mode normal" and its 52 blanks end at column 74, short of the failure's end.
+    rig.keyboard.type("gg");
+    rig.run();
+    EXPECT_EQ(rig.text(21), at_column(12, "Mode normal"));
+    EXPECT_EQ(rig.cursor(), std::make_pair(75, 21)) << "the message keeps its own padding";
 }
 
 }  // namespace

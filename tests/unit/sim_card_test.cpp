@@ -188,7 +188,6 @@ TEST(VideoSource, AFolderPlaysItsPicturesInNameOrderLooping)
     write_pgm(dir.path() / "b.pgm", 512, 256, 20);
     write_pgm(dir.path() / "a.pgm", 64, 32, 10);     // scaled up
     write_pgm(dir.path() / "c.PGM", 1024, 512, 30);  // scaled down
-    std::ofstream(dir.path() / "notes.txt") << "not a picture";
     std::string error;
     auto source = machine::open_video_source(dir.path().string(), error);
     ASSERT_TRUE(source) << error;

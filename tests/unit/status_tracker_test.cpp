@@ -98,13 +98,14 @@ struct CommandRig : CardRig {
     Spy spy;
 };
 
+// A file counts once it is written: the series writes one file while it reads the next
+// frame, so the last count is told by the end of the series itself.
 TEST(StatusReports, ASeriesReportsEachImageAndItsLastFile)
 {
     CommandRig rig;
     rig.keyboard.type("3\nabc\ny");
     pcx::acquire_series_command(rig.save(), rig.link());
-    EXPECT_EQ(rig.spy.calls,
-              (std::vector<std::string>{"0/3", "1/3", "2/3", "3/3", "ended " + rig.dir.str() + "/abc003.pcx"}));
+    EXPECT_EQ(rig.spy.calls, (std::vector<std::string>{"0/3", "1/3", "2/3", "ended " + rig.dir.str() + "/abc003.pcx"}));
 }
 
 TEST(StatusReports, ASeriesCutShortNamesTheLastFileItWrote)
@@ -113,7 +114,7 @@ TEST(StatusReports, ASeriesCutShortNamesTheLastFileItWrote)
     rig.clock = machine::ManualClock(std::chrono::microseconds(50));  // so that its silence times out
     rig.keyboard.type("5\nabc\ny");
     pcx::acquire_series_command(rig.save(), rig.link());
-    EXPECT_EQ(rig.spy.calls, (std::vector<std::string>{"0/5", "1/5", "2/5", "ended " + rig.dir.str() + "/abc002.pcx"}));
+    EXPECT_EQ(rig.spy.calls, (std::vector<std::string>{"0/5", "1/5", "ended " + rig.dir.str() + "/abc002.pcx"}));
 }
 
 TEST(StatusReports, ARefusedSeriesReportsNothingAndUReportsItsFile)

@@ -52,6 +52,33 @@ TEST(VideoOutput, LiveFollowsTheTimingFrozenHoldsLiveAgainOnNormalMode)
     EXPECT_EQ(picture.back(), 2);
 }
 
+// Never the same picture twice, like a video that has moved on: every render is all n for
+// the n-th call.
+class NeverTheSame final : public machine::VideoSource {
+public:
+    void render(std::uint64_t /*frame*/, machine::CardPicture out) const override
+    {
+        std::fill(out.begin(), out.end(), static_cast<std::uint8_t>(++calls));
+    }
+    mutable int calls = 0;
+};
+
+TEST(VideoOutput, AWatchedFreezeShowsTheCardsOwnMemory)
+{
+    machine::ManualClock clock;
+    machine::PortBus bus;
+    machine::SimCard card({768, machine::VideoTiming::pal(), std::nullopt}, std::make_unique<NeverTheSame>(), clock);
+    card.attach(bus);
+    card.video_output().watch();
+    bus.out(770, 0xC0);  // the card renders its memory: all 1
+    std::vector<std::uint8_t> picture(512 * 256);
+    for (int look = 0; look < 2; ++look) {
+        card.video_output().render(card.video_output().now(), machine::CardPicture(picture.data(), picture.size()));
+        EXPECT_EQ(std::count(picture.begin(), picture.end(), 1), 512 * 256) << "look " << look;
+    }
+    EXPECT_EQ(bus.in(768), 1) << "what the read-out gets";
+}
+
 TEST(VideoOutput, ADeadCardSendsNoPicture)
 {
     OutputRig rig(1);

@@ -21,7 +21,18 @@ void PortSequence::add(PortOp op)
     if (size_ == storage_.size()) {
         throw std::length_error("port sequence longer than its storage");
     }
-    storage_[size_++] = op;
+    storage_[size_] = op;
+    if (step_open_) {
+        PortRepeat& last = steps_[step_count_ - 1];
+        last.pattern = storage_.subspan(size_ - last.pattern.size(), last.pattern.size() + 1);
+    } else {
+        if (step_count_ == steps_.size()) {
+            throw std::length_error("port sequence with too many steps");
+        }
+        steps_[step_count_++] = {storage_.subspan(size_, 1), 1};
+        step_open_ = true;
+    }
+    ++size_;
     auto* listed = ports_.begin() + port_count_;
     if (std::find(ports_.begin(), listed, op.port) == listed) {
         if (port_count_ == ports_.size()) {
@@ -32,15 +43,41 @@ void PortSequence::add(PortOp op)
     }
 }
 
-void PortDevice::run(std::span<const PortOp> ops, std::uint8_t* reads)
+void PortSequence::start_pattern()
 {
-    for (const PortOp& op : ops) {
-        if (op.is_in) {
-            *reads++ = in(op.port);
-        } else {
-            out(op.port, op.value);
+    if (in_pattern_) {
+        throw std::logic_error("port pattern started twice");
+    }
+    step_open_ = false;
+    in_pattern_ = true;
+    pattern_start_ = step_count_;
+}
+
+void PortSequence::repeat_pattern(std::size_t times)
+{
+    if (!in_pattern_) {
+        throw std::logic_error("port pattern repeated without a start");
+    }
+    in_pattern_ = false;
+    step_open_ = false;
+    if (step_count_ == pattern_start_) {
+        return;  // an empty pattern
+    }
+    steps_[step_count_ - 1].times = times;
+}
+
+std::uint8_t* PortDevice::run(std::span<const PortOp> pattern, std::size_t times, std::uint8_t* reads)
+{
+    for (; times > 0; --times) {
+        for (const PortOp& op : pattern) {
+            if (op.is_in) {
+                *reads++ = in(op.port);
+            } else {
+                out(op.port, op.value);
+            }
         }
     }
+    return reads;
 }
 
 void PortBus::run(const PortSequence& sequence, std::uint8_t* reads)
@@ -50,14 +87,20 @@ void PortBus::run(const PortSequence& sequence, std::uint8_t* reads)
     bool one_device =
         !ports.empty() && std::all_of(ports.begin(), ports.end(), [&](std::uint16_t p) { return owner_[p] == owner; });
     if (one_device && tap_ == nullptr) {
-        devices_[owner]->run(sequence.ops(), reads);
+        for (const PortRepeat& step : sequence.steps()) {
+            reads = devices_[owner]->run(step.pattern, step.times, reads);
+        }
         return;
     }
-    for (const PortOp& op : sequence.ops()) {
-        if (op.is_in) {
-            *reads++ = in(op.port);
-        } else {
-            out(op.port, op.value);
+    for (const PortRepeat& step : sequence.steps()) {
+        for (std::size_t n = 0; n < step.times; ++n) {
+            for (const PortOp& op : step.pattern) {
+                if (op.is_in) {
+                    *reads++ = in(op.port);
+                } else {
+                    out(op.port, op.value);
+                }
+            }
         }
     }
 }

@@ -15,14 +15,26 @@ struct PortOp {
     bool is_in;
 };
 
+// A run of accesses repeated in a row, like a string instruction: `pattern` `times` times.
+struct PortRepeat {
+    std::span<const PortOp> pattern;
+    std::size_t times;
+};
+
 // Accesses to a few ports, built once and run many times (a row of a frame read-out),
-// in storage the caller provides: building and running one allocates nothing.
+// in storage the caller provides: building and running one allocates nothing. A pattern
+// repeated many times is kept once with its count, so that a device can recognise it and
+// serve all its repetitions at once.
 class PortSequence {
 public:
     explicit PortSequence(std::span<PortOp> storage) : storage_(storage) {}
     void in(std::uint16_t port) { add({port, 0, true}); }
     void out(std::uint16_t port, std::uint8_t value) { add({port, value, false}); }
-    std::span<const PortOp> ops() const { return storage_.first(size_); }
+    // The accesses added between start_pattern() and repeat_pattern(n) run n times in a row.
+    void start_pattern();
+    void repeat_pattern(std::size_t times);
+    // The accesses in order: each step's pattern its number of times.
+    std::span<const PortRepeat> steps() const { return {steps_.data(), step_count_}; }
     // Every port the accesses use, once each; empty when there are too many to list.
     std::span<const std::uint16_t> ports() const { return {ports_.data(), too_many_ports_ ? 0 : port_count_}; }
 
@@ -30,6 +42,11 @@ private:
     void add(PortOp op);
     std::span<PortOp> storage_;
     std::size_t size_ = 0;
+    std::array<PortRepeat, 8> steps_{};
+    std::size_t step_count_ = 0;
+    bool step_open_ = false;  // the last step still takes single accesses
+    std::size_t pattern_start_ = 0;
+    bool in_pattern_ = false;
     std::array<std::uint16_t, 4> ports_{};
     std::size_t port_count_ = 0;
     bool too_many_ports_ = false;
@@ -41,10 +58,12 @@ public:
     virtual ~PortDevice() = default;
     virtual std::uint8_t in(std::uint16_t port) = 0;
     virtual void out(std::uint16_t port, std::uint8_t value) = 0;
-    // The accesses in order, each byte read stored at the next place of `reads`. A device
-    // may run them itself to save an indirect call per access; the effect must be that
-    // of the same in() and out() calls.
-    virtual void run(std::span<const PortOp> ops, std::uint8_t* reads);
+    // The pattern's accesses in order, `times` times, each byte read stored at the next
+    // place of `reads`; returns the place after the last byte read. A device may serve
+    // them itself, to save an indirect call per access or to serve a pattern it knows in
+    // bulk; the effect, its own state included, must be that of the same in() and out()
+    // calls.
+    virtual std::uint8_t* run(std::span<const PortOp> pattern, std::size_t times, std::uint8_t* reads);
 };
 
 // Sees every access on the bus, claimed or not, after it has happened.
@@ -88,7 +107,8 @@ public:
     }
 
     // The same as an in() or out() for each access in order; each byte read is stored at
-    // the next place of `reads`. With a tap, or ports of several devices, it is exactly that.
+    // the next place of `reads`. With a tap, or ports of several devices, it is exactly that:
+    // the tap sees every access, one by one.
     void run(const PortSequence& sequence, std::uint8_t* reads);
 
 private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include "machine/bus/card_registers.hpp"
 
@@ -18,7 +19,7 @@ constexpr std::chrono::microseconds kStatusYield{200};
 
 SimCard::SimCard(Config config, std::unique_ptr<VideoSource> source, const Clock& clock)
     : config_(config), source_(std::move(source)), clock_(clock), output_(*source_, config_.timing, clock_),
-      memory_(static_cast<std::size_t>(kCardWidth) * kCardHeight)
+      memory_(std::make_unique<Memory>())
 {
 }
 
@@ -33,10 +34,10 @@ void SimCard::freeze_picture()
     // frames completed so far; instant, every freeze is a new frame.
     std::uint64_t frame = config_.timing.is_instant() ? static_cast<std::uint64_t>(frames_frozen_)
                                                       : config_.timing.frame_at(clock_.now());
-    source_->render(frame, CardPicture(memory_.data(), memory_.size()));
+    source_->render(frame, CardPicture(memory_->bytes));
     live_frame_.reset();
     ++frames_frozen_;
-    output_.show_frozen(frame);
+    output_.show_frozen(frame, memory_->bytes);
 }
 
 std::uint8_t SimCard::status()
@@ -58,15 +59,57 @@ void SimCard::update_read_pointer()
     offset_ = readable_ ? static_cast<std::size_t>(row_) * kCardWidth + static_cast<std::size_t>(column_) : 0;
 }
 
-void SimCard::run(std::span<const PortOp> ops, std::uint8_t* reads)
+namespace {
+
+// A pixel of the read-out: its data read, then the pixel strobe and the idle value. The
+// driver repeats it along a row; the card recognises it and serves the row in one copy.
+bool is_pixel_pattern(std::span<const PortOp> pattern, std::uint16_t base)
 {
-    for (const PortOp& op : ops) {
-        if (op.is_in) {
-            *reads++ = read(op.port);
-        } else {
-            write(op.port, op.value);
+    const auto command = static_cast<std::uint16_t>(base + reg::kCommand);
+    return pattern.size() == 3 && pattern[0].is_in && pattern[0].port == base + reg::kData && !pattern[1].is_in &&
+           pattern[1].port == command && pattern[1].value == reg::kPixelStrobe && !pattern[2].is_in &&
+           pattern[2].port == command && pattern[2].value == reg::kIdle;
+}
+
+}  // namespace
+
+std::uint8_t* SimCard::run(std::span<const PortOp> pattern, std::size_t times, std::uint8_t* reads)
+{
+    if (is_pixel_pattern(pattern, config_.base)) {
+        const std::size_t served = read_pixels(times, reads);
+        reads += served;
+        times -= served;
+    }
+    for (; times > 0; --times) {
+        for (const PortOp& op : pattern) {
+            if (op.is_in) {
+                *reads++ = read(op.port);
+            } else {
+                write(op.port, op.value);
+            }
         }
     }
+    return reads;
+}
+
+// Up to `count` pixel patterns while they read the held picture: each reads the byte at
+// the read pointer and moves it one column on, leaving the command byte idle. Past the
+// row's end the rest is left to the single accesses. Returns the patterns served.
+std::size_t SimCard::read_pixels(std::size_t count, std::uint8_t* reads)
+{
+    if (!readable_ || count == 0) {
+        return 0;
+    }
+    const std::size_t n = std::min(count, static_cast<std::size_t>(kCardWidth - column_));
+    std::memcpy(reads, memory_->bytes.data() + offset_, n);
+    command_ = reg::kIdle;
+    column_ += static_cast<int>(n);
+    if (column_ < kCardWidth) {
+        offset_ += n;
+    } else {
+        update_read_pointer();
+    }
+    return n;
 }
 
 std::uint8_t SimCard::read_slow(std::uint16_t port)
@@ -80,11 +123,11 @@ std::uint8_t SimCard::read_slow(std::uint16_t port)
             // Live, the memory follows the frame being scanned.
             std::uint64_t frame = config_.timing.frame_at(clock_.now());
             if (live_frame_ != frame) {
-                source_->render(frame, CardPicture(memory_.data(), memory_.size()));
+                source_->render(frame, CardPicture(memory_->bytes));
                 live_frame_ = frame;
             }
         }
-        return memory_[static_cast<std::size_t>(row_) * kCardWidth + static_cast<std::size_t>(column_)];
+        return memory_->bytes[static_cast<std::size_t>(row_) * kCardWidth + static_cast<std::size_t>(column_)];
     case reg::kStatus:
         return status();
     default:

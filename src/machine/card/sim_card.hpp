@@ -4,10 +4,11 @@
 // completed frame; in read-out mode the strobes move its read pointer.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <vector>
+#include <span>
 
 #include "machine/bus/port_bus.hpp"
 #include "machine/card/video_output.hpp"
@@ -32,7 +33,7 @@ public:
     void attach(PortBus& bus);
     std::uint8_t in(std::uint16_t port) override { return read(port); }
     void out(std::uint16_t port, std::uint8_t value) override { write(port, value); }
-    void run(std::span<const PortOp> ops, std::uint8_t* reads) override;
+    std::uint8_t* run(std::span<const PortOp> pattern, std::size_t times, std::uint8_t* reads) override;
 
     bool frozen() const { return (command_ & 0x80) != 0; }
     bool dead() const { return dead_; }
@@ -40,17 +41,33 @@ public:
     // What a control monitor shows, read from any thread.
     const VideoOutput& video_output() const { return output_; }
 
+    // Everything the card holds but its picture, so that tests can tell two cards apart.
+    struct State {
+        std::uint8_t command;
+        int row;
+        int column;
+        bool readable;
+        std::size_t offset;
+        std::optional<std::uint64_t> live_frame;
+        long frames_frozen;
+        bool dead;
+        bool operator==(const State&) const = default;
+    };
+    State state() const { return {command_, row_, column_, readable_, offset_, live_frame_, frames_frozen_, dead_}; }
+    std::span<const std::uint8_t> memory() const { return memory_->bytes; }
+
 private:
     // The ports' behaviour, inlined into run(): a read-out is hundreds of thousands of them.
     std::uint8_t read(std::uint16_t port)
     {
         if (port == config_.base && readable_) {
-            return memory_[offset_];
+            return memory_->bytes[offset_];
         }
         return read_slow(port);
     }
     void write(std::uint16_t port, std::uint8_t value);
     std::uint8_t read_slow(std::uint16_t port);
+    std::size_t read_pixels(std::size_t count, std::uint8_t* reads);
     void freeze_picture();
     [[gnu::noinline]] void change_mode(std::uint8_t value);
     void strobe(std::uint8_t value);
@@ -61,7 +78,11 @@ private:
     std::unique_ptr<VideoSource> source_;
     const Clock& clock_;
     VideoOutput output_;
-    std::vector<std::uint8_t> memory_;
+    // On a cache line boundary: a row is copied out of it at a time.
+    struct alignas(64) Memory {
+        std::array<std::uint8_t, static_cast<std::size_t>(kCardWidth) * kCardHeight> bytes{};
+    };
+    std::unique_ptr<Memory> memory_;
     std::uint8_t command_ = 0x40;
     int row_ = 0;
     int column_ = 0;

@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <span>
+#include <vector>
 
 #include "machine/card/video_source.hpp"
 #include "machine/card/video_timing.hpp"
@@ -28,12 +31,15 @@ public:
     {
     }
 
-    // The card's side: one relaxed store per change of mode, nothing on a read-out's path.
-    void show_live() { state_.store(kLive, std::memory_order_relaxed); }
-    void show_frozen(std::uint64_t frame) { state_.store(frame << 2 | kFrozen, std::memory_order_relaxed); }
-    void show_nothing() { state_.store(kNone, std::memory_order_relaxed); }
+    // The card's side: one store per change of mode, nothing on a read-out's path. Frozen,
+    // the card's own memory is copied too, but only once a monitor watches: a source need
+    // not give the same picture twice (a video has moved on).
+    void show_live() { state_.store(kLive, std::memory_order_release); }
+    void show_frozen(std::uint64_t frame, std::span<const std::uint8_t> memory);
+    void show_nothing() { state_.store(kNone, std::memory_order_release); }
 
     // The monitor's side, from any thread. Live, the frame follows the card's timing.
+    void watch() const { watched_.store(true); }
     Picture now() const;
     void render(const Picture& picture, CardPicture out) const;
 
@@ -46,6 +52,9 @@ private:
     VideoTiming timing_;
     const Clock& clock_;
     std::atomic<std::uint64_t> state_{kLive};  // frame << 2 | signal
+    mutable std::atomic<bool> watched_{false};
+    mutable std::mutex frozen_mutex_;
+    std::vector<std::uint8_t> frozen_;  // the memory at the last freeze, once watched
 };
 
 }  // namespace machine

@@ -1,13 +1,9 @@
 #include "machine/card/video_source.hpp"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
-#include <system_error>
 
-#include "format/pcx_reader.hpp"
-#include "format/pgm_reader.hpp"
+#include "format/grey_scaler.hpp"
 
 namespace machine {
 namespace {
@@ -17,21 +13,6 @@ constexpr int kBandRows = 32;
 std::uint8_t& pixel(CardPicture out, int x, int y)
 {
     return out[static_cast<std::size_t>(y) * kCardWidth + static_cast<std::size_t>(x)];
-}
-
-bool is_picture_name(const std::filesystem::path& path)
-{
-    std::string ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext == ".pgm" || ext == ".pcx";
-}
-
-// By content, not by name: a PCX file opens with 0x0A, a PGM picture with "P".
-format::ReadResult read_picture(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return in.get() == 0x0A ? format::read_pcx_file(path.string()) : format::read_pgm_file(path.string());
 }
 
 }  // namespace
@@ -68,13 +49,7 @@ void TestChart::render(std::uint64_t frame, CardPicture out) const
 std::vector<std::uint8_t> scale_to_card(const format::GreyImage& picture)
 {
     std::vector<std::uint8_t> out(static_cast<std::size_t>(kCardWidth) * kCardHeight);
-    for (int y = 0; y < kCardHeight; ++y) {
-        int sy = static_cast<int>(static_cast<long>(y) * picture.height / kCardHeight);
-        for (int x = 0; x < kCardWidth; ++x) {
-            int sx = static_cast<int>(static_cast<long>(x) * picture.width / kCardWidth);
-            out[static_cast<std::size_t>(y) * kCardWidth + static_cast<std::size_t>(x)] = picture.at(sx, sy);
-        }
-    }
+    format::GreyScaler(kCardWidth, kCardHeight).scale(picture, out);
     return out;
 }
 
@@ -87,44 +62,6 @@ void PictureSequence::render(std::uint64_t frame, CardPicture out) const
 {
     const auto& picture = frames_[frame % frames_.size()];
     std::copy(picture.begin(), picture.end(), out.begin());
-}
-
-std::unique_ptr<VideoSource> open_video_source(const std::string& source, std::string& error)
-{
-    if (source == "test") {
-        return std::make_unique<TestChart>();
-    }
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    std::vector<fs::path> paths;
-    if (fs::is_directory(source, ec)) {
-        for (const fs::directory_entry& entry : fs::directory_iterator(source, ec)) {
-            if (entry.is_regular_file(ec) && is_picture_name(entry.path())) {
-                paths.push_back(entry.path());
-            }
-        }
-        if (ec) {
-            error = "cannot read the source folder " + source + ": " + ec.message();
-            return nullptr;
-        }
-        if (paths.empty()) {
-            error = "the source folder " + source + " holds no .pgm or .pcx picture";
-            return nullptr;
-        }
-        std::sort(paths.begin(), paths.end());
-    } else {
-        paths.emplace_back(source);
-    }
-    std::vector<format::GreyImage> pictures;
-    for (const fs::path& path : paths) {
-        format::ReadResult picture = read_picture(path);
-        if (!picture.image) {
-            error = "cannot use the source picture " + picture.error;
-            return nullptr;
-        }
-        pictures.push_back(std::move(*picture.image));
-    }
-    return std::make_unique<PictureSequence>(pictures);
 }
 
 }  // namespace machine

@@ -1,5 +1,5 @@
 // Where the simulated card's live picture comes from: a moving test chart, a still
-// picture, or a folder of pictures played one per frame.
+// picture, a folder of pictures played one per frame, or a video.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "format/grey_image.hpp"
+#include "machine/card/video_timing.hpp"
+#include "machine/clock.hpp"
 
 namespace machine {
 
@@ -33,17 +35,25 @@ public:
 class PictureSequence final : public VideoSource {
 public:
     explicit PictureSequence(const std::vector<format::GreyImage>& pictures);
+    // Pictures already at the card's size, kept as they are.
+    explicit PictureSequence(std::vector<std::vector<std::uint8_t>> frames) : frames_(std::move(frames)) {}
     void render(std::uint64_t frame, CardPicture out) const override;
 
 private:
     std::vector<std::vector<std::uint8_t>> frames_;  // each already 512 x 256
 };
 
-// Nearest-neighbour scaling of any picture to the card's 512 x 256.
+// Any picture scaled to the card's 512 x 256: area averaging when it shrinks, nearest
+// neighbour when it grows.
 std::vector<std::uint8_t> scale_to_card(const format::GreyImage& picture);
 
-// "test", a PGM or PCX file, or a folder of them (in name order). Null with a one-line
-// `error` when the source cannot be read.
+// "test", a picture or video file, or a folder of pictures (in name order). Only regular
+// files and folders are opened; every picture is kept at the card's size only. A video
+// follows `timing` on `clock`, which must be safe to read from another thread. Null with
+// a one-line `error` naming the file when the source cannot be used.
+std::unique_ptr<VideoSource> open_video_source(const std::string& source, VideoTiming timing, const Clock& clock,
+                                               std::string& error);
+// The same with instant timing.
 std::unique_ptr<VideoSource> open_video_source(const std::string& source, std::string& error);
 
 }  // namespace machine

@@ -29,8 +29,29 @@ struct ChafaRenderer::Objects {
     }
 };
 
-ChafaRenderer::ChafaRenderer(Mode mode, int cell_width, int cell_height)
-    : mode_(mode), cell_width_(cell_width), cell_height_(cell_height), chafa_(std::make_unique<Objects>())
+namespace {
+
+ChafaCanvasMode canvas_mode(ColourDepth depth)
+{
+    switch (depth) {
+    case ColourDepth::truecolor:
+        return CHAFA_CANVAS_MODE_TRUECOLOR;
+    case ColourDepth::indexed256:
+        return CHAFA_CANVAS_MODE_INDEXED_256;
+    case ColourDepth::indexed16:
+        return CHAFA_CANVAS_MODE_INDEXED_16;
+    case ColourDepth::indexed8:
+        return CHAFA_CANVAS_MODE_INDEXED_8;
+    case ColourDepth::none:
+        break;
+    }
+    return CHAFA_CANVAS_MODE_FGBG_BGFG;  // the terminal's own two colours and reverse video
+}
+
+}  // namespace
+
+ChafaRenderer::ChafaRenderer(ColourDepth depth, int cell_width, int cell_height)
+    : depth_(depth), cell_width_(cell_width), cell_height_(cell_height), chafa_(std::make_unique<Objects>())
 {
     // The fallback description knows every sequence chafa can emit; which of them the
     // terminal understands was decided when the mode was chosen.
@@ -50,10 +71,9 @@ std::string ChafaRenderer::render(const std::vector<std::uint8_t>& rgb, int widt
         chafa_->config = chafa_canvas_config_new();
         chafa_canvas_config_set_geometry(chafa_->config, columns, rows);
         chafa_canvas_config_set_cell_geometry(chafa_->config, cell_width_, cell_height_);
-        chafa_canvas_config_set_canvas_mode(chafa_->config, CHAFA_CANVAS_MODE_TRUECOLOR);
+        chafa_canvas_config_set_canvas_mode(chafa_->config, canvas_mode(depth_));
         chafa_canvas_config_set_dither_mode(chafa_->config, CHAFA_DITHER_MODE_NONE);
-        chafa_canvas_config_set_pixel_mode(chafa_->config,
-                                           mode_ == Mode::kitty ? CHAFA_PIXEL_MODE_KITTY : CHAFA_PIXEL_MODE_SYMBOLS);
+        chafa_canvas_config_set_pixel_mode(chafa_->config, CHAFA_PIXEL_MODE_SYMBOLS);
         chafa_canvas_config_set_symbol_map(chafa_->config, chafa_->symbols);
         chafa_->canvas = chafa_canvas_new(chafa_->config);
         chafa_->columns = columns;

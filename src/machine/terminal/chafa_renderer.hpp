@@ -1,4 +1,4 @@
-// libchafa turning an RGB picture into kitty graphics or Unicode blocks in true colour.
+// libchafa turning an RGB picture into Unicode blocks at the terminal's colour depth.
 #pragma once
 
 #include <cstdint>
@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "machine/terminal/colour_depth.hpp"
+
 namespace machine::terminal {
 
 class ChafaRenderer {
 public:
-    enum class Mode { kitty, blocks };
-    ChafaRenderer(Mode mode, int cell_width, int cell_height);
+    ChafaRenderer(ColourDepth depth, int cell_width, int cell_height);
     ~ChafaRenderer();
     ChafaRenderer(const ChafaRenderer&) = delete;
     ChafaRenderer& operator=(const ChafaRenderer&) = delete;
@@ -21,7 +22,7 @@ public:
 
 private:
     struct Objects;
-    Mode mode_;
+    ColourDepth depth_;
     int cell_width_;
     int cell_height_;
     std::unique_ptr<Objects> chafa_;

@@ -1,86 +1,115 @@
 #include "machine/terminal/key_translation.hpp"
 
-#include <ncurses.h>
+#include <array>
 
 #include "machine/keyboard.hpp"
-#include "machine/vga/cp437.hpp"
 
 namespace machine::terminal {
 namespace {
 
-int scan_code(unsigned curses_key)
-{
-    namespace scan = key::scan;
-    if (curses_key >= static_cast<unsigned>(KEY_F(1)) && curses_key <= static_cast<unsigned>(KEY_F(10))) {
-        return scan::f1 + static_cast<int>(curses_key - KEY_F(1));
-    }
-    switch (curses_key) {
-    case KEY_F(11):
-        return scan::f11;
-    case KEY_F(12):
-        return scan::f12;
-    case KEY_UP:
-        return scan::up;
-    case KEY_DOWN:
-        return scan::down;
-    case KEY_LEFT:
-        return scan::left;
-    case KEY_RIGHT:
-        return scan::right;
-    case KEY_HOME:
-        return scan::home;
-    case KEY_END:
-        return scan::end;
-    case KEY_PPAGE:
-        return scan::page_up;
-    case KEY_NPAGE:
-        return scan::page_down;
-    case KEY_IC:
-        return scan::insert;
-    case KEY_DC:
-        return scan::del;
-    default:
-        return -1;
-    }
-}
+// BIOS scan codes of one key: plain, Shift, Ctrl and Alt (0: the PC gives nothing).
+struct ScanRow {
+    int plain;
+    int shift;
+    int ctrl;
+    int alt;
+};
+
+// In NamedKey's order. Shift with a cursor key gives the plain key, as on the PC's grey keys.
+constexpr std::array<ScanRow, 23> kScanTable{{
+    {59, 84, 94, 104},     // F1
+    {60, 85, 95, 105},     // F2
+    {61, 86, 96, 106},     // F3
+    {62, 87, 97, 107},     // F4
+    {63, 88, 98, 108},     // F5
+    {64, 89, 99, 109},     // F6
+    {65, 90, 100, 110},    // F7
+    {66, 91, 101, 111},    // F8
+    {67, 92, 102, 112},    // F9
+    {68, 93, 103, 113},    // F10
+    {133, 135, 137, 139},  // F11
+    {134, 136, 138, 140},  // F12
+    {72, 72, 141, 152},    // Up
+    {80, 80, 145, 160},    // Down
+    {75, 75, 115, 155},    // Left
+    {77, 77, 116, 157},    // Right
+    {71, 71, 119, 151},    // Home
+    {79, 79, 117, 159},    // End
+    {73, 73, 132, 153},    // PgUp
+    {81, 81, 118, 161},    // PgDn
+    {82, 82, 146, 162},    // Insert
+    {83, 83, 147, 163},    // Delete
+    {15, 15, 148, 165},    // Shift-Tab (Ctrl-Tab and Alt-Tab where the terminal tells them)
+}};
+
+// Alt with a letter gives the letter key's scan code: the keyboard's rows.
+constexpr std::array<int, 26> kLetterScan{30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
 }  // namespace
 
-std::vector<int> pc_codes(int status, unsigned value)
+std::vector<int> pc_codes(NamedKey key, int modifiers)
 {
-    if (status == KEY_CODE_YES) {
-        if (value == KEY_ENTER) {
-            return {key::enter};
-        }
-        if (value == KEY_BACKSPACE) {
-            return {key::backspace};
-        }
-        int scan = scan_code(value);
-        if (scan < 0) {
-            return {};
-        }
-        return {key::extended, scan};
+    const ScanRow& row = kScanTable.at(static_cast<std::size_t>(key));
+    int scan = row.plain;
+    // One modifier wins where several are held, in the BIOS's order of precedence.
+    if ((modifiers & (modifier::alt | modifier::meta)) != 0) {
+        scan = row.alt;
+    } else if ((modifiers & modifier::ctrl) != 0) {
+        scan = row.ctrl;
+    } else if ((modifiers & modifier::shift) != 0) {
+        scan = row.shift;
     }
-    if (status != OK) {
+    if (scan == 0) {
         return {};
     }
-    switch (value) {
-    case '\n':
-    case '\r':
-        return {key::enter};
+    return {key::extended, scan};
+}
+
+std::vector<int> pc_alt_codes(int character)
+{
+    if (character >= 'a' && character <= 'z') {
+        return {key::extended, kLetterScan.at(static_cast<std::size_t>(character - 'a'))};
+    }
+    if (character >= 'A' && character <= 'Z') {
+        return {key::extended, kLetterScan.at(static_cast<std::size_t>(character - 'A'))};
+    }
+    if (character >= '1' && character <= '9') {
+        return {key::extended, 120 + (character - '1')};
+    }
+    switch (character) {
+    case '0':
+        return {key::extended, 129};
+    case '-':
+        return {key::extended, 130};
+    case '=':
+        return {key::extended, 131};
     case 127:
     case 8:
-        return {key::backspace};
+        return {key::extended, 14};
+    case '\r':
+    case '\n':
+        return {key::extended, 28};
+    case '\t':
+        return {key::extended, 165};
+    case 27:
+        return {key::extended, 1};
     default:
-        break;
+        return {};
     }
-    if (value < 0x80) {
-        return {static_cast<int>(value)};
+}
+
+int pc_character(int character)
+{
+    switch (character) {
+    case '\n':
+    case '\r':
+        return key::enter;
+    case 127:
+        return key::backspace;
+    default:
+        return character;
     }
-    if (auto byte = cp437::from_unicode(value)) {
-        return {*byte};
-    }
-    return {};
 }
 
 }  // namespace machine::terminal

@@ -45,17 +45,32 @@ bool attributes_list_sixel(std::string_view answer)
 
 namespace {
 
-// A whole answer has arrived: its introducer and, after it, the final 'c'.
-bool answer_complete(const std::string& answer)
+// Where a whole answer lies in what was read: its introducer and, after it, the final 'c'.
+bool find_answer(const std::string& read, std::size_t& start, std::size_t& end)
 {
-    std::size_t start = answer.find("\033[?");
-    return start != std::string::npos && answer.find('c', start) != std::string::npos;
+    start = read.find("\033[?");
+    if (start == std::string::npos) {
+        return false;
+    }
+    end = read.find('c', start);
+    return end != std::string::npos;
 }
 
 }  // namespace
 
-bool terminal_answers_sixel(int timeout_ms)
+std::string typed_around_answer(const std::string& read)
 {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    if (!find_answer(read, start, end)) {
+        return read;  // no whole answer: an unfinished one is the key decoder's to swallow
+    }
+    return read.substr(0, start) + read.substr(end + 1);
+}
+
+bool terminal_answers_sixel(std::string& typed_ahead, int timeout_ms)
+{
+    typed_ahead.clear();
     if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
         return false;
     }
@@ -71,17 +86,21 @@ bool terminal_answers_sixel(int timeout_ms)
     const char ask[] = "\033[c";
     bool sixel = false;
     if (write(STDOUT_FILENO, ask, sizeof ask - 1) == static_cast<ssize_t>(sizeof ask - 1)) {
-        std::string answer;
+        std::string read_so_far;
+        std::size_t start = 0;
+        std::size_t end = 0;
         pollfd in{STDIN_FILENO, POLLIN, 0};
-        while (!answer_complete(answer) && poll(&in, 1, timeout_ms) > 0) {
+        // Keys typed meanwhile come before the answer, or after it in the same read.
+        while (!find_answer(read_so_far, start, end) && poll(&in, 1, timeout_ms) > 0) {
             char buffer[64];
             ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
             if (n <= 0) {
                 break;
             }
-            answer.append(buffer, static_cast<std::size_t>(n));
+            read_so_far.append(buffer, static_cast<std::size_t>(n));
         }
-        sixel = attributes_list_sixel(answer);
+        sixel = attributes_list_sixel(read_so_far);
+        typed_ahead = typed_around_answer(read_so_far);
     }
     tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     return sixel;

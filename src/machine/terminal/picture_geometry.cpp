@@ -1,6 +1,7 @@
 #include "machine/terminal/picture_geometry.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace machine::terminal {
 
@@ -16,12 +17,19 @@ void picture_rgb(const Vga& vga, std::vector<std::uint8_t>& rgb)
 {
     const auto& pixels = vga.pixels();
     const auto& dac = vga.dac();
+    // Each of the 256 colours once, then one copy per pixel.
+    std::array<std::array<std::uint8_t, 3>, 256> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        colours[i] = {dac_to_8bit(dac[i][0]), dac_to_8bit(dac[i][1]), dac_to_8bit(dac[i][2])};
+    }
     rgb.resize(pixels.size() * 3);
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-        const Vga::DacEntry& entry = dac[pixels[i]];
-        rgb[i * 3] = dac_to_8bit(entry[0]);
-        rgb[i * 3 + 1] = dac_to_8bit(entry[1]);
-        rgb[i * 3 + 2] = dac_to_8bit(entry[2]);
+    std::uint8_t* out = rgb.data();
+    for (std::uint8_t pixel : pixels) {
+        const auto& colour = colours[pixel];
+        out[0] = colour[0];
+        out[1] = colour[1];
+        out[2] = colour[2];
+        out += 3;
     }
 }
 

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "machine/stop_signal.hpp"
-#include "machine/terminal/key_translation.hpp"
+#include "machine/terminal/terminfo_keys.hpp"
+#include "machine/terminal/viewport.hpp"
 #include "machine/vga/cp437.hpp"
 
 namespace machine::terminal {
@@ -22,38 +23,72 @@ constexpr int kKeyPollMs = 100;
 
 bool too_small()
 {
-    return COLS < TextScreen::kColumns || LINES < TextScreen::kRows;
+    return !screen_fits(COLS, LINES);
 }
 
 void draw_too_small()
 {
     erase();
     curs_set(0);
-    std::string notice = "framegrab a besoin d'un terminal de 80 x 25 (actuellement " + std::to_string(COLS) + " x " +
-                         std::to_string(LINES) + ").";
-    mvaddnstr(0, 0, notice.c_str(), COLS);
+    std::vector<std::string> lines = size_notice(COLS, LINES);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        mvaddstr(static_cast<int>(i), 0, lines[i].c_str());
+    }
     ::refresh();
+}
+
+// A character get_wch delivered, back as the UTF-8 bytes the terminal sent.
+std::string utf8_of(wint_t ch)
+{
+    std::string out;
+    auto c = static_cast<char32_t>(ch);
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
 }
 
 }  // namespace
 
-Terminal::Terminal(const Vga& vga, std::unique_ptr<PicturePresenter> picture, const Clock& clock)
+Terminal::Terminal(const Vga& vga, std::unique_ptr<PicturePresenter> picture, const Clock& clock,
+                   std::string_view typed_ahead)
     : vga_(vga), picture_(std::move(picture)), clock_(clock)
 {
+    // Every key sequence goes through our own decoder, which knows the PC's keys and
+    // swallows what it does not know; ncurses would split those into letters.
+    keypad(stdscr, FALSE);
+    add_terminfo_keys(decoder_);
+    std::vector<int> codes;
+    decoder_.feed(typed_ahead, codes);
+    codes_.insert(codes_.end(), codes.begin(), codes.end());
 }
 
 void Terminal::draw_text()
 {
     const TextScreen& text = vga_.text();
-    for (int row = 0; row < TextScreen::kRows; ++row) {
+    int top = viewport_top(text.cursor_row(), LINES);
+    int shown = rows_shown(LINES);
+    for (int row = 0; row < shown; ++row) {
         for (int column = 0; column < TextScreen::kColumns; ++column) {
-            wchar_t glyph[2] = {static_cast<wchar_t>(cp437::to_unicode(text.at(column, row))), L'\0'};
+            wchar_t glyph[2] = {static_cast<wchar_t>(cp437::to_unicode(text.at(column, top + row))), L'\0'};
             cchar_t cell;
             setcchar(&cell, glyph, A_NORMAL, 0, nullptr);
             mvadd_wch(row, column, &cell);
         }
     }
-    move(text.cursor_row(), text.cursor_column());
+    move(text.cursor_row() - top, text.cursor_column());
     curs_set(1);
     ::refresh();
 }
@@ -69,7 +104,10 @@ void Terminal::draw(bool force_picture)
         return;
     }
     if (showing_notice_) {
+        // What was typed blind is not for the screen that now comes back.
         showing_notice_ = false;
+        flushinp();
+        decoder_.reset();
         clearok(stdscr, TRUE);
         force_picture = true;
     }
@@ -112,16 +150,26 @@ void Terminal::refresh()
 
 void Terminal::fetch(int timeout_ms)
 {
-    timeout(timeout_ms);
+    // The rest of a sequence comes at once; when it does not, what is held is a key itself.
+    timeout(decoder_.pending() ? decoder_.wait_ms() : timeout_ms);
     wint_t value = 0;
     int status = get_wch(&value);
     check_stop();
-    if (status == KEY_CODE_YES && value == KEY_RESIZE) {
-        clearok(stdscr, TRUE);
-        draw(true);
-        return;
+    std::vector<int> codes;
+    if (status == ERR) {
+        decoder_.flush(codes);
+    } else if (status == KEY_CODE_YES) {
+        if (value == KEY_RESIZE) {
+            clearok(stdscr, TRUE);
+            draw(true);
+        }
+        return;  // with the keypad left to us, ncurses names no other key
+    } else {
+        decoder_.feed(utf8_of(value), codes);
     }
-    std::vector<int> codes = pc_codes(status, static_cast<unsigned>(value));
+    if (showing_notice_) {
+        return;  // typed while the screen could not be seen
+    }
     codes_.insert(codes_.end(), codes.begin(), codes.end());
 }
 

@@ -5,9 +5,11 @@
 
 #include <deque>
 #include <memory>
+#include <string_view>
 
 #include "machine/clock.hpp"
 #include "machine/keyboard.hpp"
+#include "machine/terminal/key_decoder.hpp"
 #include "machine/terminal/picture_presenter.hpp"
 #include "machine/vga/display.hpp"
 #include "machine/vga/vga.hpp"
@@ -16,8 +18,10 @@ namespace machine::terminal {
 
 class Terminal final : public Keyboard, public Display {
 public:
-    // Needs an open TerminalSession for as long as it is used.
-    Terminal(const Vga& vga, std::unique_ptr<PicturePresenter> picture, const Clock& clock);
+    // Needs an open TerminalSession for as long as it is used. `typed_ahead`: bytes the
+    // user typed before the screen was taken, read first.
+    Terminal(const Vga& vga, std::unique_ptr<PicturePresenter> picture, const Clock& clock,
+             std::string_view typed_ahead = {});
 
     void refresh() override;
     int read_key() override;
@@ -32,6 +36,7 @@ private:
     const Vga& vga_;
     std::unique_ptr<PicturePresenter> picture_;
     const Clock& clock_;
+    KeyDecoder decoder_;
     std::deque<int> codes_;
     VideoMode shown_mode_ = VideoMode::text3;
     bool showing_notice_ = false;

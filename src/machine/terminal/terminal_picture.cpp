@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "machine/terminal/kitty_encoder.hpp"
 #include "machine/terminal/picture_geometry.hpp"
 #include "machine/terminal/sixel_encoder.hpp"
 
@@ -30,14 +31,13 @@ std::string cursor_to(int column, int row)
 
 }  // namespace
 
-TerminalPicture::TerminalPicture(PictureForm form, int cell_width, int cell_height, Output output)
+TerminalPicture::TerminalPicture(PictureForm form, int cell_width, int cell_height, Output output,
+                                 std::optional<ColourDepth> colours)
     : form_(form), cell_width_(cell_width > 0 ? cell_width : 10), cell_height_(cell_height > 0 ? cell_height : 20),
       output_(output ? std::move(output) : Output(write_all))
 {
-    if (form != PictureForm::sixel) {
-        chafa_ = std::make_unique<ChafaRenderer>(form == PictureForm::kitty ? ChafaRenderer::Mode::kitty
-                                                                            : ChafaRenderer::Mode::blocks,
-                                                 cell_width_, cell_height_);
+    if (form == PictureForm::blocks) {
+        chafa_ = std::make_unique<ChafaRenderer>(colours ? *colours : detect_colour_depth(), cell_width_, cell_height_);
     }
 }
 
@@ -45,6 +45,9 @@ std::string TerminalPicture::render(const Vga& vga, int columns, int rows)
 {
     if (form_ == PictureForm::sixel) {
         return encode_sixel(vga, columns * cell_width_, rows * cell_height_);
+    }
+    if (form_ == PictureForm::kitty) {
+        return kitty_.encode(vga, columns, rows);
     }
     picture_rgb(vga, rgb_);
     return chafa_->render(rgb_, Vga::kWidth, Vga::kHeight, columns, rows);
@@ -76,7 +79,7 @@ void TerminalPicture::wipe()
 {
     std::string out;
     if (form_ == PictureForm::kitty) {
-        out += "\033_Ga=d\033\\";  // delete every image placed
+        out += KittyEncoder::wipe();
     }
     out += "\033[H\033[2J";
     output_(out);

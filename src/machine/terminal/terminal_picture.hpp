@@ -1,14 +1,18 @@
-// The mode-13h picture in the user's terminal: sixel (our own encoder, pixel-exact), or
-// kitty graphics and Unicode blocks in true colour through libchafa.
+// The mode-13h picture in the user's terminal: sixel (our own encoder, pixel-exact), kitty
+// graphics (the picture itself, scaled by the terminal) or Unicode blocks through libchafa
+// at the terminal's colour depth.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "machine/terminal/chafa_renderer.hpp"
+#include "machine/terminal/colour_depth.hpp"
+#include "machine/terminal/kitty_encoder.hpp"
 #include "machine/terminal/picture_presenter.hpp"
 
 namespace machine::terminal {
@@ -20,8 +24,10 @@ public:
     using Output = std::function<void(std::string_view)>;
 
     // `cell_width` and `cell_height`: the terminal's cell size in pixels (0 when unknown).
-    // The picture goes to standard output unless `output` is given.
-    TerminalPicture(PictureForm form, int cell_width, int cell_height, Output output = {});
+    // The picture goes to standard output unless `output` is given. Blocks use `colours`,
+    // or what the terminal shows when not given (found before the session opens).
+    TerminalPicture(PictureForm form, int cell_width, int cell_height, Output output = {},
+                    std::optional<ColourDepth> colours = {});
 
     void show(const Vga& vga, int columns, int rows) override;
     void wipe() override;
@@ -34,7 +40,8 @@ private:
     int cell_width_;
     int cell_height_;
     Output output_;
-    std::unique_ptr<ChafaRenderer> chafa_;  // for kitty and blocks
+    std::unique_ptr<ChafaRenderer> chafa_;  // for blocks
+    KittyEncoder kitty_;
     std::vector<std::uint8_t> rgb_;
 };
 

@@ -10,6 +10,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "machine/terminal/terminal_type_check.hpp"
+
 namespace machine::terminal {
 namespace {
 
@@ -86,8 +88,9 @@ bool TerminalSession::usable(std::string& error)
         error = std::string("terminal type '") + term + "' is not usable";
         return false;
     }
+    bool drivable = terminal_type_drivable(term, error);
     del_curterm(cur_term);
-    return true;
+    return drivable;
 }
 
 std::unique_ptr<TerminalSession> TerminalSession::open(std::string& error)

@@ -9,7 +9,10 @@ constexpr std::size_t kCardPixels = static_cast<std::size_t>(kCardWidth) * kCard
 
 }  // namespace
 
-ControlMonitor::ControlMonitor(const VideoOutput& output) : output_(output), grey_(kCardPixels), pixels_(kCardPixels) {}
+ControlMonitor::ControlMonitor(const VideoOutput& output) : output_(output), grey_(kCardPixels), pixels_(kCardPixels)
+{
+    output_.watch();
+}
 
 bool ControlMonitor::open(std::string& error)
 {

@@ -1,0 +1,48 @@
+// The sixel encoder alone, on the preview of a noisy frame and of the test chart, at the
+// framebuffer's own size and at the size an 80 x 25 terminal of 10 x 20 cells shows.
+#include <benchmark/benchmark.h>
+
+#include "frames.hpp"
+#include "machine/card/video_source.hpp"
+#include "machine/terminal/sixel_encoder.hpp"
+#include "preview/display.hpp"
+
+namespace {
+
+void encode(benchmark::State& state, const settings::Frame& frame)
+{
+    machine::PortBus bus;
+    machine::Vga vga;
+    vga.attach(bus);
+    preview::configdisplay(vga, bus);
+    preview::display(vga.framebuffer(), frame.low(), frame.hi());
+    const auto width = static_cast<int>(state.range(0));
+    const auto height = static_cast<int>(state.range(1));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::string out = machine::terminal::encode_sixel(vga, width, height);
+        bytes = out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+void BM_SixelNoisy(benchmark::State& state)
+{
+    encode(state, noisy_frame());
+}
+
+void BM_SixelTestChart(benchmark::State& state)
+{
+    settings::Frame frame;
+    std::vector<std::uint8_t> picture(512 * 256);
+    machine::TestChart().render(0, machine::CardPicture(picture.data(), picture.size()));
+    std::copy_n(picture.begin(), settings::kHalfBytes, frame.imagehi.begin());
+    std::copy_n(picture.begin() + settings::kHalfBytes, settings::kHalfBytes, frame.imagelow.begin());
+    encode(state, frame);
+}
+
+BENCHMARK(BM_SixelNoisy)->Args({320, 200})->Args({800, 500})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SixelTestChart)->Args({320, 200})->Args({800, 500})->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,298 @@
+#include "format/media_decoder.hpp"
+
+#include <algorithm>
+#include <mutex>
+
+#include "format/grey_scaler.hpp"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/error.h>
+#include <libavutil/log.h>
+}
+
+namespace format {
+namespace {
+
+std::string reason(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+// The libraries would write their warnings over the screen; the reasons that matter come
+// back as error codes.
+void silence_the_libraries()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+bool too_large(long long width, long long height)
+{
+    return width * height > kMaxSourcePixels;
+}
+
+std::string too_large_reason(long long width, long long height)
+{
+    return "the picture is " + std::to_string(width) + " x " + std::to_string(height) + ", larger than 64 Mpixels";
+}
+
+// JPEG decoders can shrink by 2, 4 or 8 while decoding; shrink while the picture stays at
+// least twice the wanted size, so that the area averaging still has pixels to average.
+int lowres_for(const AVCodec& codec, int width, int height, int wanted_width, int wanted_height)
+{
+    int lowres = 0;
+    while (lowres < codec.max_lowres && (width >> (lowres + 1)) >= 2 * wanted_width &&
+           (height >> (lowres + 1)) >= 2 * wanted_height) {
+        ++lowres;
+    }
+    return lowres;
+}
+
+}  // namespace
+
+struct MediaDecoder::Impl {
+    std::string path;
+    int width = 0;
+    int height = 0;
+    AVFormatContext* container = nullptr;
+    AVCodecContext* decoder = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    int stream = -1;
+    GreyScaler scaler;
+    // Set when the decoder was refused a picture buffer for its size.
+    long long refused_width = 0;
+    long long refused_height = 0;
+    bool size_unknown = false;
+    int chosen_lowres = -1;  // once known, kept when the file is opened again
+    int last_width = 0;      // of the last picture decoded, at full resolution
+    int last_height = 0;
+
+    Impl(std::string p, int w, int h) : path(std::move(p)), width(w), height(h), scaler(w, h) {}
+    ~Impl() { close(); }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    void close()
+    {
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&decoder);
+        avformat_close_input(&container);
+    }
+
+    // The decoder asks for its picture buffer once it knows the size: that is where a
+    // picture too large to keep is refused, before its memory is taken.
+    static int get_buffer(AVCodecContext* context, AVFrame* picture, int flags)
+    {
+        auto* self = static_cast<Impl*>(context->opaque);
+        // A picture decoded at a fraction of its size is still held to the limit by its own size.
+        const long long full_width = static_cast<long long>(picture->width) << context->lowres;
+        const long long full_height = static_cast<long long>(picture->height) << context->lowres;
+        if (too_large(full_width, full_height)) {
+            self->refused_width = full_width;
+            self->refused_height = full_height;
+            return AVERROR(ERANGE);
+        }
+        return avcodec_default_get_buffer2(context, picture, flags);
+    }
+
+    std::string failure(int code) const
+    {
+        return path + ": " + (refused_width != 0 ? too_large_reason(refused_width, refused_height) : reason(code));
+    }
+
+    bool fail(const std::string& why, std::string& error)
+    {
+        error = path + ": " + why;
+        close();
+        return false;
+    }
+
+    // A picture format's demuxer knows the size only once the picture is decoded, which
+    // probing would do once more, whole: for those the decoder itself finds the size.
+    bool is_picture_format() const
+    {
+        const std::string name = container->iformat->name;
+        return name == "image2" || (name.size() > 5 && name.compare(name.size() - 5, 5, "_pipe") == 0);
+    }
+
+    // `lowres` < 0: chosen from the size the container gives, or the smallest the decoder
+    // can do when the size is not known yet (`size_unknown` then tells).
+    bool open(std::string& error, int lowres = -1)
+    {
+        AVDictionary* options = nullptr;
+        // Only local files, whatever a playlist inside names; a '%' in a name is a name.
+        av_dict_set(&options, "protocol_whitelist", "file", 0);
+        av_dict_set(&options, "pattern_type", "none", 0);
+        const std::string url = "file:" + path;
+        int code = avformat_open_input(&container, url.c_str(), nullptr, &options);
+        av_dict_free(&options);
+        if (code < 0) {
+            return fail(reason(code), error);
+        }
+        if (!is_picture_format()) {
+            // Probing decodes a picture too: hold it to the same size limit.
+            std::vector<AVDictionary*> stream_options(container->nb_streams, nullptr);
+            for (AVDictionary*& o : stream_options) {
+                av_dict_set_int(&o, "max_pixels", kMaxSourcePixels, 0);
+            }
+            code = avformat_find_stream_info(container, stream_options.empty() ? nullptr : stream_options.data());
+            for (AVDictionary*& o : stream_options) {
+                av_dict_free(&o);
+            }
+            if (code < 0) {
+                return fail(reason(code), error);
+            }
+        }
+        const AVCodec* codec = nullptr;
+        stream = av_find_best_stream(container, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+        if (stream < 0 || codec == nullptr) {
+            return fail(stream == AVERROR_DECODER_NOT_FOUND ? "no decoder for its pictures" : "holds no picture",
+                        error);
+        }
+        const AVCodecParameters& parameters = *container->streams[stream]->codecpar;
+        if (too_large(parameters.width, parameters.height)) {
+            return fail(too_large_reason(parameters.width, parameters.height), error);
+        }
+        decoder = avcodec_alloc_context3(codec);
+        packet = av_packet_alloc();
+        frame = av_frame_alloc();
+        if (decoder == nullptr || packet == nullptr || frame == nullptr) {
+            return fail(reason(AVERROR(ENOMEM)), error);
+        }
+        code = avcodec_parameters_to_context(decoder, &parameters);
+        if (code < 0) {
+            return fail(reason(code), error);
+        }
+        decoder->opaque = this;
+        decoder->get_buffer2 = get_buffer;
+        size_unknown = lowres < 0 && parameters.width <= 0 && codec->max_lowres > 0;
+        if (lowres < 0) {
+            lowres = size_unknown ? codec->max_lowres
+                                  : lowres_for(*codec, parameters.width, parameters.height, width, height);
+        }
+        decoder->lowres = lowres;
+        // Slices only: frame threads would hold several whole pictures at once.
+        decoder->thread_type = FF_THREAD_SLICE;
+        code = avcodec_open2(decoder, codec, nullptr);
+        if (code < 0) {
+            return fail(reason(code), error);
+        }
+        if (!size_unknown) {
+            chosen_lowres = lowres;
+        }
+        return true;
+    }
+
+    Step next(std::span<std::uint8_t> out, std::string& error)
+    {
+        if (decoder == nullptr) {
+            error = path + ": closed after an earlier error";
+            return Step::failed;
+        }
+        while (true) {
+            int code = avcodec_receive_frame(decoder, frame);
+            if (code == 0) {
+                last_width = frame->width << decoder->lowres;
+                last_height = frame->height << decoder->lowres;
+                const bool oversized = too_large(last_width, last_height);
+                const bool converted = oversized || out.empty() || scaler.scale(*frame, out);
+                av_frame_unref(frame);
+                if (oversized) {
+                    error = path + ": " + too_large_reason(last_width, last_height);
+                    return Step::failed;
+                }
+                if (!converted) {
+                    error = path + ": its pixel format cannot be turned into grey";
+                    return Step::failed;
+                }
+                return Step::picture;
+            }
+            if (code == AVERROR_EOF) {
+                return Step::end;
+            }
+            if (code != AVERROR(EAGAIN)) {
+                error = failure(code);
+                return Step::failed;
+            }
+            code = av_read_frame(container, packet);
+            if (code == AVERROR_EOF) {
+                avcodec_send_packet(decoder, nullptr);
+                continue;
+            }
+            if (code < 0) {
+                error = path + ": " + reason(code);
+                return Step::failed;
+            }
+            if (packet->stream_index == stream) {
+                code = avcodec_send_packet(decoder, packet);
+            }
+            av_packet_unref(packet);
+            if (code < 0 && code != AVERROR(EAGAIN)) {
+                error = failure(code);
+                return Step::failed;
+            }
+        }
+    }
+
+    bool rewind(std::string& error)
+    {
+        // A stream of pictures has no timestamps to seek by.
+        if (decoder != nullptr && !is_picture_format() &&
+            av_seek_frame(container, stream, 0, AVSEEK_FLAG_BACKWARD) >= 0) {
+            avcodec_flush_buffers(decoder);
+            return true;
+        }
+        // Some containers cannot seek; opening the file again always starts at the start.
+        close();
+        return open(error, chosen_lowres);
+    }
+};
+
+MediaDecoder::MediaDecoder(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+MediaDecoder::~MediaDecoder() = default;
+
+std::unique_ptr<MediaDecoder> MediaDecoder::open(const std::string& path, int width, int height, std::string& error)
+{
+    silence_the_libraries();
+    auto impl = std::make_unique<Impl>(path, width, height);
+    if (!impl->open(error)) {
+        return nullptr;
+    }
+    if (impl->size_unknown) {
+        // Decode at the smallest size to learn the real one, then start again at the
+        // smallest size that is still at least twice the wanted one.
+        const int smallest = impl->decoder->lowres;
+        if (impl->next({}, error) != Step::picture) {
+            if (error.empty()) {
+                error = path + ": holds no picture";
+            }
+            return nullptr;
+        }
+        const int lowres = lowres_for(*impl->decoder->codec, impl->last_width, impl->last_height, width, height);
+        impl->close();
+        if (!impl->open(error, std::min(lowres, smallest))) {
+            return nullptr;
+        }
+    }
+    return std::unique_ptr<MediaDecoder>(new MediaDecoder(std::move(impl)));
+}
+
+MediaDecoder::Step MediaDecoder::next(std::span<std::uint8_t> out, std::string& error)
+{
+    return impl_->next(out, error);
+}
+
+bool MediaDecoder::rewind(std::string& error)
+{
+    return impl_->rewind(error);
+}
+
+}  // namespace format

@@ -1,0 +1,40 @@
+// Reads pictures and videos through FFmpeg's libraries, one picture at a time, each turned
+// into 8-bit grey of a chosen size (area averaging when it shrinks).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "format/grey_image.hpp"
+
+namespace format {
+
+// Larger pictures (64 Mpixels) are refused before they are decoded: one would take gigabytes.
+inline constexpr long long kMaxSourcePixels = static_cast<long long>(kMaxPixels);
+
+class MediaDecoder {
+public:
+    enum class Step { picture, end, failed };
+
+    // Null with `error` ("PATH: reason", the reason in the library's words) when the file
+    // cannot be opened or holds no picture.
+    static std::unique_ptr<MediaDecoder> open(const std::string& path, int width, int height, std::string& error);
+    ~MediaDecoder();
+    MediaDecoder(const MediaDecoder&) = delete;
+    MediaDecoder& operator=(const MediaDecoder&) = delete;
+
+    // Decodes the next picture into `out` (width * height bytes); with an empty `out` it
+    // decodes without converting, to skip a picture cheaply. `error` is set on failed.
+    Step next(std::span<std::uint8_t> out, std::string& error);
+    // Back to the first picture, for a video that loops.
+    bool rewind(std::string& error);
+
+private:
+    struct Impl;
+    explicit MediaDecoder(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace format

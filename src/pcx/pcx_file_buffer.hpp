@@ -1,0 +1,33 @@
+// A whole frame's PCX file built in one buffer, to be written with a single write: the
+// header, the 256 rows (imagehi's then imagelow's), the marker and the palette.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "pcx/row_encoder.hpp"
+#include "settings/frame.hpp"
+
+namespace pcx {
+
+// The longest file a frame can make: every byte of every row counted.
+inline constexpr std::size_t kMaxFileBytes = 128 + static_cast<std::size_t>(kHeight) * kMaxRowBytes + 1 + 768;
+
+class PcxFileBuffer {
+public:
+    // Throws std::invalid_argument when `path` does not run on this processor.
+    explicit PcxFileBuffer(RowEncoder path = fastest_row_encoder());
+
+    // The file's bytes, valid until the next encode or the buffer's end.
+    std::span<const std::uint8_t> encode(settings::ConstHalf pimagelow, settings::ConstHalf pimagehi);
+
+private:
+    struct alignas(64) Storage {
+        std::uint8_t bytes[kMaxFileBytes + kRowSlack];
+    };
+    RowEncoder path_;
+    std::unique_ptr<Storage> storage_;
+};
+
+}  // namespace pcx

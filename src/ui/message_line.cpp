@@ -1,0 +1,106 @@
+#include "ui/message_line.hpp"
+
+#include <numeric>
+#include <variant>
+#include <vector>
+
+#include "machine/vga/cp437.hpp"
+#include "ui/screen_layout.hpp"
+
+namespace ui {
+namespace {
+
+// The pieces of a message: literal text, and the filled-in arguments.
+struct Piece {
+    std::string cells;
+    int argument = -1;
+};
+
+std::vector<Piece> pieces_of(std::string_view format, std::initializer_list<console::Arg> args)
+{
+    std::string text = machine::cp437::from_utf8(format);
+    std::vector<Piece> out(1);
+    const console::Arg* next = args.begin();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char conversion = i + 1 < text.size() && text[i] == '%' ? text[i + 1] : '\0';
+        if (conversion == '%') {
+            out.back().cells += '%';
+            ++i;
+        } else if ((conversion == 'd' || conversion == 's') && next != args.end()) {
+            Piece arg;
+            arg.argument = static_cast<int>(next - args.begin());
+            if (const int* number = std::get_if<int>(next)) {
+                arg.cells = std::to_string(*number);
+            } else {
+                arg.cells = std::string(std::get<std::string_view>(*next));
+            }
+            out.push_back(std::move(arg));
+            out.emplace_back();
+            ++next;
+            ++i;
+        } else {
+            out.back().cells += text[i];
+        }
+    }
+    return out;
+}
+
+// Keeps `keep` cells of `text`: its start and its end, a little more of the end, where a
+// file name's number and extension are.
+std::string middle_cut(const std::string& text, std::size_t keep)
+{
+    std::size_t head = keep / 2;
+    std::size_t tail = keep - head;
+    return text.substr(0, head) + std::string(kEllipsis) + text.substr(text.size() - tail);
+}
+
+}  // namespace
+
+std::string fit_message(std::string_view format, std::initializer_list<console::Arg> args, int shorten)
+{
+    std::vector<Piece> pieces = pieces_of(format, args);
+    std::size_t total = std::accumulate(pieces.begin(), pieces.end(), std::size_t{0},
+                                        [](std::size_t sum, const Piece& p) { return sum + p.cells.size(); });
+    const auto width = static_cast<std::size_t>(kMessageWidth);
+    if (total > width && shorten >= 0) {
+        for (Piece& p : pieces) {
+            // Keeps at least two cells on either side of the cut, which still tells one
+            // file from another; a message still too long then loses its end.
+            constexpr std::size_t kLeast = 4;
+            std::size_t excess = total - width;
+            if (p.argument == shorten && p.cells.size() > kLeast + kEllipsis.size()) {
+                std::size_t keep = p.cells.size() >= excess + kEllipsis.size() + kLeast
+                                       ? p.cells.size() - excess - kEllipsis.size()
+                                       : kLeast;
+                total -= p.cells.size();
+                p.cells = middle_cut(p.cells, keep);
+                total += p.cells.size();
+            }
+        }
+    }
+    std::string out;
+    for (const Piece& p : pieces) {
+        out += p.cells;
+    }
+    if (out.size() > width) {
+        out.resize(width - kEllipsis.size());
+        out += kEllipsis;
+    }
+    return out;
+}
+
+void clear_message_line(console::Console& con)
+{
+    machine::TextScreen& screen = con.screen();
+    for (int column = kMessageLine.x - 1; column < machine::TextScreen::kColumns; ++column) {
+        screen.put(column, kMessageLine.y - 1, ' ');
+    }
+}
+
+void line_message(console::Console& con, std::string_view format, std::initializer_list<console::Arg> args, int shorten)
+{
+    std::string cells = fit_message(format, args, shorten);
+    message(con, kMessageLine, "%s", {std::string_view(cells)});
+}
+
+}  // namespace ui

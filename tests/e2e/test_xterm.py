@@ -1,0 +1,29 @@
+"""The real binary in xterm as a VT340 on a virtual X display: auto-detection picks sixel,
+the preview on a screenshot is the framebuffer through the DAC, and PC keys typed with
+xdotool give what a PC gives. Skipped, with the reason, only when the programs are missing."""
+import unittest
+
+from real_terminal_case import RealTerminal
+
+
+class XtermAsVt340(RealTerminal):
+    terminal = "xterm"
+
+    def test_m_shows_the_framebuffer_as_sixel_and_a_key_brings_the_text_back(self):
+        self.check_preview(b"\x1bP")
+
+    def test_pc_keys_typed_at_xterm(self):
+        # Alt-a is 0, 30 on a PC: nothing at the main screen, so Shift-F2 (0, 85: U) that
+        # follows reaches the main screen and asks for the prefix, typed on the keypad.
+        self.window.keys("alt+a", "shift+F2")
+        self.window.wait_for_output("Entrer les 3 premieres lettres")
+        self.window.keys("KP_1", "KP_2", "KP_3", "KP_Enter")
+        self.window.wait_for_output("terminée.")
+        self.assertEqual(sorted(p.name for p in (self.root / "capture").iterdir()), ["123001.pcx"])
+        self.assertNotIn(b"Entrer le nombre", self.window.output(), "Alt-a ran A")
+        self.window.keys("q", "y")
+        self.assertEqual(self.window.wait_for_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

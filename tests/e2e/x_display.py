@@ -1,0 +1,225 @@
+"""Runs the real framegrab binary in real terminal emulators (xterm as a VT340, kitty) on a
+private virtual X display, types at them with xdotool and takes screenshots.
+
+Each XDisplay starts its own Xvfb on a display number the server picks itself (-displayfd),
+so tests never touch a user's display and can run side by side; close() stops it. A
+TerminalWindow records what the terminal received (its log) and framegrab's exit status in
+a folder of its own, removed by close().
+"""
+import io
+import os
+import pathlib
+import select
+import shlex
+import shutil
+import subprocess
+import tempfile
+import time
+import uuid
+
+FRAMEGRAB = os.environ.get("FRAMEGRAB", "framegrab")
+
+NEEDED = {
+    "xterm": ("Xvfb", "xterm", "xdotool", "import"),
+    "kitty": ("Xvfb", "kitty", "xdotool", "import"),
+}
+
+
+def missing_programs(terminal):
+    """The programs a test in this terminal needs that are not installed."""
+    return [p for p in NEEDED[terminal] if shutil.which(p) is None]
+
+
+class XDisplay:
+    def __init__(self, width=1024, height=768, timeout=30.0):
+        read_end, write_end = os.pipe()
+        try:
+            self.server = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
+                 "-noreset"],
+                pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        finally:
+            os.close(write_end)
+        try:
+            number = b""
+            deadline = time.monotonic() + timeout
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or not select.select([read_end], [], [], left)[0]:
+                    raise RuntimeError("Xvfb did not say which display it took")
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    raise RuntimeError("Xvfb ended before it took a display")
+                number += chunk
+        except BaseException:
+            self.close()
+            raise
+        finally:
+            os.close(read_end)
+        self.name = ":" + number.decode().strip()
+
+    @property
+    def env(self):
+        env = dict(os.environ, DISPLAY=self.name)
+        env.pop("WAYLAND_DISPLAY", None)
+        return env
+
+    def run(self, *command, **kwargs):
+        return subprocess.run(list(command), env=self.env, capture_output=True, check=False, **kwargs)
+
+    def screenshot(self):
+        """The whole screen as a PIL image (RGB)."""
+        from PIL import Image
+        png = self.run("import", "-window", "root", "png:-").stdout
+        return Image.open(io.BytesIO(png)).convert("RGB")
+
+    def close(self):
+        if self.server.poll() is None:
+            self.server.terminate()
+            try:
+                self.server.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.server.kill()
+                self.server.wait()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+class TerminalWindow:
+    """framegrab with `args` in an 80 x 25 window of `terminal` ("xterm" or "kitty")."""
+
+    def __init__(self, display, terminal, *args, cwd=None, env=None):
+        self.display = display
+        self.work = pathlib.Path(tempfile.mkdtemp(prefix="framegrab-x-"))
+        self.log = self.work / "log"
+        self.title = f"framegrab-{uuid.uuid4().hex[:12]}"
+        w = shlex.quote(str(self.work))
+        assigns = " ".join(f"{k}={shlex.quote(v)}" for k, v in (env or {}).items())
+        command = " ".join(shlex.quote(a) for a in [FRAMEGRAB, *args])
+        script = (f"cd {shlex.quote(str(cwd or self.work))}; env {assigns} {command} 2> {w}/stderr; "
+                  f"echo $? > {w}/status; exec sleep 3600")
+        run_env = display.env
+        if terminal == "xterm":
+            resources = {"decTerminalID": "vt340", "numColorRegisters": "256", "metaSendsEscape": "true",
+                         "logFile": str(self.log)}
+            # A font with the screens' box and arrow glyphs; the default fixed font lacks them.
+            argv = ["xterm", "-ti", "vt340", "-fa", "DejaVu Sans Mono", "-fs", "9", "-bg", "black", "-fg", "white",
+                    "-geometry", "80x25+0+0",
+                    "-title", self.title, "-l", "-lf", str(self.log)]
+            for name, value in resources.items():
+                argv += ["-xrm", f"XTerm*{name}: {value}"]
+            argv += ["-e", "sh", "-c", script]
+        elif terminal == "kitty":
+            # No GPU on a virtual display: Mesa's software OpenGL.
+            run_env["LIBGL_ALWAYS_SOFTWARE"] = "1"
+            argv = ["kitty", "--config", "NONE", "--title", self.title, "--dump-bytes", str(self.log),
+                    "-o", "initial_window_width=80c", "-o", "initial_window_height=25c",
+                    "-o", "remember_window_size=no", "-o", "background=#000000", "-o", "foreground=#ffffff",
+                    "-o", "cursor_blink_interval=0", "sh", "-c", script]
+        else:
+            raise ValueError(terminal)
+        with open(self.work / "terminal-stderr", "wb") as terminal_stderr:
+            self.process = subprocess.Popen(argv, env=run_env, cwd=self.work, stdout=subprocess.DEVNULL,
+                                            stderr=terminal_stderr)
+        self._window = None
+
+    # --- reading -------------------------------------------------------------------
+
+    def output(self):
+        """Every byte the terminal received so far."""
+        try:
+            return self.log.read_bytes()
+        except FileNotFoundError:
+            return b""
+
+    def wait_for_output(self, text, since=0, timeout=30.0):
+        """Waits until `text` (str or bytes) arrives after byte `since`; the log is the proof."""
+        data = text.encode() if isinstance(text, str) else text
+        deadline = time.monotonic() + timeout
+        while data not in self.output()[since:]:
+            if time.monotonic() > deadline:
+                raise AssertionError(f"timed out waiting for {text!r} from framegrab; stderr: {self.stderr()}")
+            time.sleep(0.05)
+
+    def mark(self):
+        return len(self.output())
+
+    def stderr(self):
+        path = self.work / "stderr"
+        return path.read_text(errors="replace") if path.exists() else ""
+
+    def wait_for_exit(self, timeout=30.0):
+        status = self.work / "status"
+        deadline = time.monotonic() + timeout
+        while not status.exists() or not status.read_text().strip():
+            if time.monotonic() > deadline:
+                raise AssertionError("framegrab did not exit")
+            time.sleep(0.05)
+        return int(status.read_text())
+
+    def screenshot(self):
+        return self.display.screenshot()
+
+    def wait_for_screen(self, predicate, timeout=30.0, what="the screen"):
+        """Polls screenshots until predicate(image) holds; returns that image."""
+        deadline = time.monotonic() + timeout
+        while True:
+            image = self.screenshot()
+            if predicate(image):
+                return image
+            if time.monotonic() > deadline:
+                keep_screenshot(image, f"timed-out-{self.title}")
+                raise AssertionError(f"timed out waiting for {what}")
+            time.sleep(0.2)
+
+    # --- typing --------------------------------------------------------------------
+
+    def window(self, timeout=30.0):
+        if self._window is None:
+            deadline = time.monotonic() + timeout
+            while True:
+                found = self.display.run("xdotool", "search", "--name", self.title, text=True).stdout.split()
+                if found:
+                    self._window = found[0]
+                    break
+                if time.monotonic() > deadline:
+                    raise AssertionError(f"no window named {self.title}")
+                time.sleep(0.1)
+        return self._window
+
+    def keys(self, *names):
+        """X key names as xdotool knows them (m, KP_1, shift+F2, alt+a), typed in turn."""
+        window = self.window()
+        self.display.run("xdotool", "windowfocus", "--sync", window)
+        for name in names:
+            self.display.run("xdotool", "key", "--delay", "30", name)
+
+    # --- ending ----------------------------------------------------------------------
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+
+def keep_screenshot(image, name):
+    """Saves a screenshot for people to look at, only when FRAMEGRAB_SCREENSHOTS names a folder."""
+    folder = os.environ.get("FRAMEGRAB_SCREENSHOTS")
+    if folder:
+        image.save(pathlib.Path(folder) / f"{name}.png")
+
+
+def picture_box(image, threshold=24):
+    """The bounding box (left, top, right, bottom) of what is lighter than the black
+    background, or None."""
+    mask = image.convert("L").point(lambda v: 255 if v > threshold else 0)
+    return mask.getbbox()

@@ -1,0 +1,62 @@
+"""The Debian package: CPack builds it from this build tree, it unpacks into a temporary
+root and the unpacked framegrab runs; lintian finds no error in it; one version throughout."""
+import os
+import pathlib
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+CPACK_CONFIG = os.environ["CPACK_CONFIG"]
+VERSION = os.environ["FRAMEGRAB_VERSION"]
+
+
+@unittest.skipUnless(shutil.which("cpack") and shutil.which("dpkg-deb"), "cpack and dpkg-deb are needed")
+class DebianPackage(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = pathlib.Path(tempfile.mkdtemp(prefix="framegrab-package-"))
+        try:
+            subprocess.run(["cpack", "-G", "DEB", "--config", CPACK_CONFIG, "-B", str(cls.work)], check=True,
+                           capture_output=True, text=True)
+            [cls.deb] = cls.work.glob("framegrab_*.deb")
+        except BaseException:
+            shutil.rmtree(cls.work, ignore_errors=True)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def field(self, name):
+        return subprocess.run(["dpkg-deb", "-f", str(self.deb), name], check=True, capture_output=True,
+                              text=True).stdout.strip()
+
+    def test_it_unpacks_and_the_unpacked_framegrab_runs(self):
+        root = self.work / "root"
+        subprocess.run(["dpkg", "-x", str(self.deb), str(root)], check=True)
+        version = subprocess.run([str(root / "usr/bin/framegrab"), "--version"], check=True, capture_output=True,
+                                 text=True, stdin=subprocess.DEVNULL)
+        self.assertEqual(version.stdout, f"framegrab {VERSION}\n")
+        for path in ("usr/share/man/man1/framegrab.1.gz", "usr/share/doc/framegrab/README.md",
+                     "usr/share/doc/framegrab/copyright", "usr/share/doc/framegrab/changelog.gz"):
+            self.assertTrue((root / path).is_file(), path)
+        self.assertIn("MIT License", (root / "usr/share/doc/framegrab/copyright").read_text())
+
+    def test_control_fields(self):
+        self.assertEqual(self.field("Version"), VERSION)
+        self.assertEqual(self.field("Package"), "framegrab")
+        depends = self.field("Depends")
+        for library in ("libavcodec", "libavformat", "libswscale", "libncursesw", "libchafa"):
+            self.assertIn(library, depends, "worked out by dpkg-shlibdeps")
+
+    @unittest.skipUnless(shutil.which("lintian"), "lintian is needed")
+    def test_lintian_finds_no_error(self):
+        result = subprocess.run(["lintian", "--no-tag-display-limit", str(self.deb)], capture_output=True, text=True)
+        tags = result.stdout.splitlines()
+        print("\n".join(tags) or "lintian: no tags")
+        self.assertEqual([t for t in tags if t.startswith("E:")], [], result.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
