@@ -9,7 +9,7 @@ import pathlib
 import re
 import sys
 
-MACHINE = {"machine", "machine/bus", "machine/vga", "machine/files", "machine/card", "machine/terminal"}
+MACHINE = {"machine", "machine/bus", "machine/vga", "machine/files", "machine/card", "machine/terminal", "machine/window", "machine/status"}
 ALLOWED = {
     "format": set(),
     "settings": set(),
@@ -19,6 +19,8 @@ ALLOWED = {
     "machine/files": {"machine", "machine/vga"},
     "machine/card": {"machine", "machine/bus", "format"},
     "machine/terminal": {"machine", "machine/vga"},
+    "machine/window": {"machine", "machine/vga", "machine/card"},
+    "machine/status": {"machine"},
     "console": MACHINE,
     "ui": {"console", "settings"} | MACHINE,
     "card": {"ui", "console", "settings"} | MACHINE,

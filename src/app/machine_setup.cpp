@@ -1,5 +1,6 @@
 #include "app/machine_setup.hpp"
 
+#include "app/window_setup.hpp"
 #include "machine/card/host_ports.hpp"
 #include "machine/card/privileges.hpp"
 #include "machine/card/sim_card.hpp"
@@ -32,6 +33,7 @@ bool add_simulated_card(Machine& m, const Options& options, std::string& error)
     machine::SimCard::Config config{options.sim_base, timing_of(options.timing), options.sim_fail_after};
     auto card = std::make_unique<machine::SimCard>(config, std::move(source), m.clock);
     card->attach(m.bus);
+    m.sim_card = card.get();
     m.devices.push_back(std::move(card));
     return true;
 }
@@ -61,14 +63,19 @@ std::unique_ptr<Machine> build_machine(const Options& options, std::string& erro
     return m;
 }
 
-std::unique_ptr<machine::terminal::PicturePresenter> make_picture_presenter(const Options& options,
-                                                                            std::string& typed_ahead)
+std::unique_ptr<machine::terminal::PicturePresenter>
+make_picture_presenter(const Options& options, machine::window::WindowThread* windows, std::string& typed_ahead)
 {
     typed_ahead.clear();
     namespace term = machine::terminal;
     std::optional<term::PictureForm> form;
     switch (options.preview) {
     case PreviewForm::none:
+        return std::make_unique<term::NoPicture>();
+    case PreviewForm::window:
+        if (windows != nullptr) {
+            return std::make_unique<WindowPicture>(*windows);
+        }
         return std::make_unique<term::NoPicture>();
     case PreviewForm::sixel:
         form = term::PictureForm::sixel;

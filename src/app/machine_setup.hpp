@@ -11,6 +11,11 @@
 #include "machine/clock.hpp"
 #include "machine/terminal/picture_presenter.hpp"
 #include "machine/vga/vga.hpp"
+#include "machine/window/window_thread.hpp"
+
+namespace machine {
+class SimCard;
+}
 
 namespace app {
 
@@ -18,14 +23,15 @@ struct Machine {
     machine::SteadyClock clock;
     machine::Vga vga;
     std::vector<std::unique_ptr<machine::PortDevice>> devices;
-    machine::PortBus bus;  // last, so that it goes before the devices it points to
+    machine::SimCard* sim_card = nullptr;  // one of the devices, when the card is simulated
+    machine::PortBus bus;                  // last, so that it goes before the devices it points to
 };
 
 std::unique_ptr<Machine> build_machine(const Options& options, std::string& error);
 
 // Chooses how the preview is shown; in automatic mode this asks the terminal, so it must
-// run before the terminal session is opened.
-std::unique_ptr<machine::terminal::PicturePresenter> make_picture_presenter(const Options& options,
-                                                                            std::string& typed_ahead);
+// run before the terminal session is opened. `windows` holds the preview window if asked for.
+std::unique_ptr<machine::terminal::PicturePresenter>
+make_picture_presenter(const Options& options, machine::window::WindowThread* windows, std::string& typed_ahead);
 
 }  // namespace app

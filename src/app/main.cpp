@@ -8,7 +8,11 @@
 #include "app/machine_setup.hpp"
 #include "app/main_loop.hpp"
 #include "app/options.hpp"
+#include "app/status_setup.hpp"
+#include "app/window_setup.hpp"
+#include "machine/status/status_tracker.hpp"
 #include "machine/stop_signal.hpp"
+#include "machine/terminal/status_line.hpp"
 #include "machine/terminal/terminal.hpp"
 #include "machine/terminal/terminal_session.hpp"
 
@@ -26,6 +30,12 @@ int run(const app::Options& options)
         std::cerr << "framegrab: " << error << '\n';
         return kMachineError;
     }
+    // Before the terminal is taken, so that a missing display is said plainly on stderr.
+    auto windows = app::open_windows(options, *machine, error);
+    if (!windows && !error.empty()) {
+        std::cerr << "framegrab: " << error << '\n';
+        return kMachineError;
+    }
     machine::install_stop_handlers();
     machine::terminal::ensure_utf8_locale();
     if (!machine::terminal::TerminalSession::usable(error)) {
@@ -33,7 +43,7 @@ int run(const app::Options& options)
         return kMachineError;
     }
     std::string typed_ahead;  // keys typed while the terminal was asked what it shows
-    auto picture = app::make_picture_presenter(options, typed_ahead);
+    auto picture = app::make_picture_presenter(options, windows.get(), typed_ahead);
     auto session = machine::terminal::TerminalSession::open(error);
     if (!session) {
         std::cerr << "framegrab: no usable terminal: " << error << '\n';
@@ -44,9 +54,14 @@ int run(const app::Options& options)
     settings::RunState state;
     settings::Frame frame;
     machine::DriveMap drives(options.drives);
-    app::Program program{con, state, frame, machine->bus, machine->vga, machine->clock, drives};
+    machine::terminal::StatusLine status_line;
+    machine::status::StatusTracker status(
+        machine->clock, status_line, [&] { return app::card_status(options, state); },
+        machine::terminal::StatusLine::width);
+    app::Program program{con, state, frame, machine->bus, machine->vga, machine->clock, drives, status};
     try {
         app::start_up(program);
+        status.start();
         app::main_loop(program);
     } catch (const machine::Stopped& stop) {
         session->restore();

@@ -140,9 +140,18 @@ const std::vector<OptionRow>& option_rows()
                         {"sixel", PreviewForm::sixel},
                         {"kitty", PreviewForm::kitty},
                         {"blocks", PreviewForm::blocks},
-                        {"none", PreviewForm::none}},
+                        {"none", PreviewForm::none},
+                        {"window", PreviewForm::window}},
                        p.options.preview)) {
-                 e = "--preview must be auto, sixel, kitty, blocks or none";
+                 e = "--preview must be auto, sixel, kitty, blocks, none or window";
+                 return false;
+             }
+             return true;
+         }},
+        {"monitor", 0, true,
+         [](std::string_view v, ParsedCommandLine& p, std::string& e) {
+             if (!pick(v, {{"window", MonitorKind::window}, {"none", MonitorKind::none}}, p.options.monitor)) {
+                 e = "--monitor must be window or none";
                  return false;
              }
              return true;
@@ -255,6 +264,9 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
     if (!first_error.empty()) {
         return fail(first_error + " (see --help)");
     }
+    if (parsed.options.monitor == MonitorKind::window && parsed.options.card == CardKind::isa) {
+        return fail("--monitor=window needs the simulated card: the real card has its own monitor");
+    }
     return parsed;
 }
 
@@ -282,7 +294,10 @@ Options take their value as in --timing=pal or --timing pal; -- ends them:
   --drive=L:FOLDER   the host folder that DOS drive L: stands for
                      (default: C: is the current directory)
   --preview=FORM     how the preview picture is shown: auto (default),
-                     sixel, kitty, blocks, or none
+                     sixel, kitty, blocks, none, or window (an SDL window)
+  --monitor=MONITOR  window: the simulated card's video output in a window of
+                     its own, live or frozen, as the card's control monitor;
+                     none (default)
   -h, --help         show this help and exit
   -V, --version      show the version and exit
 
@@ -296,7 +311,8 @@ Keys on the main screen:
   Q   quit
 
 Exit status: 0 after the operator quits, 1 for a machine that cannot be used
-(no terminal, no port access, an unreadable source), 2 for a bad command line.
+(no terminal, no port access, an unreadable source, no display for a window),
+2 for a bad command line.
 )";
 }
 

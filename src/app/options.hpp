@@ -11,7 +11,8 @@ namespace app {
 
 enum class CardKind { sim, isa };
 enum class Timing { pal, ntsc, instant };
-enum class PreviewForm { automatic, sixel, kitty, blocks, none };
+enum class PreviewForm { automatic, sixel, kitty, blocks, none, window };
+enum class MonitorKind { none, window };
 
 struct Options {
     CardKind card = CardKind::sim;
@@ -21,6 +22,7 @@ struct Options {
     Timing timing = Timing::pal;
     std::map<char, std::string> drives;  // upper-case DOS drive letter -> host folder
     PreviewForm preview = PreviewForm::automatic;
+    MonitorKind monitor = MonitorKind::none;
 };
 
 struct ParsedCommandLine {

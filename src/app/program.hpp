@@ -5,6 +5,7 @@
 #include "machine/bus/port_bus.hpp"
 #include "machine/clock.hpp"
 #include "machine/files/dos_paths.hpp"
+#include "machine/status_report.hpp"
 #include "machine/vga/vga.hpp"
 #include "settings/frame.hpp"
 #include "settings/run_state.hpp"
@@ -19,6 +20,7 @@ struct Program {
     machine::Vga& vga;
     const machine::Clock& clock;
     const machine::DriveMap& drives;
+    machine::StatusReport& status = machine::no_status_report();
 };
 
 }  // namespace app

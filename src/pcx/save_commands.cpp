@@ -31,6 +31,12 @@ void show_failure(console::Console& con, const SaveResult& result, std::optional
     }
 }
 
+// Where a saved file is on the host, for the status line; empty for none.
+std::string host_path_of(const machine::DriveMap& drives, const SaveResult& saved)
+{
+    return saved.ok ? drives.resolve(saved.fichier).host_path() : std::string();
+}
+
 void completion(console::Console& con, std::string_view text, std::initializer_list<console::Arg> args)
 {
     ui::blank_input_line(con);
@@ -50,6 +56,7 @@ void save_one_command(SaveContext c)
         show_failure(c.con, result);
         return;
     }
+    c.status.file_written(host_path_of(c.drives, result));
     completion(c.con, "Enregistrement de l'image dans %s terminée.", {std::string_view(c.state.the_path)});
 }
 
@@ -107,6 +114,7 @@ public:
     }
 
     int saved() const { return saved_; }
+    const SaveResult& last() const { return last_; }
     const SaveResult& failure() const { return failure_; }
 
 private:
@@ -150,6 +158,8 @@ void acquire_series_command(SaveContext c, card::CardLink card)
     int next = 0;
     SeriesSaves saves(c.drives);
     bool card_answered = true;
+    int reported = 0;  // files written as far as the status line knows
+    c.status.series_progress(0, c.state.nb_bcle);
     for (int boucle = 1; boucle <= c.state.nb_bcle; ++boucle) {
         if (!card::lecture_sram(card, c.state, c.frame.low(), c.frame.hi())) {
             card_answered = false;
@@ -160,9 +170,14 @@ void acquire_series_command(SaveContext c, card::CardLink card)
         if (!saves.settle() || !saves.save(c.state, encoded[next])) {
             break;
         }
+        if (saves.saved() != reported) {
+            reported = saves.saved();
+            c.status.series_progress(reported, c.state.nb_bcle);
+        }
         next ^= 1;
     }
     bool all_saved = saves.settle() && saves.flush();
+    c.status.series_ended(host_path_of(c.drives, saves.last()));
     if (!all_saved) {
         show_failure(c.con, saves.failure(), saves.saved());
         return;

@@ -20,6 +20,7 @@ void back_to_main_screen(PreviewContext c)
 void show_no_answer(PreviewContext c)
 {
     back_to_main_screen(c);
+    c.status.preview_ended();
     card::show_no_answer(c.con, c.state);
 }
 
@@ -35,6 +36,7 @@ void single_frame_command(PreviewContext c)
     display(c.vga.framebuffer(), c.frame.low(), c.frame.hi());
     c.con.getch();  // one code: an extended key's second code goes to the main loop
     back_to_main_screen(c);
+    c.status.preview_ended();
     ui::message(c.con, ui::kMessageLine, "Visualisation terminée.");
     c.con.print_blanks(3, 6);
     c.con.print_blanks(5, 4);
@@ -53,11 +55,13 @@ long continuous_command(PreviewContext c)
             return shown;
         }
         display(c.vga.framebuffer(), c.frame.low(), c.frame.hi());
+        c.status.frame_shown();
         ++shown;
         // The count the operator sees is the true one; the 16-bit setting stops at its top.
         c.state.nb_bcle = static_cast<std::int16_t>(std::min<long>(shown, std::numeric_limits<std::int16_t>::max()));
     } while (!c.con.kbhit());  // the key is left for the main loop
     back_to_main_screen(c);
+    c.status.preview_ended();
     ui::message(c.con, ui::kMessageLine, "Visualisation de %d images terminée.", {static_cast<int>(shown)});
     c.con.print_blanks(3, 6);
     c.con.print_blanks(5);

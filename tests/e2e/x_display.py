@@ -109,14 +109,15 @@ class TerminalWindow:
             # A font with the screens' box and arrow glyphs; the default fixed font lacks them.
             argv = ["xterm", "-ti", "vt340", "-fa", "DejaVu Sans Mono", "-fs", "9", "-bg", "black", "-fg", "white",
                     "-geometry", "80x25+0+0",
-                    "-title", self.title, "-l", "-lf", str(self.log)]
+                    "-title", self.title, "-name", self.title, "-l", "-lf", str(self.log)]
             for name, value in resources.items():
                 argv += ["-xrm", f"XTerm*{name}: {value}"]
             argv += ["-e", "sh", "-c", script]
         elif terminal == "kitty":
             # No GPU on a virtual display: Mesa's software OpenGL.
             run_env["LIBGL_ALWAYS_SOFTWARE"] = "1"
-            argv = ["kitty", "--config", "NONE", "--title", self.title, "--dump-bytes", str(self.log),
+            argv = ["kitty", "--config", "NONE", "--title", self.title, "--name", self.title,
+                    "--dump-bytes", str(self.log),
                     "-o", "initial_window_width=80c", "-o", "initial_window_height=25c",
                     "-o", "remember_window_size=no", "-o", "background=#000000", "-o", "foreground=#ffffff",
                     "-o", "cursor_blink_interval=0", "sh", "-c", script]
@@ -182,7 +183,8 @@ class TerminalWindow:
         if self._window is None:
             deadline = time.monotonic() + timeout
             while True:
-                found = self.display.run("xdotool", "search", "--name", self.title, text=True).stdout.split()
+                # By its instance name: framegrab's status line takes the title over.
+                found = self.display.run("xdotool", "search", "--classname", self.title, text=True).stdout.split()
                 if found:
                     self._window = found[0]
                     break

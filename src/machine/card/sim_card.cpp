@@ -18,7 +18,8 @@ constexpr std::chrono::microseconds kStatusYield{200};
 }  // namespace
 
 SimCard::SimCard(Config config, std::unique_ptr<VideoSource> source, const Clock& clock)
-    : config_(config), source_(std::move(source)), clock_(clock), memory_(std::make_unique<Memory>())
+    : config_(config), source_(std::move(source)), clock_(clock), output_(*source_, config_.timing, clock_),
+      memory_(std::make_unique<Memory>())
 {
 }
 
@@ -36,6 +37,7 @@ void SimCard::freeze_picture()
     source_->render(frame, CardPicture(memory_->bytes));
     live_frame_.reset();
     ++frames_frozen_;
+    output_.show_frozen(frame, memory_->bytes);
 }
 
 std::uint8_t SimCard::status()
@@ -167,6 +169,11 @@ void SimCard::change_mode(std::uint8_t value)
             // Back to normal, the card digitises a new frame before it reports ready again:
             // two freezes never hold the same frame.
             ready_frame_ = config_.timing.frame_at(clock_.now()) + 1;
+        }
+        if (dead_) {
+            output_.show_nothing();
+        } else {
+            output_.show_live();
         }
         update_read_pointer();
         return;

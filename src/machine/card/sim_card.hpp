@@ -11,6 +11,7 @@
 #include <span>
 
 #include "machine/bus/port_bus.hpp"
+#include "machine/card/video_output.hpp"
 #include "machine/card/video_source.hpp"
 #include "machine/card/video_timing.hpp"
 #include "machine/clock.hpp"
@@ -37,6 +38,8 @@ public:
     bool frozen() const { return (command_ & 0x80) != 0; }
     bool dead() const { return dead_; }
     long frames_frozen() const { return frames_frozen_; }
+    // What a control monitor shows, read from any thread.
+    const VideoOutput& video_output() const { return output_; }
 
     // Everything the card holds but its picture, so that tests can tell two cards apart.
     struct State {
@@ -74,6 +77,7 @@ private:
     Config config_;
     std::unique_ptr<VideoSource> source_;
     const Clock& clock_;
+    VideoOutput output_;
     // On a cache line boundary: a row is copied out of it at a time.
     struct alignas(64) Memory {
         std::array<std::uint8_t, static_cast<std::size_t>(kCardWidth) * kCardHeight> bytes{};

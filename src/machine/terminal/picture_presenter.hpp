@@ -15,6 +15,8 @@ public:
     virtual void show(const Vga& vga, int columns, int rows) = 0;
     // Removes what show() left on the terminal, before the text screen comes back.
     virtual void wipe() = 0;
+    // False when the picture goes elsewhere (a window) and the terminal keeps the text.
+    virtual bool in_terminal() const { return true; }
 };
 
 // Keeps the picture in the adapter only: for tests, benchmarks and terminals that show none.

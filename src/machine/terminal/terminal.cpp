@@ -1,5 +1,6 @@
 #include "machine/terminal/terminal.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ncurses.h>
@@ -114,7 +115,7 @@ void Terminal::draw(bool force_picture)
         if (shown_mode_ == VideoMode::graphics13) {
             picture_->wipe();
             clearok(stdscr, TRUE);
-        } else {
+        } else if (picture_->in_terminal()) {
             erase();
             curs_set(0);
             ::refresh();
@@ -129,7 +130,11 @@ void Terminal::draw(bool force_picture)
     Clock::duration now = clock_.now();
     if (force_picture || now - last_picture_ >= kPictureInterval) {
         last_picture_ = now;
-        picture_->show(vga_, COLS, LINES);
+        if (!picture_->in_terminal()) {
+            draw_text();  // the picture is in a window: the terminal keeps the text screen
+        }
+        // The picture stays where the text screen is: the row below is the status line's.
+        picture_->show(vga_, COLS, std::min(LINES, TextScreen::kRows));
     }
 }
 

@@ -1,0 +1,21 @@
+#include "app/window_setup.hpp"
+
+#include "machine/card/sim_card.hpp"
+
+namespace app {
+
+std::unique_ptr<machine::window::WindowThread> open_windows(const Options& options, const Machine& m,
+                                                            std::string& error)
+{
+    machine::window::WindowThread::Wanted wanted;
+    if (options.monitor == MonitorKind::window && m.sim_card != nullptr) {
+        wanted.monitor = &m.sim_card->video_output();
+    }
+    wanted.preview = options.preview == PreviewForm::window;
+    if (wanted.monitor == nullptr && !wanted.preview) {
+        return nullptr;
+    }
+    return machine::window::WindowThread::start(wanted, error);
+}
+
+}  // namespace app

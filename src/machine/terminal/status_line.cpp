@@ -1,0 +1,112 @@
+#include "machine/terminal/status_line.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+#include <ncurses.h>
+#include <unistd.h>
+
+#include "machine/vga/text_screen.hpp"
+
+namespace machine::terminal {
+namespace {
+
+// Saves the title that was there and gives it back on the way out (xterm's title stack;
+// terminals without one ignore both).
+constexpr std::string_view kPushTitle = "\033[22;2t";
+constexpr std::string_view kPopTitle = "\033[23;2t";
+// The title is the only status a terminal without a row to spare gets; a longer one is
+// cut by the terminal itself.
+constexpr int kTitleColumns = 200;
+
+bool has_row_below()
+{
+    return LINES >= TextScreen::kRows + 1;
+}
+
+void write_all(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (n <= 0) {
+            return;  // a title is not worth blocking or failing for
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+std::string terminfo_string(const char* name)
+{
+    const char* value = tigetstr(name);
+    // terminfo answers (char*)-1 for a name that is not a string capability.
+    if (value == nullptr || reinterpret_cast<std::intptr_t>(value) == -1) {
+        return {};
+    }
+    return value;
+}
+
+}  // namespace
+
+bool title_by_osc2(std::string_view term)
+{
+    constexpr std::string_view kKnown[] = {"xterm", "rxvt",  "screen",  "tmux", "kitty",   "alacritty", "foot",
+                                           "vte",   "gnome", "konsole", "st-",  "wezterm", "contour",   "putty"};
+    return std::any_of(std::begin(kKnown), std::end(kKnown),
+                       [&](std::string_view known) { return term.substr(0, known.size()) == known; });
+}
+
+StatusLine::StatusLine()
+{
+    std::string to_status = terminfo_string("tsl");
+    std::string from_status = terminfo_string("fsl");
+    const char* term = std::getenv("TERM");
+    if (!to_status.empty() && !from_status.empty() && to_status.find('%') == std::string::npos) {
+        title_start_ = to_status;
+        title_end_ = from_status;
+    } else if (term != nullptr && title_by_osc2(term)) {
+        title_start_ = "\033]2;";
+        title_end_ = "\a";
+    }
+}
+
+StatusLine::~StatusLine()
+{
+    if (title_set_) {
+        write_all(kPopTitle);
+    }
+}
+
+int StatusLine::width()
+{
+    return has_row_below() ? COLS : kTitleColumns;
+}
+
+void StatusLine::show(const std::string& utf8)
+{
+    if (!has_row_below()) {
+        show_in_title(utf8);
+        return;
+    }
+    int row = 0;
+    int column = 0;
+    getyx(stdscr, row, column);
+    mvaddnstr(TextScreen::kRows, 0, utf8.c_str(), static_cast<int>(utf8.size()));
+    clrtoeol();
+    move(row, column);  // the text screen's cursor stays where the program put it
+    ::refresh();
+}
+
+void StatusLine::show_in_title(const std::string& utf8)
+{
+    if (title_start_.empty()) {
+        return;
+    }
+    if (!title_set_) {
+        write_all(kPushTitle);
+        title_set_ = true;
+    }
+    write_all(title_start_ + utf8 + title_end_);
+}
+
+}  // namespace machine::terminal

@@ -1,0 +1,36 @@
+// The status text in the user's terminal: on the row below the 80 x 25 screen when the
+// terminal has one, else in the terminal's title where it has one, else nowhere.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "machine/status_report.hpp"
+
+namespace machine::terminal {
+
+// Terminals known to take OSC 2 for their title, for those whose terminfo does not say so.
+bool title_by_osc2(std::string_view term);
+
+class StatusLine final : public StatusSink {
+public:
+    // Needs an open TerminalSession for as long as it is used.
+    StatusLine();
+    ~StatusLine() override;
+    StatusLine(const StatusLine&) = delete;
+    StatusLine& operator=(const StatusLine&) = delete;
+
+    void show(const std::string& utf8) override;
+
+    // The width the text may take where it goes now.
+    static int width();
+
+private:
+    void show_in_title(const std::string& utf8);
+
+    std::string title_start_;  // empty: the terminal has no title we can set
+    std::string title_end_;
+    bool title_set_ = false;
+};
+
+}  // namespace machine::terminal

@@ -1,0 +1,201 @@
+"""The control monitor and the preview window, through the real binary in tmux with its
+windows on an Xvfb server of the test's own."""
+import io
+import os
+import pathlib
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from PIL import Image
+
+from tmux_driver import FRAMEGRAB, Session, main_screen_shown, message_line
+
+X_CLOSE_WINDOW = os.environ["X_CLOSE_WINDOW"]
+LIVE = "framegrab — moniteur de contrôle — live"
+FROZEN = "framegrab — moniteur de contrôle — figée"
+PREVIEW = "framegrab — visualisation"
+FREEZE = "Image figée  :  G = retour en mode normal."
+
+
+class Xvfb:
+    """An X server on a display number it picks itself among the free ones."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as numbers:
+            number = numbers.readline().strip()  # written once the server accepts clients
+        if not number:
+            self.stop()
+            raise RuntimeError("Xvfb did not start")
+        self.display = f":{number}"
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+    def run(self, *command, **kwargs):
+        env = dict(os.environ, DISPLAY=self.display)
+        return subprocess.run(list(command), env=env, capture_output=True, check=False, **kwargs)
+
+    def window_named(self, name, timeout=20.0):
+        """The id of the one window titled `name`, once it is mapped."""
+        # xdotool's patterns do not match beyond ASCII: look for the ASCII start, then compare.
+        ascii_part = name.encode().split(b"\xe2")[0].strip().decode()
+        deadline = time.monotonic() + timeout
+        while True:
+            found = self.run("xdotool", "search", "--onlyvisible", "--name", f"^{ascii_part}").stdout.split()
+            named = [w.decode() for w in found if self.title(w.decode()) == name]
+            if named:
+                return named[0]
+            if time.monotonic() > deadline:
+                raise AssertionError(f"no window titled {name!r}")
+            time.sleep(0.05)
+
+    def title(self, window):
+        return self.run("xdotool", "getwindowname", window).stdout.decode().strip()
+
+    def wait_for_title(self, window, title, timeout=20.0):
+        deadline = time.monotonic() + timeout
+        while self.title(window) != title:
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the window's title stayed {self.title(window)!r}, not {title!r}")
+            time.sleep(0.05)
+
+    def screenshot(self, window):
+        png = self.run("import", "-window", window, "png:-").stdout
+        return Image.open(io.BytesIO(png)).convert("RGB")
+
+    def visible(self, window):
+        return b"IsViewable" in self.run("xwininfo", "-id", window).stdout
+
+
+def wait_until(predicate, what, timeout=20.0):
+    deadline = time.monotonic() + timeout
+    while not predicate():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(0.05)
+
+
+class WindowTest(unittest.TestCase):
+    def setUp(self):
+        self.x = Xvfb()
+        self.addCleanup(self.x.stop)
+
+    def start(self, *args):
+        s = Session(*args, env={"DISPLAY": self.x.display}, unset=("WAYLAND_DISPLAY",))
+        self.addCleanup(shutil.rmtree, s.work, ignore_errors=True)
+        self.addCleanup(s.close)
+        s.wait_for(main_screen_shown)
+        return s
+
+    def moving(self, window):
+        """Waits for the monitor to show two different pictures in turn."""
+        first = self.x.screenshot(window).tobytes()
+        wait_until(lambda: self.x.screenshot(window).tobytes() != first, "the monitor's picture to move")
+
+
+class ControlMonitor(WindowTest):
+    def test_live_frozen_by_g_and_live_again(self):
+        s = self.start("--preview=none", "--monitor=window")
+        window = self.x.window_named(LIVE)
+        self.assertEqual(self.x.screenshot(window).size, (640, 480))
+        self.moving(window)
+
+        s.keys("g")
+        s.wait_for(lambda r: message_line(r) == FREEZE, what="the freeze message")
+        self.x.wait_for_title(window, FROZEN)
+        held = self.x.screenshot(window)
+        time.sleep(0.5)  # the picture must stay the same over many frames
+        self.assertEqual(self.x.screenshot(window).tobytes(), held.tobytes())
+        # 4:3 inside 640 x 480 fills the window: no black bars, the chart's grey ramp across.
+        self.assertNotEqual(held.getpixel((639, 5)), (0, 0, 0))
+
+        s.keys("g")
+        s.wait_for(lambda r: message_line(r) == "Mode normal", what="Mode normal")
+        self.x.wait_for_title(window, LIVE)
+        self.moving(window)
+
+    def test_closing_the_monitor_leaves_the_program_running(self):
+        s = self.start("--preview=none", "--monitor=window")
+        window = self.x.window_named(LIVE)
+        self.x.run(X_CLOSE_WINDOW, window)
+        wait_until(lambda: not self.x.visible(window), "the monitor to close")
+        s.keys("g")
+        s.wait_for(lambda r: message_line(r) == FREEZE, what="the freeze message")
+        s.keys("q", "y")
+        self.assertEqual(s.wait_for_exit(), 0, s.stderr())
+        self.assertTrue(s.terminal_restored())
+
+
+class PreviewWindow(WindowTest):
+    def test_m_shows_the_framebuffer_through_the_dac_at_a_whole_scale(self):
+        work = pathlib.Path(tempfile.mkdtemp(prefix="framegrab-window-"))
+        self.addCleanup(shutil.rmtree, work)
+        frame = bytes(((x ^ y) * 7) & 0xFF for y in range(256) for x in range(512))
+        (work / "frame.pgm").write_bytes(b"P5\n512 256\n255\n" + frame)
+        s = self.start("--preview=window", "--timing=instant", f"--source={work / 'frame.pgm'}")
+        s.keys("m")
+        window = self.x.window_named(PREVIEW)
+        framebuffer = bytearray(320 * 200)
+        for r in range(64):
+            for c in range(256):
+                framebuffer[(r + 41) * 320 + c + 36] = frame[2 * r * 512 + 2 * c] // 4
+                framebuffer[(r + 105) * 320 + c + 36] = frame[65536 + 2 * r * 512 + 2 * c] // 4
+        expected = Image.frombytes("L", (320, 200), bytes((v * 255 + 31) // 63 for v in framebuffer)).convert("RGB")
+
+        def shows_the_picture():
+            shot = self.x.screenshot(window)
+            scale = shot.width // 320
+            return (scale >= 1 and shot.size == (320 * scale, 200 * scale)
+                    and shot.tobytes() == expected.resize(shot.size, Image.NEAREST).tobytes())
+        wait_until(shows_the_picture, "the preview window to show the framebuffer")
+        self.assertTrue(main_screen_shown(s.screen()), "the terminal keeps the text screen")
+
+        s.keys("x")
+        rows = s.wait_for(main_screen_shown)
+        self.assertEqual(message_line(rows), "Visualisation terminée.")
+        wait_until(lambda: not self.x.visible(window), "the preview window to hide")
+
+
+class NoDisplay(unittest.TestCase):
+    def test_a_window_without_a_display_is_refused_before_the_terminal(self):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        for option in ("--monitor=window", "--preview=window"):
+            with self.subTest(option=option):
+                result = subprocess.run([FRAMEGRAB, option], env=env, stdin=subprocess.DEVNULL,
+                                        capture_output=True, text=True, check=False)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn("no display for a window", result.stderr)
+                self.assertEqual(result.stdout, "")
+
+    def test_a_display_that_does_not_answer_is_refused(self):
+        # A display number that no server holds: the socket folder has no such entry.
+        number = next(n for n in range(900, 1000) if not os.path.exists(f"/tmp/.X11-unix/X{n}"))
+        env = {k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}
+        env["DISPLAY"] = f":{number}"
+        result = subprocess.run([FRAMEGRAB, "--monitor=window"], env=env, stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True, check=False)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("no display for a window", result.stderr)
+
+    def test_the_real_card_has_its_own_monitor(self):
+        result = subprocess.run([FRAMEGRAB, "--card=isa", "--monitor=window"], stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True, check=False)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("the real card has its own monitor", result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
