@@ -1,6 +1,5 @@
 """The control monitor and the preview window, through the real binary in tmux with its
 windows on an Xvfb server of the test's own."""
-import io
 import os
 import pathlib
 import shutil
@@ -12,72 +11,13 @@ import unittest
 from PIL import Image
 
 from tmux_driver import FRAMEGRAB, Session, main_screen_shown, message_line
+from x_display import XDisplay
 
 X_CLOSE_WINDOW = os.environ["X_CLOSE_WINDOW"]
 LIVE = "framegrab — moniteur de contrôle — live"
 FROZEN = "framegrab — moniteur de contrôle — figée"
 PREVIEW = "framegrab — visualisation"
 FREEZE = "Image figée  :  G = retour en mode normal."
-
-
-class Xvfb:
-    """An X server on a display number it picks itself among the free ones."""
-
-    def __init__(self):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as numbers:
-            number = numbers.readline().strip()  # written once the server accepts clients
-        if not number:
-            self.stop()
-            raise RuntimeError("Xvfb did not start")
-        self.display = f":{number}"
-
-    def stop(self):
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-
-    def run(self, *command, **kwargs):
-        env = dict(os.environ, DISPLAY=self.display)
-        return subprocess.run(list(command), env=env, capture_output=True, check=False, **kwargs)
-
-    def window_named(self, name, timeout=20.0):
-        """The id of the one window titled `name`, once it is mapped."""
-        # xdotool's patterns do not match beyond ASCII: look for the ASCII start, then compare.
-        ascii_part = name.encode().split(b"\xe2")[0].strip().decode()
-        deadline = time.monotonic() + timeout
-        while True:
-            found = self.run("xdotool", "search", "--onlyvisible", "--name", f"^{ascii_part}").stdout.split()
-            named = [w.decode() for w in found if self.title(w.decode()) == name]
-            if named:
-                return named[0]
-            if time.monotonic() > deadline:
-                raise AssertionError(f"no window titled {name!r}")
-            time.sleep(0.05)
-
-    def title(self, window):
-        return self.run("xdotool", "getwindowname", window).stdout.decode().strip()
-
-    def wait_for_title(self, window, title, timeout=20.0):
-        deadline = time.monotonic() + timeout
-        while self.title(window) != title:
-            if time.monotonic() > deadline:
-                raise AssertionError(f"the window's title stayed {self.title(window)!r}, not {title!r}")
-            time.sleep(0.05)
-
-    def screenshot(self, window):
-        png = self.run("import", "-window", window, "png:-").stdout
-        return Image.open(io.BytesIO(png)).convert("RGB")
-
-    def visible(self, window):
-        return b"IsViewable" in self.run("xwininfo", "-id", window).stdout
 
 
 def wait_until(predicate, what, timeout=20.0):
@@ -90,11 +30,11 @@ def wait_until(predicate, what, timeout=20.0):
 
 class WindowTest(unittest.TestCase):
     def setUp(self):
-        self.x = Xvfb()
-        self.addCleanup(self.x.stop)
+        self.x = XDisplay(1280, 1024)
+        self.addCleanup(self.x.close)
 
     def start(self, *args):
-        s = Session(*args, env={"DISPLAY": self.x.display}, unset=("WAYLAND_DISPLAY",))
+        s = Session(*args, env={"DISPLAY": self.x.name}, unset=("WAYLAND_DISPLAY",))
         self.addCleanup(shutil.rmtree, s.work, ignore_errors=True)
         self.addCleanup(s.close)
         s.wait_for(main_screen_shown)

@@ -67,11 +67,38 @@ class XDisplay:
     def run(self, *command, **kwargs):
         return subprocess.run(list(command), env=self.env, capture_output=True, check=False, **kwargs)
 
-    def screenshot(self):
-        """The whole screen as a PIL image (RGB)."""
+    def screenshot(self, window="root"):
+        """The whole screen, or one window, as a PIL image (RGB)."""
         from PIL import Image
-        png = self.run("import", "-window", "root", "png:-").stdout
+        png = self.run("import", "-window", window, "png:-").stdout
         return Image.open(io.BytesIO(png)).convert("RGB")
+
+    def window_named(self, name, timeout=20.0):
+        """The id of the one window titled `name`, once it is mapped."""
+        # xdotool's patterns do not match beyond ASCII: look for the ASCII start, then compare.
+        ascii_part = name.encode().split(b"\xe2")[0].strip().decode()
+        deadline = time.monotonic() + timeout
+        while True:
+            found = self.run("xdotool", "search", "--onlyvisible", "--name", f"^{ascii_part}").stdout.split()
+            named = [w.decode() for w in found if self.title(w.decode()) == name]
+            if named:
+                return named[0]
+            if time.monotonic() > deadline:
+                raise AssertionError(f"no window titled {name!r}")
+            time.sleep(0.05)
+
+    def title(self, window):
+        return self.run("xdotool", "getwindowname", window).stdout.decode().strip()
+
+    def wait_for_title(self, window, title, timeout=20.0):
+        deadline = time.monotonic() + timeout
+        while self.title(window) != title:
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the window's title stayed {self.title(window)!r}, not {title!r}")
+            time.sleep(0.05)
+
+    def visible(self, window):
+        return b"IsViewable" in self.run("xwininfo", "-id", window).stdout
 
     def close(self):
         if self.server.poll() is None:
