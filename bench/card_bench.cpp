@@ -5,23 +5,11 @@
 #include "machine/bus/port_bus.hpp"
 #include "machine/card/sim_card.hpp"
 #include "machine/clock.hpp"
+#include "read_frames.hpp"
 
 namespace {
 
-void read_frames(benchmark::State& state, std::unique_ptr<machine::VideoSource> source)
-{
-    machine::SteadyClock clock;
-    machine::PortBus bus;
-    machine::SimCard sim({768, machine::VideoTiming::instant(), std::nullopt}, std::move(source), clock);
-    sim.attach(bus);
-    settings::RunState run;
-    settings::Frame frame;
-    for (auto _ : state) {
-        bool ok = card::lecture_sram({bus, clock}, run, frame.low(), frame.hi());
-        benchmark::DoNotOptimize(ok);
-        benchmark::DoNotOptimize(frame.imagehi.data());
-    }
-}
+using bench::read_frames;
 
 // With the moving test chart, drawn anew for every frame.
 void BM_LectureSramSimulatedCard(benchmark::State& state)

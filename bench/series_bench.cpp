@@ -5,66 +5,34 @@
 // The folder is $FRAMEGRAB_BENCH_DIR, else $TMPDIR, else /tmp.
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <string>
 #include <unistd.h>
 #include <vector>
 
-#include "console/console.hpp"
-#include "machine/bus/port_bus.hpp"
 #include "machine/card/sim_card.hpp"
-#include "machine/clock.hpp"
-#include "machine/files/dos_paths.hpp"
 #include "machine/files/file_bytes.hpp"
-#include "machine/keyboard.hpp"
-#include "machine/vga/display.hpp"
-#include "machine/vga/vga.hpp"
 #include "pcx/frame_encoder.hpp"
 #include "pcx/sauvegarde.hpp"
-#include "pcx/save_commands.hpp"
+#include "series_machine.hpp"
+#include "settings/frame.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kImages = 999;
-
-fs::path bench_folder(const char* leaf)
-{
-    const char* given = std::getenv("FRAMEGRAB_BENCH_DIR");
-    if (given == nullptr) {
-        given = std::getenv("TMPDIR");
-    }
-    return fs::path(given != nullptr ? given : "/tmp") / leaf;
-}
+using bench::bench_folder;
+constexpr int kImages = bench::SeriesMachine::kImages;
 
 void BM_Series999(benchmark::State& state)
 {
-    fs::path dir = bench_folder("framegrab-series-bench");
-    machine::SteadyClock clock;
-    machine::PortBus bus;
-    machine::SimCard sim({768, machine::VideoTiming::instant(), std::nullopt}, std::make_unique<machine::TestChart>(),
-                         clock);
-    sim.attach(bus);
-    machine::Vga vga;
-    machine::NullDisplay display;
-    machine::DriveMap drives({{'C', dir.string()}});
+    bench::SeriesMachine m(bench_folder("framegrab-series-bench"));
     for (auto _ : state) {
         state.PauseTiming();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        machine::ScriptedKeyboard keyboard;
-        keyboard.type("999\nabc\ny");
-        console::Console con(vga, keyboard, display);
-        settings::RunState run;
-        run.the_path = "C:/";
-        settings::Frame frame;
+        m.fresh_folder();
         state.ResumeTiming();
-        pcx::acquire_series_command({con, run, frame, drives}, {bus, clock});
+        m.series();
     }
-    fs::remove_all(dir);
     state.counters["ms_per_image"] =
         benchmark::Counter(kImages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -12,20 +11,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "console/console.hpp"
-#include "machine/bus/port_bus.hpp"
-#include "machine/card/sim_card.hpp"
 #include "machine/clock.hpp"
-#include "machine/files/dos_paths.hpp"
-#include "machine/keyboard.hpp"
 #include "machine/status/status_tracker.hpp"
-#include "machine/vga/display.hpp"
-#include "machine/vga/vga.hpp"
-#include "pcx/save_commands.hpp"
+#include "series_machine.hpp"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Writes every text to /dev/null, as a terminal row or title would be written.
 class NullDeviceSink final : public machine::StatusSink {
@@ -62,44 +52,8 @@ std::chrono::nanoseconds thread_time()
     return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
-struct SeriesMachine {
-    explicit SeriesMachine(fs::path folder)
-        : dir(std::move(folder)),
-          sim({768, machine::VideoTiming::instant(), std::nullopt}, std::make_unique<machine::TestChart>(), clock),
-          drives({{'C', dir.string()}})
-    {
-        sim.attach(bus);
-    }
-    // One series of 999 images into a fresh folder; the processor time it took this thread
-    // (wall time on a shared machine measures the neighbours).
-    std::chrono::nanoseconds run(machine::StatusReport& status)
-    {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        machine::ScriptedKeyboard keyboard;
-        keyboard.type("999\nabc\ny");
-        console::Console con(vga, keyboard, display);
-        settings::RunState run;
-        run.the_path = "C:/";
-        settings::Frame frame;
-        std::chrono::nanoseconds start = thread_time();
-        pcx::acquire_series_command({con, run, frame, drives, status}, {bus, clock});
-        return thread_time() - start;
-    }
-    fs::path dir;
-    machine::SteadyClock clock;
-    machine::PortBus bus;
-    machine::SimCard sim;
-    machine::Vga vga;
-    machine::NullDisplay display;
-    machine::DriveMap drives;
-};
-
-fs::path bench_folder(const char* name)
-{
-    const char* tmp = std::getenv("TMPDIR");
-    return fs::path(tmp != nullptr ? tmp : "/tmp") / name;
-}
+using bench::bench_folder;
+using bench::SeriesMachine;
 
 void BM_Series999StatusLineOverhead(benchmark::State& state)
 {
@@ -112,17 +66,25 @@ void BM_Series999StatusLineOverhead(benchmark::State& state)
     std::chrono::nanoseconds fastest_plain = std::chrono::nanoseconds::max();
     std::chrono::nanoseconds fastest_status = std::chrono::nanoseconds::max();
     bool status_first = false;
+    // The processor time one series takes this thread (wall time on a shared machine
+    // measures the neighbours).
+    auto timed_series = [&m](machine::StatusReport& status) {
+        m.fresh_folder();
+        std::chrono::nanoseconds start = thread_time();
+        m.series(status);
+        return thread_time() - start;
+    };
     for (auto _ : state) {
         // In pairs, in turns, so that a slower moment of a shared machine lands on both
         // sides; the median pair says more than the totals.
         std::chrono::nanoseconds a{};
         std::chrono::nanoseconds b{};
         if (status_first) {
-            b = m.run(tracker);
-            a = m.run(machine::no_status_report());
+            b = timed_series(tracker);
+            a = timed_series(machine::no_status_report());
         } else {
-            a = m.run(machine::no_status_report());
-            b = m.run(tracker);
+            a = timed_series(machine::no_status_report());
+            b = timed_series(tracker);
         }
         plain += a;
         with_status += b;
@@ -132,7 +94,6 @@ void BM_Series999StatusLineOverhead(benchmark::State& state)
         status_first = !status_first;
     }
     std::sort(ratios.begin(), ratios.end());
-    fs::remove_all(m.dir);
     auto per_image_ms = [&](std::chrono::nanoseconds total) {
         return std::chrono::duration<double, std::milli>(total).count() / (999.0 * state.iterations());
     };

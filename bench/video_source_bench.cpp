@@ -11,6 +11,7 @@
 #include "machine/bus/port_bus.hpp"
 #include "machine/card/sim_card.hpp"
 #include "machine/clock.hpp"
+#include "read_frames.hpp"
 
 namespace {
 
@@ -45,15 +46,7 @@ void BM_LectureSramVideo(benchmark::State& state)
         state.SkipWithError(error.c_str());
         return;
     }
-    machine::PortBus bus;
-    machine::SimCard sim({768, machine::VideoTiming::instant(), std::nullopt}, std::move(source), clock);
-    sim.attach(bus);
-    settings::RunState run;
-    settings::Frame frame;
-    for (auto _ : state) {
-        bool ok = card::lecture_sram({bus, clock}, run, frame.low(), frame.hi());
-        benchmark::DoNotOptimize(ok);
-    }
+    bench::read_frames(state, std::move(source));
 }
 BENCHMARK(BM_LectureSramVideo)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -1,0 +1,77 @@
+// The machine a benchmark runs command A on: the simulated card at instant timing with the
+// test chart, drive C: on a fresh folder, and the series of 999 images typed at its prompts.
+// The folder is $FRAMEGRAB_BENCH_DIR, else $TMPDIR, else /tmp.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "console/console.hpp"
+#include "machine/bus/port_bus.hpp"
+#include "machine/card/sim_card.hpp"
+#include "machine/clock.hpp"
+#include "machine/files/dos_paths.hpp"
+#include "machine/keyboard.hpp"
+#include "machine/status_report.hpp"
+#include "machine/vga/display.hpp"
+#include "machine/vga/vga.hpp"
+#include "pcx/save_commands.hpp"
+#include "settings/frame.hpp"
+#include "settings/run_state.hpp"
+
+namespace bench {
+
+inline std::filesystem::path bench_folder(const char* leaf)
+{
+    const char* given = std::getenv("FRAMEGRAB_BENCH_DIR");
+    if (given == nullptr) {
+        given = std::getenv("TMPDIR");
+    }
+    return std::filesystem::path(given != nullptr ? given : "/tmp") / leaf;
+}
+
+struct SeriesMachine {
+    static constexpr int kImages = 999;
+
+    explicit SeriesMachine(std::filesystem::path folder)
+        : dir(std::move(folder)),
+          sim({768, machine::VideoTiming::instant(), std::nullopt}, std::make_unique<machine::TestChart>(), clock),
+          drives({{'C', dir.string()}})
+    {
+        sim.attach(bus);
+    }
+    SeriesMachine(const SeriesMachine&) = delete;
+    SeriesMachine& operator=(const SeriesMachine&) = delete;
+    ~SeriesMachine() { std::filesystem::remove_all(dir); }
+
+    // An empty folder, so that every series writes new files.
+    void fresh_folder()
+    {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+
+    void series(machine::StatusReport& status = machine::no_status_report())
+    {
+        machine::ScriptedKeyboard keyboard;
+        keyboard.type("999\nabc\ny");
+        console::Console con(vga, keyboard, display);
+        settings::RunState run;
+        run.the_path = "C:/";
+        settings::Frame frame;
+        pcx::acquire_series_command({con, run, frame, drives, status}, {bus, clock});
+    }
+
+    std::filesystem::path dir;
+    machine::SteadyClock clock;
+    machine::PortBus bus;
+    machine::SimCard sim;
+    machine::Vga vga;
+    machine::NullDisplay display;
+    machine::DriveMap drives;
+};
+
+}  // namespace bench
