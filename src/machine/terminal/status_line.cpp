@@ -65,8 +65,10 @@ StatusLine::StatusLine()
         title_start_ = to_status;
         title_end_ = from_status;
     } else if (term != nullptr && title_by_osc2(term)) {
-        title_start_ = "\033]2;";
-        title_end_ = "\a";
+        // Built whole rather than assigned from literals, which g++ 12 at -O3 misreads as
+        // an overlapping copy (-Wrestrict).
+        title_start_ = std::string{'\033', ']', '2', ';'};
+        title_end_ = std::string(1, '\a');
     }
 }
 
