@@ -51,7 +51,6 @@ class SavedFrames(Work):
         (self.root / "capture").mkdir()
         s = Session("--preview=none", f"--timing={timing}", "--source", str(source), f"--drive=C:{self.root}")
         self.addCleanup(s.close)
-        self.addCleanup(shutil.rmtree, s.work, ignore_errors=True)
         s.wait_for(main_screen_shown)
         s.keys("A")
         s.wait_for_text("Entrer le nombre d'images a enregistrer")

@@ -35,7 +35,6 @@ class WindowTest(unittest.TestCase):
 
     def start(self, *args):
         s = Session(*args, env={"DISPLAY": self.x.name}, unset=("WAYLAND_DISPLAY",))
-        self.addCleanup(shutil.rmtree, s.work, ignore_errors=True)
         self.addCleanup(s.close)
         s.wait_for(main_screen_shown)
         return s

@@ -14,6 +14,7 @@ import os
 import pathlib
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -21,18 +22,22 @@ import time
 
 FRAMEGRAB = os.environ.get("FRAMEGRAB", "framegrab")
 
-# Reads "tmux SOCKET" and "dir PATH" lines until the test process's end closes its input,
-# then cleans up after it.
+# Reads "tmux PID SOCKET" and "dir PATH" lines until the test process's end closes its
+# input, then cleans up after it.
 _GUARDIAN = r"""
-import os, shutil, subprocess, sys
-sockets, dirs = [], []
+import os, shutil, sys
+sys.path.insert(0, os.environ["TMUX_DRIVER_DIR"])
+from tmux_driver import stop_server
+servers, dirs = [], []
 for line in sys.stdin:
     kind, _, value = line.rstrip("\n").partition(" ")
-    (sockets if kind == "tmux" else dirs).append(value)
-env = dict(os.environ)
-env.pop("TMUX", None)
-for socket in sockets:
-    subprocess.run(["tmux", "-S", socket, "kill-server"], env=env, capture_output=True)
+    if kind == "tmux":
+        pid, _, socket = value.partition(" ")
+        servers.append((int(pid), socket))
+    else:
+        dirs.append(value)
+for pid, socket in servers:
+    stop_server(pid, socket)
 for path in dirs:
     shutil.rmtree(path, ignore_errors=True)
 """
@@ -43,11 +48,28 @@ def _guard(kind, value):
     """Has the guardian clean `value` up after this process, whatever way it ends."""
     global _guardian
     if _guardian is None:
+        env = dict(os.environ, TMUX_DRIVER_DIR=os.path.dirname(os.path.abspath(__file__)))
         _guardian = subprocess.Popen([sys.executable, "-c", _GUARDIAN], stdin=subprocess.PIPE, text=True,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                     start_new_session=True)
+                                     start_new_session=True, env=env)
     _guardian.stdin.write(f"{kind} {value}\n")
     _guardian.stdin.flush()
+
+
+def stop_server(pid, socket):
+    """Stops the tmux server `pid` that listens on `socket`: through the socket, and by its
+    pid when the socket is gone (a test removed the folder first). The pid is trusted only
+    while that process still names the socket, so a reused pid is left alone."""
+    env = dict(os.environ)
+    env.pop("TMUX", None)
+    subprocess.run(["tmux", "-S", socket, "kill-server"], env=env, capture_output=True)
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+            ours = socket.encode() in cmdline.read().split(b"\0")
+        if ours:
+            os.kill(pid, signal.SIGKILL)
+    except (FileNotFoundError, ProcessLookupError):
+        pass
 
 
 def temp_dir(test=None, prefix="framegrab-e2e-"):
@@ -70,7 +92,6 @@ class Session:
         self.work = temp_dir()
         self.socket = str(self.work / "tmux.sock")  # removed with the folder
         self.closed = False
-        _guard("tmux", self.socket)
         self.cwd = pathlib.Path(cwd) if cwd else self.work
         command = " ".join(shlex.quote(str(a)) for a in [*runner, self.binary, *args])
         prefix = " ".join(f"-u {shlex.quote(name)}" for name in unset)
@@ -85,6 +106,8 @@ class Session:
         )
         self.tmux("-f", "/dev/null", "new-session", "-d", "-s", "main", "-x", str(width), "-y", str(height),
                   "-c", str(self.cwd), "sh", "-c", script)
+        self.server_pid = int(self.tmux("display-message", "-p", "#{pid}").stdout.strip())
+        _guard("tmux", f"{self.server_pid} {self.socket}")
         self.tmux("set-option", "-t", "main", "remain-on-exit", "on")
 
     # --- tmux plumbing -------------------------------------------------------------
@@ -100,7 +123,7 @@ class Session:
         if self.closed:
             return
         self.closed = True
-        self.tmux("kill-server", check=False)
+        stop_server(self.server_pid, self.socket)
         shutil.rmtree(self.work, ignore_errors=True)
 
     def __enter__(self):

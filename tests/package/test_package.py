@@ -52,7 +52,11 @@ class DebianPackage(unittest.TestCase):
 
     @unittest.skipUnless(shutil.which("lintian"), "lintian is needed")
     def test_lintian_finds_no_error(self):
-        result = subprocess.run(["lintian", "--no-tag-display-limit", str(self.deb)], capture_output=True, text=True)
+        # lintian leaves scratch folders in TMPDIR (mldbm-elf-*): keep them in ours.
+        scratch = self.work / "lintian-tmp"
+        scratch.mkdir(exist_ok=True)
+        result = subprocess.run(["lintian", "--no-tag-display-limit", str(self.deb)], capture_output=True, text=True,
+                                env=dict(os.environ, TMPDIR=str(scratch)))
         tags = result.stdout.splitlines()
         print("\n".join(tags) or "lintian: no tags")
         self.assertEqual([t for t in tags if t.startswith("E:")], [], result.stdout)

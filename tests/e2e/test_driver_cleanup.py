@@ -1,0 +1,59 @@
+"""The test driver leaves nothing behind: a session's tmux server stops even when a test
+removed its folder (and so its socket) first, and when the test process itself is killed."""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+from tmux_driver import Session, main_screen_shown
+
+
+def alive(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().split(") ")[1][0] != "Z"
+    except FileNotFoundError:
+        return False
+
+
+def wait_gone(test, pid, what):
+    deadline = time.monotonic() + 30
+    while alive(pid):
+        if time.monotonic() > deadline:
+            os.kill(pid, signal.SIGKILL)
+            test.fail(f"{what} still runs")
+        time.sleep(0.05)
+
+
+class DriverCleanup(unittest.TestCase):
+    def test_close_stops_the_server_whose_folder_is_already_gone(self):
+        s = Session("--preview=none")
+        self.addCleanup(s.close)
+        s.wait_for(main_screen_shown)
+        shutil.rmtree(s.work)
+        s.close()
+        wait_gone(self, s.server_pid, "the tmux server")
+
+    def test_a_killed_test_process_leaves_no_server_and_no_folder(self):
+        child = subprocess.Popen(
+            [sys.executable, "-c",
+             "import sys, time; from tmux_driver import Session, main_screen_shown\n"
+             "s = Session('--preview=none'); s.wait_for(main_screen_shown)\n"
+             "print(s.server_pid, s.work, flush=True); time.sleep(600)"],
+            stdout=subprocess.PIPE, text=True)
+        self.addCleanup(child.wait)
+        self.addCleanup(child.kill)
+        pid, work = child.stdout.readline().split()
+        child.kill()
+        wait_gone(self, int(pid), "the killed test's tmux server")
+        deadline = time.monotonic() + 30
+        while os.path.exists(work) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertFalse(os.path.exists(work))
+
+
+if __name__ == "__main__":
+    unittest.main()
