@@ -107,7 +107,9 @@ public:
         }
         flush_folder(last_);
         if (!last_.ok) {
-            failure_ = last_;
+            if (failure_.fichier.empty()) {  // an earlier failure is the one to report
+                failure_ = last_;
+            }
             return false;
         }
         return true;
@@ -176,7 +178,11 @@ void acquire_series_command(SaveContext c, card::CardLink card)
         }
         next ^= 1;
     }
-    bool all_saved = saves.settle() && saves.flush();
+    // The files already saved are flushed into their folder even when a later one failed:
+    // the message counts them as saved.
+    const bool settled = saves.settle();
+    const bool flushed = saves.flush();
+    bool all_saved = settled && flushed;
     c.status.series_ended(host_path_of(c.drives, saves.last()));
     if (!all_saved) {
         show_failure(c.con, saves.failure(), saves.saved());

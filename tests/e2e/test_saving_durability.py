@@ -23,10 +23,9 @@ def tracer_of(pid):
 
 @unittest.skipUnless(shutil.which("strace"), "needs strace")
 class Durability(unittest.TestCase):
-    def test_data_before_each_name_and_the_folder_before_the_completion(self):
-        root = pathlib.Path(tempfile.mkdtemp(prefix="framegrab-durable-"))
-        self.addCleanup(shutil.rmtree, root, ignore_errors=True)
-        (root / "capture").mkdir()
+    def traced_series(self, count, root, message):
+        """The system calls of a series of `count` images into C:/capture/, traced until
+        `message` shows on the message line."""
         s = Session("--preview=none", "--timing=instant", f"--drive=C:{root}")
         self.addCleanup(s.close)
         s.wait_for(main_screen_shown)
@@ -43,22 +42,26 @@ class Durability(unittest.TestCase):
             time.sleep(0.02)
         s.keys("A")
         s.wait_for_text("Entrer le nombre")
-        s.type("3")
+        s.type(str(count))
         s.keys("Enter")
         s.wait_for_text("Entrer les 3 premieres")
         s.type("dur")
         s.keys("Enter")
         s.wait_for_text("[y/n]?")
         s.keys("y")
-        s.wait_for(lambda r: "terminée" in message_line(r), timeout=20)
+        s.wait_for(lambda r: message in message_line(r), timeout=20)
         strace.terminate()
         strace.wait()
-
         calls = []
         for line in log.read_text(errors="replace").splitlines():
             m = CALL.match(line)
             if m:
                 calls.append((m.group(1), m.group(2), int(m.group(3))))
+        return calls
+
+    def assert_durable_before(self, calls, message, names):
+        """Each name appears only after its data is flushed, and the folder is flushed
+        after the last name and before `message` is written."""
         unnamed = set()    # descriptors of files that have no name yet
         flushed = set()
         folders = set()    # descriptors of the capture folder opened for flushing
@@ -79,12 +82,25 @@ class Durability(unittest.TestCase):
                 folder_flushed_after_last_name = False
             elif name == "fsync" and result == 0 and int(args) in folders:
                 folder_flushed_after_last_name = True
-            elif name == "write" and "termin" in args:
-                self.assertEqual(named, ["dur001.pcx", "dur002.pcx", "dur003.pcx"])
+            elif name == "write" and message in args:
+                self.assertEqual(named, names)
                 self.assertTrue(folder_flushed_after_last_name, "the folder is flushed before the message")
-                break
-        else:
-            self.fail("the completion was never written")
+                return
+        self.fail(f"{message!r} was never written")
+
+    def test_data_before_each_name_and_the_folder_before_the_completion(self):
+        root = pathlib.Path(tempfile.mkdtemp(prefix="framegrab-durable-"))
+        self.addCleanup(shutil.rmtree, root, ignore_errors=True)
+        (root / "capture").mkdir()
+        calls = self.traced_series(3, root, "terminée")
+        self.assert_durable_before(calls, "termin", ["dur001.pcx", "dur002.pcx", "dur003.pcx"])
+
+    def test_a_series_that_fails_still_flushes_the_files_it_counts_as_saved(self):
+        root = pathlib.Path(tempfile.mkdtemp(prefix="framegrab-durable-"))
+        self.addCleanup(shutil.rmtree, root, ignore_errors=True)
+        (root / "capture" / "dur003.pcx").mkdir(parents=True)  # the third file cannot be written
+        calls = self.traced_series(4, root, "2 images enregistrées")
+        self.assert_durable_before(calls, "2 images enregistr", ["dur001.pcx", "dur002.pcx"])
 
 
 if __name__ == "__main__":

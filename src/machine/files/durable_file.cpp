@@ -184,7 +184,8 @@ int write_durably(const std::string& folder, const std::string& name, std::span<
             if (error = check_target(dir.get(), name, replacing, old_mode); error != 0) {
                 return discard(error);
             }
-            if (::fchmod(file.get(), old_mode) != 0) {
+            // Gone again already: the file keeps the mode it was made with.
+            if (replacing && ::fchmod(file.get(), old_mode) != 0) {
                 return discard(errno);
             }
         }
