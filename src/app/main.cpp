@@ -64,6 +64,7 @@ int run(const app::Options& options)
         status.start();
         app::main_loop(program);
     } catch (const machine::Stopped& stop) {
+        status_line.give_back_title();
         session->restore();
         machine::reraise(stop.signal);
     }

@@ -1,5 +1,6 @@
 #include "machine/stop_signal.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -10,17 +11,19 @@
 namespace machine {
 namespace {
 
-// The only state a signal handler touches.
-volatile std::sig_atomic_t received = 0;
-volatile std::sig_atomic_t notify_fd = -1;
+// The only state a signal handler touches. The handler may run on any of the program's
+// threads, and others read it: lock-free atomics, which a handler may use.
+std::atomic<int> received{0};
+std::atomic<int> notify_fd{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void on_stop_signal(int signo)
 {
     int saved = errno;
     received = signo;
-    if (notify_fd >= 0) {
+    if (int fd = notify_fd.load(); fd >= 0) {
         const char byte = 1;
-        ssize_t ignored = ::write(notify_fd, &byte, 1);
+        ssize_t ignored = ::write(fd, &byte, 1);
         (void)ignored;
     }
     errno = saved;

@@ -1,6 +1,7 @@
 """Terminal sizes and types through the real binary in tmux: 80 x 24 through a viewport,
 a notice below that which fits and says how to leave, keys typed blind thrown away, and
 terminal types that cannot be driven refused at start."""
+import time
 import unittest
 
 from tmux_driver import MAIN_SCREEN, main_screen_shown
@@ -48,6 +49,20 @@ class Sizes(unittest.TestCase):
         s.keys("n")
         s.wait_for(main_screen_shown)
         self.assertFalse((s.work / "status").exists())
+
+    def test_the_notice_stays_over_a_running_preview(self):
+        s = start_session(self, "--preview=blocks", "--timing=instant")
+        s.wait_for(main_screen_shown)
+        s.keys("b")
+        s.wait_for(lambda r: sum("▀" in row or "▄" in row for row in r) > 10, what="the preview")
+        s.tmux("resize-window", "-t", "main", "-x", "60", "-y", "20")
+        s.wait_for(lambda r: "Ctrl-C" in " ".join(r), what="the notice")
+        # B goes on drawing behind the notice; a wipe of the picture once took it away
+        # again at the next frame. Frames at instant timing come far faster than this.
+        deadline = time.monotonic() + 1.0
+        while time.monotonic() < deadline:
+            self.assertIn("Ctrl-C", " ".join(s.screen()), "the notice went")
+            time.sleep(0.05)
 
 
 class BlockColours(unittest.TestCase):

@@ -1,6 +1,9 @@
 """The real binary in xterm as a VT340 on a virtual X display: auto-detection picks sixel,
 the preview on a screenshot is the framebuffer through the DAC, and PC keys typed with
 xdotool give what a PC gives. Skipped, with the reason, only when the programs are missing."""
+import os
+import signal
+import time
 import unittest
 
 from real_terminal_case import RealTerminal
@@ -23,6 +26,21 @@ class XtermAsVt340(RealTerminal):
         self.assertNotIn(b"Entrer le nombre", self.window.output(), "Alt-a ran A")
         self.window.keys("q", "y")
         self.assertEqual(self.window.wait_for_exit(), 0)
+
+    def test_a_stop_signal_gives_the_terminal_its_title_back(self):
+        # At exactly 25 rows the status line takes the title; the way out must return it.
+        window = self.window.window()
+        deadline = time.monotonic() + 30
+        while not self.display.title(window).startswith("carte simulée"):
+            self.assertLess(time.monotonic(), deadline, "the status never reached the title")
+            time.sleep(0.05)
+        os.kill(self.window.pid(), signal.SIGTERM)
+        self.assertEqual(self.window.wait_for_exit(), 128 + signal.SIGTERM)
+        # xterm brings its own title back on leaving the alternate screen; other terminals
+        # do not, so what counts is that the pushed title was popped.
+        received = self.window.output()
+        self.assertGreater(received.rfind(b"\x1b[23;2t"), received.rfind(b"\x1b[22;2t"), "the title was not popped")
+        self.display.wait_for_title(window, self.window.title)
 
 
 if __name__ == "__main__":

@@ -180,6 +180,22 @@ class TerminalWindow:
         path = self.work / "stderr"
         return path.read_text(errors="replace") if path.exists() else ""
 
+    def pid(self, timeout=30.0):
+        """framegrab's process id: the process running FRAMEGRAB in this window's folder."""
+        binary = os.path.realpath(shutil.which(FRAMEGRAB) or FRAMEGRAB)
+        deadline = time.monotonic() + timeout
+        while True:
+            for proc in pathlib.Path("/proc").iterdir():
+                try:
+                    if (proc.name.isdigit() and os.readlink(proc / "exe") == binary
+                            and os.readlink(proc / "cwd") == str(self.work)):
+                        return int(proc.name)
+                except OSError:
+                    continue
+            if time.monotonic() > deadline:
+                raise AssertionError("framegrab is not running")
+            time.sleep(0.05)
+
     def wait_for_exit(self, timeout=30.0):
         status = self.work / "status"
         deadline = time.monotonic() + timeout

@@ -1,6 +1,7 @@
 #include "machine/terminal/emergency_hand_back.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -31,13 +32,22 @@ constexpr int kLastWriteMs = 300;
 // it: both must work without ncurses and without waiting for a terminal that reads nothing.
 struct LastRestore {
     termios shell_mode{};
-    volatile std::sig_atomic_t armed = 0;
-    int tty_fd = -1;   // our own non-blocking open of the terminal
-    int null_fd = -1;  // what standard output becomes once the terminal is handed back
+    std::atomic<int> armed{0};  // shared by the main thread, the watchdog and signal handlers
+    int tty_fd = -1;            // our own non-blocking open of the terminal
+    int null_fd = -1;           // what standard output becomes once the terminal is handed back
     char sequence[256] = {};
-    std::size_t length = 0;
+    std::atomic<std::size_t> length{0};  // published after the bytes it covers
 };
 LastRestore last_restore;
+
+void append_to_sequence(std::string_view bytes)
+{
+    std::size_t length = last_restore.length.load();
+    if (length + bytes.size() < sizeof last_restore.sequence) {
+        std::memcpy(last_restore.sequence + length, bytes.data(), bytes.size());
+        last_restore.length.store(length + bytes.size());
+    }
+}
 
 void append_capability(const char* name)
 {
@@ -46,11 +56,7 @@ void append_capability(const char* name)
     if (cap == nullptr || reinterpret_cast<std::intptr_t>(cap) == -1) {
         return;
     }
-    std::size_t n = std::strlen(cap);
-    if (last_restore.length + n < sizeof last_restore.sequence) {
-        std::memcpy(last_restore.sequence + last_restore.length, cap, n);
-        last_restore.length += n;
-    }
+    append_to_sequence(cap);
 }
 
 long elapsed_ms(const timespec& since)
@@ -103,10 +109,10 @@ void restart_output(int fd)
 // again: the program is ending and the shell needs the terminal.
 void hand_back_now()
 {
-    if (last_restore.armed == 0) {
+    // Only one of the threads and handlers that may get here does the hand-back.
+    if (last_restore.armed.exchange(0) == 0) {
         return;
     }
-    last_restore.armed = 0;
     // Output the program still has on its way would land after the hand-back: it goes
     // nowhere from now on, and what the terminal has not taken yet is dropped.
     if (last_restore.null_fd >= 0) {
@@ -231,6 +237,11 @@ void arm_emergency_hand_back(const termios& shell_mode)
     last_restore.armed = 1;
     install_crash_handlers();
     start_stop_watchdog();
+}
+
+void add_to_emergency_reset(std::string_view bytes)
+{
+    append_to_sequence(bytes);
 }
 
 void disarm_emergency_hand_back()

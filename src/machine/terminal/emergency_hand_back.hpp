@@ -4,6 +4,7 @@
 // for ever). Everything it needs is prepared while that is still safe.
 #pragma once
 
+#include <string_view>
 #include <termios.h>
 
 namespace machine::terminal {
@@ -11,6 +12,9 @@ namespace machine::terminal {
 // Call once ncurses has set the terminal up: records the shell's mode and the terminal's
 // reset sequence, installs the crash handlers and starts the stop watchdog.
 void arm_emergency_hand_back(const termios& shell_mode);
+// More for the emergency hand-back to send the terminal, such as the code that gives back
+// a title the program took over.
+void add_to_emergency_reset(std::string_view bytes);
 // The orderly hand-back is complete: the emergency one has nothing left to do.
 void disarm_emergency_hand_back();
 // Starts output held back by Ctrl-S again, so that a hand-back can reach the terminal.

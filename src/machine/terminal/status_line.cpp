@@ -7,6 +7,8 @@
 #include <ncurses.h>
 #include <unistd.h>
 
+#include "machine/stop_signal.hpp"
+#include "machine/terminal/emergency_hand_back.hpp"
 #include "machine/vga/text_screen.hpp"
 
 namespace machine::terminal {
@@ -74,8 +76,18 @@ StatusLine::StatusLine()
 
 StatusLine::~StatusLine()
 {
+    give_back_title();
+}
+
+void StatusLine::give_back_title()
+{
     if (title_set_) {
+        if (stop_requested() != 0) {
+            // Output held back by Ctrl-S would keep the title from reaching the terminal.
+            restart_held_output();
+        }
         write_all(kPopTitle);
+        title_set_ = false;
     }
 }
 
@@ -107,6 +119,7 @@ void StatusLine::show_in_title(const std::string& utf8)
     if (!title_set_) {
         write_all(kPushTitle);
         title_set_ = true;
+        add_to_emergency_reset(kPopTitle);  // a crash or a stuck terminal gives it back too
     }
     write_all(title_start_ + utf8 + title_end_);
 }

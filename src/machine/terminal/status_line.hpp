@@ -20,6 +20,10 @@ public:
     StatusLine(const StatusLine&) = delete;
     StatusLine& operator=(const StatusLine&) = delete;
 
+    // Gives the terminal its own title back, if the status took it: on every way out,
+    // a stop signal's included.
+    void give_back_title();
+
     void show(const std::string& utf8) override;
 
     // The width the text may take where it goes now.

@@ -96,8 +96,11 @@ void Terminal::draw_text()
 void Terminal::draw(bool force_picture)
 {
     if (too_small()) {
-        if (shown_mode_ == VideoMode::graphics13) {
+        // The picture is wiped once, when the notice first covers it: a wipe clears the
+        // screen behind ncurses' back, which would then not draw the notice again.
+        if (shown_mode_ == VideoMode::graphics13 && !showing_notice_) {
             picture_->wipe();
+            clearok(stdscr, TRUE);
         }
         draw_too_small();
         showing_notice_ = true;
