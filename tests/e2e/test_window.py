@@ -107,6 +107,15 @@ class PreviewWindow(WindowTest):
         self.assertEqual(message_line(rows), "Visualisation terminée.")
         wait_until(lambda: not self.x.visible(window), "the preview window to hide")
 
+    def test_the_x_server_going_away_hands_the_terminal_back(self):
+        # Xlib ends the program when its display goes; the shell must get its terminal back.
+        s = self.start("--preview=window", "--timing=instant")
+        s.keys("m")
+        self.x.window_named(PREVIEW)
+        self.x.close()
+        self.assertEqual(s.wait_for_exit(timeout=30), 1)
+        self.assertTrue(s.terminal_restored())
+
 
 class NoDisplay(unittest.TestCase):
     def test_a_window_without_a_display_is_refused_before_the_terminal(self):

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -127,6 +128,13 @@ void hand_back_now()
     tcsetattr(fd, TCSANOW, &last_restore.shell_mode);
 }
 
+// exit() called behind the program's back, by a library on any thread (Xlib does when
+// the X server goes away under a window): the terminal goes back to the shell first.
+extern "C" void hand_back_at_exit()
+{
+    hand_back_now();
+}
+
 extern "C" void on_crash_signal(int signo)
 {
     hand_back_now();
@@ -237,6 +245,8 @@ void arm_emergency_hand_back(const termios& shell_mode)
     last_restore.armed = 1;
     install_crash_handlers();
     start_stop_watchdog();
+    static const bool at_exit = std::atexit(hand_back_at_exit) == 0;
+    (void)at_exit;
 }
 
 void add_to_emergency_reset(std::string_view bytes)

@@ -1,7 +1,8 @@
 // The terminal handed back without ncurses, for when the orderly way cannot run: from a
 // crash signal's handler, or from a watchdog thread when a stop signal finds the program
 // stuck on a terminal that takes no output (a write to it blocks, and ncurses retries it
-// for ever). Everything it needs is prepared while that is still safe.
+// for ever), or from exit() called by a library behind the program's back. Everything it
+// needs is prepared while that is still safe.
 #pragma once
 
 #include <string_view>
