@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "machine/card/sim_card.hpp"
-#include "machine/files/file_bytes.hpp"
-#include "pcx/frame_encoder.hpp"
+#include "pcx/pcx_file_buffer.hpp"
 #include "pcx/sauvegarde.hpp"
 #include "series_machine.hpp"
 #include "settings/frame.hpp"
@@ -46,13 +45,13 @@ const std::vector<std::vector<std::uint8_t>>& series_files()
         machine::TestChart chart;
         std::vector<std::uint8_t> picture(512 * 256);
         settings::Frame frame;
+        pcx::PcxFileBuffer encoder;
         for (int n = 0; n < kImages; ++n) {
             chart.render(static_cast<std::uint64_t>(n), machine::CardPicture(picture.data(), picture.size()));
             std::copy(picture.begin(), picture.begin() + settings::kHalfBytes, frame.imagehi.begin());
             std::copy(picture.begin() + settings::kHalfBytes, picture.end(), frame.imagelow.begin());
-            machine::FileBytes bytes(pcx::kLargestFile);
-            pcx::encode_frame(bytes, frame.low(), frame.hi());
-            out.emplace_back(bytes.bytes().begin(), bytes.bytes().end());
+            std::span<const std::uint8_t> bytes = encoder.encode(frame.low(), frame.hi());
+            out.emplace_back(bytes.begin(), bytes.end());
         }
         return out;
     }();

@@ -5,7 +5,7 @@
 
 #include "machine/files/durable_file.hpp"
 #include "machine/stop_signal.hpp"
-#include "pcx/frame_encoder.hpp"
+#include "pcx/pcx_file_buffer.hpp"
 
 namespace pcx {
 
@@ -113,9 +113,8 @@ SaveResult sauvegarde(settings::RunState& state, const machine::DriveMap& drives
         return result;
     }
     machine::check_stop();  // a stop signal starts no new file
-    machine::FileBytes bytes(kLargestFile);
-    encode_frame(bytes, pimagelow, pimagehi);
-    save_bytes(result, drives, bytes.bytes());
+    PcxFileBuffer file;
+    save_bytes(result, drives, file.encode(pimagelow, pimagehi));
     flush_folder(result);
     return result;
 }

@@ -1,20 +1,16 @@
 // Saving the frame in the two halves as the next numbered PCX file.
 #pragma once
 
-#include <cstddef>
 #include <span>
 #include <string>
 
 #include "machine/files/dos_paths.hpp"
-#include "machine/files/file_bytes.hpp"
 #include "settings/frame.hpp"
 #include "settings/run_state.hpp"
 
 namespace pcx {
 
 inline constexpr const char* kExtension = ".pcx";
-// Header, 256 rows of 512 lone bytes that each need a count byte, marker and palette.
-inline constexpr std::size_t kLargestFile = 128 + std::size_t{256} * 1024 + 769;
 
 // the_path, prefix, the number (at least three digits) and ".pcx", in code page 437.
 std::string nom_de_fichier(const settings::RunState& state, int number);

@@ -3,10 +3,9 @@
 #include <optional>
 
 #include "card/card_messages.hpp"
-#include "machine/files/file_bytes.hpp"
 #include "machine/stop_signal.hpp"
 #include "machine/vga/cp437.hpp"
-#include "pcx/frame_encoder.hpp"
+#include "pcx/pcx_file_buffer.hpp"
 #include "pcx/sauvegarde.hpp"
 #include "pcx/series_writer.hpp"
 #include "ui/main_screen.hpp"
@@ -86,7 +85,7 @@ public:
     }
 
     // Names the next file and hands the encoded frame over; false when it cannot be named.
-    bool save(settings::RunState& state, const machine::FileBytes& bytes)
+    bool save(settings::RunState& state, std::span<const std::uint8_t> bytes)
     {
         machine::check_stop();  // a stop signal starts no new file
         SaveResult named = name_next_file(state);
@@ -94,7 +93,7 @@ public:
             failure_ = std::move(named);
             return false;
         }
-        writer_.hand_over(std::move(named), bytes.bytes());
+        writer_.hand_over(std::move(named), bytes);
         return true;
     }
 
@@ -156,7 +155,8 @@ void acquire_series_command(SaveContext c, card::CardLink card)
     c.con.discard_pending_input();
     // No preview, nothing printed and no key tested between images: the series runs
     // through, unless the card stops answering or a file cannot be written.
-    machine::FileBytes encoded[2] = {machine::FileBytes(kLargestFile), machine::FileBytes(kLargestFile)};
+    // Two files' buffers in turn: one encoded while the writer still has the other.
+    PcxFileBuffer encoded[2];
     int next = 0;
     SeriesSaves saves(c.drives);
     bool card_answered = true;
@@ -167,9 +167,8 @@ void acquire_series_command(SaveContext c, card::CardLink card)
             card_answered = false;
             break;
         }
-        encoded[next].clear();
-        encode_frame(encoded[next], c.frame.low(), c.frame.hi());
-        if (!saves.settle() || !saves.save(c.state, encoded[next])) {
+        std::span<const std::uint8_t> bytes = encoded[next].encode(c.frame.low(), c.frame.hi());
+        if (!saves.settle() || !saves.save(c.state, bytes)) {
             break;
         }
         if (saves.saved() != reported) {
