@@ -30,6 +30,17 @@ def missing_programs(terminal):
     return [p for p in NEEDED[terminal] if shutil.which(p) is None]
 
 
+def stop_process(process):
+    """Ends `process`: politely, then for good if it takes more than 10 s."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 class XDisplay:
     def __init__(self, width=1024, height=768, timeout=30.0):
         read_end, write_end = os.pipe()
@@ -101,13 +112,7 @@ class XDisplay:
         return b"IsViewable" in self.run("xwininfo", "-id", window).stdout
 
     def close(self):
-        if self.server.poll() is None:
-            self.server.terminate()
-            try:
-                self.server.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.server.kill()
-                self.server.wait()
+        stop_process(self.server)
 
     def __enter__(self):
         return self
@@ -246,13 +251,7 @@ class TerminalWindow:
     # --- ending ----------------------------------------------------------------------
 
     def close(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop_process(self.process)
         shutil.rmtree(self.work, ignore_errors=True)
 
 
