@@ -11,8 +11,8 @@
 
 namespace sixel_oracle {
 
+using machine::dac_to_8bit;
 using machine::Vga;
-using machine::terminal::dac_to_8bit;
 
 inline int percent(std::uint8_t component)
 {

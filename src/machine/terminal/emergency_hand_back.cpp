@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "machine/stop_signal.hpp"
+#include "machine/terminal/terminfo_string.hpp"
 
 namespace machine::terminal {
 namespace {
@@ -52,12 +53,9 @@ void append_to_sequence(std::string_view bytes)
 
 void append_capability(const char* name)
 {
-    char* cap = tigetstr(const_cast<char*>(name));
-    // tigetstr answers (char*)-1 for a name that is no string capability.
-    if (cap == nullptr || reinterpret_cast<std::intptr_t>(cap) == -1) {
-        return;
+    if (const char* cap = terminfo_string(name)) {
+        append_to_sequence(cap);
     }
-    append_to_sequence(cap);
 }
 
 long elapsed_ms(const timespec& since)

@@ -20,12 +20,6 @@ struct Placement {
 // be twice as tall as it is wide.
 Placement place_picture(int columns, int rows);
 
-// Colour of a 6-bit DAC component on 8 bits: the one mapping used everywhere.
-inline std::uint8_t dac_to_8bit(std::uint8_t component)
-{
-    return static_cast<std::uint8_t>((component * 255 + 31) / 63);
-}
-
 // The picture as the monitor shows it: 320 x 200 RGB triplets through the DAC.
 void picture_rgb(const Vga& vga, std::vector<std::uint8_t>& rgb);
 

@@ -9,6 +9,7 @@
 
 #include "machine/stop_signal.hpp"
 #include "machine/terminal/emergency_hand_back.hpp"
+#include "machine/terminal/terminfo_string.hpp"
 #include "machine/vga/text_screen.hpp"
 
 namespace machine::terminal {
@@ -38,14 +39,10 @@ void write_all(std::string_view bytes)
     }
 }
 
-std::string terminfo_string(const char* name)
+std::string terminfo_text(const char* name)
 {
-    const char* value = tigetstr(name);
-    // terminfo answers (char*)-1 for a name that is not a string capability.
-    if (value == nullptr || reinterpret_cast<std::intptr_t>(value) == -1) {
-        return {};
-    }
-    return value;
+    const char* value = terminfo_string(name);
+    return value != nullptr ? value : "";
 }
 
 }  // namespace
@@ -60,8 +57,8 @@ bool title_by_osc2(std::string_view term)
 
 StatusLine::StatusLine()
 {
-    std::string to_status = terminfo_string("tsl");
-    std::string from_status = terminfo_string("fsl");
+    std::string to_status = terminfo_text("tsl");
+    std::string from_status = terminfo_text("fsl");
     const char* term = std::getenv("TERM");
     if (!to_status.empty() && !from_status.empty() && to_status.find('%') == std::string::npos) {
         title_start_ = to_status;

@@ -5,12 +5,14 @@
 #include <string_view>
 #include <term.h>
 
+#include "machine/terminal/terminfo_string.hpp"
+
 namespace machine::terminal {
 
 bool terminal_type_drivable(const std::string& term, std::string& error)
 {
-    const char* cup = tigetstr("cup");
-    if (cup == nullptr || reinterpret_cast<std::intptr_t>(cup) == -1) {
+    const char* cup = terminfo_string("cup");
+    if (cup == nullptr) {
         error = "terminal type '" + term + "' cannot move the cursor";
         return false;
     }

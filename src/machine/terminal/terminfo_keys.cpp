@@ -5,17 +5,16 @@
 #include <string>
 #include <term.h>
 
+#include "machine/terminal/terminfo_string.hpp"
+
 namespace machine::terminal {
 namespace {
 
 void add(KeyDecoder& decoder, const std::string& name, KeyEvent event)
 {
-    const char* value = tigetstr(name.c_str());
-    // tigetstr answers (char*)-1 for a name that is no string capability.
-    if (value == nullptr || reinterpret_cast<std::intptr_t>(value) == -1) {
-        return;
+    if (const char* value = terminfo_string(name.c_str())) {
+        decoder.add_sequence(value, event);
     }
-    decoder.add_sequence(value, event);
 }
 
 }  // namespace

@@ -50,4 +50,11 @@ private:
     std::uint8_t component_ = 0;  // 0 red, 1 green, 2 blue
 };
 
+// Colour of a 6-bit DAC component on 8 bits: the one mapping used everywhere a DAC
+// colour is shown (terminal pictures, the preview window).
+inline std::uint8_t dac_to_8bit(std::uint8_t component)
+{
+    return static_cast<std::uint8_t>((component * 255 + 31) / 63);
+}
+
 }  // namespace machine

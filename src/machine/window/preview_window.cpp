@@ -35,7 +35,7 @@ bool PreviewMailbox::take(PreviewPicture& out)
 
 std::uint32_t dac_to_argb(const Vga::DacEntry& entry)
 {
-    auto eight = [](std::uint8_t six) { return static_cast<std::uint32_t>((six * 255 + 31) / 63); };
+    auto eight = [](std::uint8_t six) { return static_cast<std::uint32_t>(dac_to_8bit(six)); };
     return 0xFF000000U | eight(entry[0]) << 16 | eight(entry[1]) << 8 | eight(entry[2]);
 }
 
