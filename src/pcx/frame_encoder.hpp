@@ -1,6 +1,6 @@
-// A whole frame as a PCX file through any byte writer: the file is built in one buffer
-// (pcx_file_buffer.hpp) and handed over whole when the writer takes a block, byte by
-// byte otherwise, stopping at the first byte refused.
+// A whole frame as a PCX file through any byte writer (put), stopping at the first byte
+// refused; the file is built in one buffer first (pcx_file_buffer.hpp), which is what
+// saving writes directly.
 #pragma once
 
 #include "pcx/pcx_file_buffer.hpp"
@@ -12,14 +12,9 @@ template <typename Out> void encode_frame(Out& out, settings::ConstHalf pimagelo
 {
     PcxFileBuffer file;
     std::span<const std::uint8_t> bytes = file.encode(pimagelow, pimagehi);
-    // A failed write shows in the stream's own state; the caller looks there.
-    if constexpr (requires { out.write(bytes.data(), bytes.size()); }) {
-        out.write(bytes.data(), bytes.size());
-    } else {
-        for (std::uint8_t byte : bytes) {
-            if (!out.put(byte)) {
-                return;
-            }
+    for (std::uint8_t byte : bytes) {
+        if (!out.put(byte)) {
+            return;
         }
     }
 }

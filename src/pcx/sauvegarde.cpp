@@ -89,6 +89,7 @@ void save_bytes(SaveResult& result, const machine::DriveMap& drives, std::span<c
     }
     result.ok = true;
     result.folder = target.folder;
+    result.host_path = target.host_path();
     if (listings != nullptr) {
         listings->add(target.folder, target.name);
     }

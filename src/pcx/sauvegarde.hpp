@@ -17,9 +17,10 @@ std::string nom_de_fichier(const settings::RunState& state, int number);
 
 struct SaveResult {
     bool ok = false;
-    std::string fichier;  // the name as the operator knows it
-    std::string reason;   // why it failed, in French (UTF-8)
-    std::string folder;   // the host folder it went to, once saved
+    std::string fichier;    // the name as the operator knows it
+    std::string reason;     // why it failed, in French (UTF-8)
+    std::string folder;     // the host folder it went to, once saved
+    std::string host_path;  // and the host file
 };
 
 // Adds 1 to compteur and names the file after it; a prefix that would lead out of the save

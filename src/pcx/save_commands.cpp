@@ -31,9 +31,9 @@ void show_failure(console::Console& con, const SaveResult& result, std::optional
 }
 
 // Where a saved file is on the host, for the status line; empty for none.
-std::string host_path_of(const machine::DriveMap& drives, const SaveResult& saved)
+std::string host_path_of(const SaveResult& saved)
 {
-    return saved.ok ? drives.resolve(saved.fichier).host_path() : std::string();
+    return saved.ok ? saved.host_path : std::string();
 }
 
 void completion(console::Console& con, std::string_view text, std::initializer_list<console::Arg> args)
@@ -55,7 +55,7 @@ void save_one_command(SaveContext c)
         show_failure(c.con, result);
         return;
     }
-    c.status.file_written(host_path_of(c.drives, result));
+    c.status.file_written(host_path_of(result));
     completion(c.con, "Enregistrement de l'image dans %s terminée.", {std::string_view(c.state.the_path)});
 }
 
@@ -182,7 +182,7 @@ void acquire_series_command(SaveContext c, card::CardLink card)
     const bool settled = saves.settle();
     const bool flushed = saves.flush();
     bool all_saved = settled && flushed;
-    c.status.series_ended(host_path_of(c.drives, saves.last()));
+    c.status.series_ended(host_path_of(saves.last()));
     if (!all_saved) {
         show_failure(c.con, saves.failure(), saves.saved());
         return;

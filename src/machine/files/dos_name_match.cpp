@@ -98,11 +98,6 @@ void keep_smallest(std::optional<std::string>& found, std::string_view host)
 
 }  // namespace
 
-bool same_dos_name(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && key_of_typed(a) == key_of_typed(b);
-}
-
 std::optional<std::string> FolderListings::find(int dirfd, const std::string& folder, std::string_view cp437_name)
 {
     auto listing = folders_.find(folder);

@@ -8,9 +8,6 @@
 
 namespace machine {
 
-// True when the two code-page-437 names differ at most in letter case.
-bool same_dos_name(std::string_view a, std::string_view b);
-
 // What a run of saves has seen of its folders: each folder is read once, and then kept up
 // to date with the files these saves add. A series looks up 999 new names in a folder
 // that grows to 999 files; reading it whole for each would cost more than the file.

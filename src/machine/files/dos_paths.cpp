@@ -46,14 +46,14 @@ public:
         }
     }
 
-    int enter(int at, const std::string& host_name, std::string display)
+    int enter(int at, const std::string& host_name)
     {
         int fd = ::openat(at, host_name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
             return errno;
         }
         fds_.push_back(fd);
-        names_.push_back(std::move(display));
+        names_.push_back(host_name);
         return 0;
     }
     void leave()
@@ -115,7 +115,7 @@ DriveMap::Resolved DriveMap::resolve(const std::string& dos_name, FolderListings
         root.pop_back();
     }
     FolderWalk walk;
-    if (int error = walk.enter(AT_FDCWD, root, root); error != 0) {
+    if (int error = walk.enter(AT_FDCWD, root); error != 0) {
         out.error = error;
         return out;
     }
@@ -136,7 +136,7 @@ DriveMap::Resolved DriveMap::resolve(const std::string& dos_name, FolderListings
             out.error = ENOENT;
             return out;
         }
-        if (int error = walk.enter(walk.current(), *entry, *entry); error != 0) {
+        if (int error = walk.enter(walk.current(), *entry); error != 0) {
             out.error = error;
             return out;
         }

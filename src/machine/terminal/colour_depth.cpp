@@ -44,8 +44,7 @@ int terminfo_colour_count()
     return colours;
 }
 
-}  // namespace
-
+// The depth terminfo's colour count allows (a count below 8, or none: no colours).
 ColourDepth depth_of_colour_count(int colours)
 {
     if (colours >= (1 << 24)) {
@@ -62,6 +61,8 @@ ColourDepth depth_of_colour_count(int colours)
     }
     return ColourDepth::none;
 }
+
+}  // namespace
 
 ColourDepth choose_colour_depth(std::string_view colorterm, int terminfo_colours, ColourDepth known_to_chafa)
 {

@@ -11,9 +11,6 @@ enum class ColourDepth { truecolor, indexed256, indexed16, indexed8, none };
 // allows and what chafa's terminal database knows of the terminal.
 ColourDepth choose_colour_depth(std::string_view colorterm, int terminfo_colours, ColourDepth known_to_chafa);
 
-// The depth terminfo's colour count allows (a count below 8, or none: no colours).
-ColourDepth depth_of_colour_count(int colours);
-
 // From the environment, the terminal's terminfo description and chafa's database;
 // before the terminal session opens, as it loads the description on its own.
 ColourDepth detect_colour_depth();

@@ -66,9 +66,8 @@ Terminal::Terminal(const Vga& vga, std::unique_ptr<PicturePresenter> picture, co
                    std::string_view typed_ahead)
     : vga_(vga), picture_(std::move(picture)), clock_(clock)
 {
-    // Every key sequence goes through our own decoder, which knows the PC's keys and
-    // swallows what it does not know; ncurses would split those into letters.
-    keypad(stdscr, FALSE);
+    // Every key sequence goes through our own decoder (the session leaves ncurses' keypad
+    // off), which knows the PC's keys and swallows what it does not know.
     add_terminfo_keys(decoder_);
     std::vector<int> codes;
     decoder_.feed(typed_ahead, codes);

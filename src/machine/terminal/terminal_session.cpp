@@ -63,8 +63,8 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& error)
     cbreak();
     noecho();
     nonl();
-    keypad(stdscr, TRUE);
-    set_escdelay(25);
+    // The keypad is left off: keys arrive as the terminal sends them, for the Terminal's
+    // own decoder, which knows the PC's keys and swallows what it does not know.
     // Ctrl-Z is the end-of-file key of line input, so it must reach us instead of suspending.
     termios prog_mode{};
     tcgetattr(STDIN_FILENO, &prog_mode);
