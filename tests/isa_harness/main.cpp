@@ -76,8 +76,7 @@ int main(int argc, char** argv)
     machine::SimCard card({static_cast<std::uint16_t>(base), machine::VideoTiming::instant(), std::nullopt},
                           std::make_unique<CountedFrames>(), clock);
     card.attach(bus);
-    isa_harness::TrapCounts counts;
-    int status = isa_harness::run_trapped(argv + first, run_as, bus, counts);
+    int status = isa_harness::run_trapped(argv + first, run_as, bus);
     if (status == -1) {
         std::perror("isa_harness");
         return 127;

@@ -68,7 +68,7 @@ int install_ioperm_filter()
 
 class Tracer {
 public:
-    Tracer(pid_t pid, machine::PortBus& bus, TrapCounts& counts) : pid_(pid), bus_(bus), counts_(counts) {}
+    Tracer(pid_t pid, machine::PortBus& bus) : pid_(pid), bus_(bus) {}
 
     void answer_ioperm()
     {
@@ -78,7 +78,6 @@ public:
             regs.orig_rax = static_cast<unsigned long long>(-1);  // skip the call itself
             regs.rax = 0;
             ptrace(PTRACE_SETREGS, pid_, nullptr, &regs);
-            ++counts_.ioperm_calls;
         }
     }
 
@@ -108,7 +107,6 @@ public:
             }
         }
         regs.rip += insn->length;
-        ++counts_.port_accesses;
         return ptrace(PTRACE_SETREGS, pid_, nullptr, &regs) == 0;
     }
 
@@ -134,13 +132,12 @@ private:
 
     pid_t pid_;
     machine::PortBus& bus_;
-    TrapCounts& counts_;
     std::unordered_map<std::uint64_t, std::optional<IoInstruction>> decoded_;
 };
 
 }  // namespace
 
-int run_trapped(char* const argv[], std::optional<RunAs> run_as, machine::PortBus& bus, TrapCounts& counts)
+int run_trapped(char* const argv[], std::optional<RunAs> run_as, machine::PortBus& bus)
 {
     pid_t pid = fork();
     if (pid < 0) {
@@ -156,7 +153,7 @@ int run_trapped(char* const argv[], std::optional<RunAs> run_as, machine::PortBu
     ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESECCOMP | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
     ptrace(PTRACE_CONT, pid, nullptr, nullptr);
 
-    Tracer tracer(pid, bus, counts);
+    Tracer tracer(pid, bus);
     for (;;) {
         if (waitpid(pid, &status, __WALL) != pid) {
             if (errno == EINTR) {

@@ -3,18 +3,12 @@
 // then faults on (it has no real permission) is served by the bus and stepped over.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <sys/types.h>
 
 #include "machine/bus/port_bus.hpp"
 
 namespace isa_harness {
-
-struct TrapCounts {
-    std::uint64_t ioperm_calls = 0;
-    std::uint64_t port_accesses = 0;
-};
 
 // Whom the program runs as, when not as the harness's own user: the harness then has to
 // be root, and the program may still gain file capabilities at exec.
@@ -25,6 +19,6 @@ struct RunAs {
 
 // Runs argv[0] with argv (null-terminated) and returns its wait status; -1 with errno
 // when it could not be started.
-int run_trapped(char* const argv[], std::optional<RunAs> run_as, machine::PortBus& bus, TrapCounts& counts);
+int run_trapped(char* const argv[], std::optional<RunAs> run_as, machine::PortBus& bus);
 
 }  // namespace isa_harness

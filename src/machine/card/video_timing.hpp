@@ -18,11 +18,6 @@ struct VideoTiming {
 
     bool is_instant() const { return period.count() == 0; }
     bool in_blanking(std::chrono::nanoseconds now) const { return is_instant() || now % period < blanking; }
-    // How long until the next blanking interval starts (0 inside one).
-    std::chrono::nanoseconds until_blanking(std::chrono::nanoseconds now) const
-    {
-        return in_blanking(now) ? std::chrono::nanoseconds(0) : period - now % period;
-    }
     // The number of the frame being scanned at `now`; the one before it is complete.
     std::uint64_t frame_at(std::chrono::nanoseconds now) const
     {
