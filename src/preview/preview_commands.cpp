@@ -11,16 +11,17 @@
 namespace preview {
 namespace {
 
+// Every preview ends here, and so does its part of the status line.
 void back_to_main_screen(PreviewContext c)
 {
     c.con.text_mode();
     ui::menu(c.con, c.state);
+    c.status.preview_ended();
 }
 
 void show_no_answer(PreviewContext c)
 {
     back_to_main_screen(c);
-    c.status.preview_ended();
     card::show_no_answer(c.con, c.state);
 }
 
@@ -36,7 +37,6 @@ void single_frame_command(PreviewContext c)
     display(c.vga.framebuffer(), c.frame.low(), c.frame.hi());
     c.con.getch();  // one code: an extended key's second code goes to the main loop
     back_to_main_screen(c);
-    c.status.preview_ended();
     ui::message(c.con, ui::kMessageLine, "Visualisation terminée.");
     c.con.print_blanks(3, 6);
     c.con.print_blanks(5, 4);
@@ -61,7 +61,6 @@ long continuous_command(PreviewContext c)
         c.state.nb_bcle = static_cast<std::int16_t>(std::min<long>(shown, std::numeric_limits<std::int16_t>::max()));
     } while (!c.con.kbhit());  // the key is left for the main loop
     back_to_main_screen(c);
-    c.status.preview_ended();
     ui::message(c.con, ui::kMessageLine, "Visualisation de %d images terminée.", {static_cast<int>(shown)});
     c.con.print_blanks(3, 6);
     c.con.print_blanks(5);
