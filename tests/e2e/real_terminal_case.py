@@ -1,13 +1,11 @@
 """What the tests in real terminal emulators share: a source picture whose preview is
 easy to recognise on a screenshot, the check that a screenshot holds it, and a test case
 that starts framegrab in the terminal on a display of its own."""
-import pathlib
-import shutil
-import tempfile
 import unittest
 
 from PIL import Image
 
+from tmux_driver import temp_dir
 from x_display import TerminalWindow, XDisplay, keep_screenshot, missing_programs, picture_box
 
 WIDTH, HEIGHT = 512, 256
@@ -56,8 +54,7 @@ class RealTerminal(unittest.TestCase):
         missing = missing_programs(self.terminal)
         if missing:
             self.skipTest(f"not installed: {', '.join(missing)}")
-        self.root = pathlib.Path(tempfile.mkdtemp(prefix="framegrab-xroot-"))
-        self.addCleanup(shutil.rmtree, self.root, True)
+        self.root = temp_dir(self, "framegrab-xroot-")
         (self.root / "capture").mkdir()
         source = self.root / "source.pgm"
         source.write_bytes(b"P5\n512 256\n255\n" + block_picture())

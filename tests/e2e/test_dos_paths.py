@@ -1,22 +1,18 @@
 """Save directories typed the DOS way, through the real binary: both separators, a leading
 separator for the root of C:, folders found whatever their case, and never a way out of
 the folder that C: stands for."""
-import pathlib
-import shutil
-import tempfile
 import unittest
 
 from PIL import Image
 
-from tmux_driver import Session, main_screen_shown, message_line
+from tmux_driver import Session, main_screen_shown, message_line, temp_dir
 
 
 class DosPaths(unittest.TestCase):
     def setUp(self):
         # C: is the folder framegrab starts in, one below a folder of the test's own, so
         # that a file written above C: would show.
-        self.root = pathlib.Path(tempfile.mkdtemp(prefix="framegrab-dos-"))
-        self.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
+        self.root = temp_dir(self, "framegrab-dos-")
         self.c = self.root / "c"
         (self.c / "capture").mkdir(parents=True)
         self.s = Session("--preview=none", "--timing=instant", cwd=self.c)

@@ -1,8 +1,6 @@
 """Faults through the real binary: a card that dies, a series stopped by SIGTERM, and
 operator texts that look like formats. Each checks that nothing was lost."""
 import os
-import pathlib
-import shutil
 import signal
 import time
 import unittest

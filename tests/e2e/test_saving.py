@@ -1,6 +1,5 @@
 """U and A through the real binary: files written where the operator said, decoding to
 exactly what the card saw."""
-import pathlib
 import unittest
 
 from PIL import Image

@@ -5,11 +5,10 @@ import pathlib
 import re
 import shutil
 import subprocess
-import tempfile
 import time
 import unittest
 
-from tmux_driver import Session, main_screen_shown, message_line
+from tmux_driver import Session, main_screen_shown, message_line, temp_dir
 
 CALL = re.compile(r"^(?:\[pid\s+\d+\] |\d+ +)?(\w+)\((.*)\)\s+= (-?\d+)")
 
@@ -89,15 +88,13 @@ class Durability(unittest.TestCase):
         self.fail(f"{message!r} was never written")
 
     def test_data_before_each_name_and_the_folder_before_the_completion(self):
-        root = pathlib.Path(tempfile.mkdtemp(prefix="framegrab-durable-"))
-        self.addCleanup(shutil.rmtree, root, ignore_errors=True)
+        root = temp_dir(self, "framegrab-durable-")
         (root / "capture").mkdir()
         calls = self.traced_series(3, root, "terminée")
         self.assert_durable_before(calls, "termin", ["dur001.pcx", "dur002.pcx", "dur003.pcx"])
 
     def test_a_series_that_fails_still_flushes_the_files_it_counts_as_saved(self):
-        root = pathlib.Path(tempfile.mkdtemp(prefix="framegrab-durable-"))
-        self.addCleanup(shutil.rmtree, root, ignore_errors=True)
+        root = temp_dir(self, "framegrab-durable-")
         (root / "capture" / "dur003.pcx").mkdir(parents=True)  # the third file cannot be written
         calls = self.traced_series(4, root, "2 images enregistrées")
         self.assert_durable_before(calls, "2 images enregistr", ["dur001.pcx", "dur002.pcx"])

@@ -2,25 +2,21 @@
 SIGKILL mid-series, a replaced file's mode kept, and failure messages that stay on the
 message line and leave no trace under the next message."""
 import os
-import pathlib
-import shutil
 import signal
 import stat
-import tempfile
 import time
 import unittest
 
 from PIL import Image
 
-from tmux_driver import Session, main_screen_shown, message_line
+from tmux_driver import Session, main_screen_shown, message_line, temp_dir
 
 PICTURE = bytes((x * 7 + y * 3) & 0xFF for y in range(256) for x in range(512))
 
 
 class Workspace:
     def __init__(self, test):
-        self.root = pathlib.Path(tempfile.mkdtemp(prefix="framegrab-safety-"))
-        test.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
+        self.root = temp_dir(test, "framegrab-safety-")
         (self.root / "capture").mkdir()
         self.source = self.root / "source.pgm"
         self.source.write_bytes(b"P5\n512 256\n255\n" + PICTURE)

@@ -2,15 +2,13 @@
 frame that A saves compared with the same source converted by the ffmpeg command line;
 sources that cannot be used refused before the screen is taken, named, with status 1."""
 import os
-import pathlib
 import shutil
 import subprocess
-import tempfile
 import unittest
 
 from PIL import Image
 
-from tmux_driver import FRAMEGRAB, Session, main_screen_shown, message_line
+from tmux_driver import FRAMEGRAB, Session, main_screen_shown, message_line, temp_dir
 
 FRAME_BYTES = 512 * 256
 
@@ -34,8 +32,7 @@ def largest_difference(a, b):
 
 class Work(unittest.TestCase):
     def setUp(self):
-        self.root = pathlib.Path(tempfile.mkdtemp(prefix="framegrab-sources-"))
-        self.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
+        self.root = temp_dir(self, "framegrab-sources-")
 
     def make(self, name, *command):
         """Runs `command` with OUT standing for the new file's path; returns the path."""

@@ -1,16 +1,13 @@
 """The control monitor and the preview window, through the real binary in tmux with its
 windows on an Xvfb server of the test's own."""
 import os
-import pathlib
-import shutil
 import subprocess
-import tempfile
 import time
 import unittest
 
 from PIL import Image
 
-from tmux_driver import FRAMEGRAB, Session, main_screen_shown, message_line
+from tmux_driver import FRAMEGRAB, Session, main_screen_shown, message_line, temp_dir
 from x_display import XDisplay
 
 X_CLOSE_WINDOW = os.environ["X_CLOSE_WINDOW"]
@@ -80,8 +77,7 @@ class ControlMonitor(WindowTest):
 
 class PreviewWindow(WindowTest):
     def test_m_shows_the_framebuffer_through_the_dac_at_a_whole_scale(self):
-        work = pathlib.Path(tempfile.mkdtemp(prefix="framegrab-window-"))
-        self.addCleanup(shutil.rmtree, work)
+        work = temp_dir(self, "framegrab-window-")
         frame = bytes(((x ^ y) * 7) & 0xFF for y in range(256) for x in range(512))
         (work / "frame.pgm").write_bytes(b"P5\n512 256\n255\n" + frame)
         s = self.start("--preview=window", "--timing=instant", f"--source={work / 'frame.pgm'}")
