@@ -5,10 +5,9 @@ import pathlib
 import re
 import shutil
 import subprocess
-import time
 import unittest
 
-from tmux_driver import Session, main_screen_shown, message_line, temp_dir
+from tmux_driver import Session, main_screen_shown, message_line, temp_dir, wait_until
 
 CALL = re.compile(r"^(?:\[pid\s+\d+\] |\d+ +)?(\w+)\((.*)\)\s+= (-?\d+)")
 
@@ -35,10 +34,7 @@ class Durability(unittest.TestCase):
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(strace.wait)
         self.addCleanup(strace.terminate)
-        deadline = time.monotonic() + 10
-        while tracer_of(pid) != strace.pid:
-            self.assertLess(time.monotonic(), deadline, "strace did not attach")
-            time.sleep(0.02)
+        wait_until(lambda: tracer_of(pid) == strace.pid, "strace to attach", 10)
         s.keys("A")
         s.wait_for_text("Entrer le nombre")
         s.type(str(count))

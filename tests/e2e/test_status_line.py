@@ -6,7 +6,7 @@ import shutil
 import time
 import unittest
 
-from tmux_driver import Session, main_screen_shown
+from tmux_driver import Session, main_screen_shown, wait_until
 
 PROGRESS = re.compile(r"^carte simulée en 0x300, PAL 25 images/s · image (\d+) / 999, reste (\d+ s|\d+ min \d\d s)$")
 
@@ -67,10 +67,7 @@ class StatusLine(unittest.TestCase):
         self.start_series(small)
         first = self.wait_for_progress(tall, 1)
         self.wait_for_progress(tall, first + 1)  # it follows the series
-        deadline = time.monotonic() + 30
-        while "image" not in small.pane_flag("pane_title"):
-            self.assertLess(time.monotonic(), deadline, "the 80 x 25 series never started")
-            time.sleep(0.05)
+        wait_until(lambda: "image" in small.pane_flag("pane_title"), "the 80 x 25 series to start", 30)
         small_rows, small_cursor = self.pane(small)
         tall_rows, tall_cursor = self.pane(tall)
         self.assertEqual(len(small_rows), 25)

@@ -7,7 +7,7 @@ import unittest
 
 from PIL import Image
 
-from tmux_driver import FRAMEGRAB, Session, main_screen_shown, message_line, temp_dir
+from tmux_driver import FRAMEGRAB, Session, main_screen_shown, message_line, temp_dir, wait_until
 from x_display import XDisplay
 
 X_CLOSE_WINDOW = os.environ["X_CLOSE_WINDOW"]
@@ -15,14 +15,6 @@ LIVE = "framegrab — moniteur de contrôle — live"
 FROZEN = "framegrab — moniteur de contrôle — figée"
 PREVIEW = "framegrab — visualisation"
 FREEZE = "Image figée  :  G = retour en mode normal."
-
-
-def wait_until(predicate, what, timeout=20.0):
-    deadline = time.monotonic() + timeout
-    while not predicate():
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(0.05)
 
 
 class WindowTest(unittest.TestCase):

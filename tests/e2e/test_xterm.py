@@ -3,10 +3,10 @@ the preview on a screenshot is the framebuffer through the DAC, and PC keys type
 xdotool give what a PC gives. Skipped, with the reason, only when the programs are missing."""
 import os
 import signal
-import time
 import unittest
 
 from real_terminal_case import RealTerminal
+from tmux_driver import wait_until
 
 
 class XtermAsVt340(RealTerminal):
@@ -30,10 +30,7 @@ class XtermAsVt340(RealTerminal):
     def test_a_stop_signal_gives_the_terminal_its_title_back(self):
         # At exactly 25 rows the status line takes the title; the way out must return it.
         window = self.window.window()
-        deadline = time.monotonic() + 30
-        while not self.display.title(window).startswith("carte simulée"):
-            self.assertLess(time.monotonic(), deadline, "the status never reached the title")
-            time.sleep(0.05)
+        wait_until(lambda: self.display.title(window).startswith("carte simulée"), "the status in the title", 30)
         os.kill(self.window.pid(), signal.SIGTERM)
         self.assertEqual(self.window.wait_for_exit(), 128 + signal.SIGTERM)
         # xterm brings its own title back on leaving the alternate screen; other terminals

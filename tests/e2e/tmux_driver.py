@@ -56,6 +56,15 @@ def _guard(kind, value):
     _guardian.stdin.flush()
 
 
+def wait_until(predicate, what, timeout=20.0):
+    """Polls `predicate` until it holds; fails the test with `what` after `timeout` s."""
+    deadline = time.monotonic() + timeout
+    while not predicate():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(0.05)
+
+
 def stop_server(pid, socket):
     """Stops the tmux server `pid` that listens on `socket`: through the socket, and by its
     pid when the socket is gone (a test removed the folder first). The pid is trusted only
