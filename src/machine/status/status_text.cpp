@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "machine/utf8_width.hpp"
+
 namespace machine::status {
 namespace {
 
@@ -29,36 +31,6 @@ std::string printable(std::string_view text)
     return out;
 }
 
-bool starts_code_point(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-}
-
-// The last `width` code points of `text`.
-std::string_view last_code_points(std::string_view text, int width)
-{
-    std::size_t at = text.size();
-    for (int kept = 0; at > 0 && kept < width;) {
-        --at;
-        if (starts_code_point(text[at])) {
-            ++kept;
-        }
-    }
-    return text.substr(at);
-}
-
-// The first `width` code points of `text`.
-std::string_view first_code_points(std::string_view text, int width)
-{
-    std::size_t at = 0;
-    for (int kept = 0; at < text.size(); ++at) {
-        if (starts_code_point(text[at]) && kept++ == width) {
-            break;
-        }
-    }
-    return text.substr(0, at);
-}
-
 std::string decimal_comma(double value)
 {
     char text[32];
@@ -72,7 +44,7 @@ std::string decimal_comma(double value)
 
 int text_width(std::string_view utf8)
 {
-    return static_cast<int>(std::count_if(utf8.begin(), utf8.end(), starts_code_point));
+    return static_cast<int>(characters(utf8));
 }
 
 std::string card_text(bool simulated, std::uint16_t base, std::string_view timing)
@@ -137,12 +109,13 @@ std::string status_text(const StatusFacts& facts, int columns)
         int room = columns - text_width(text) - text_width(label);
         if (text_width(path) > room && room > text_width(kEllipsis)) {
             // The file's own name, at the end, is what the operator looks for.
-            path = std::string(kEllipsis) + std::string(last_code_points(path, room - text_width(kEllipsis)));
+            path = std::string(kEllipsis) +
+                   std::string(last_characters(path, static_cast<std::size_t>(room - text_width(kEllipsis))));
         }
         text += label + path;
     }
     if (text_width(text) > columns) {
-        text = std::string(first_code_points(text, columns));
+        text = std::string(first_characters(text, static_cast<std::size_t>(columns)));
     }
     return text;
 }

@@ -2,32 +2,11 @@
 
 #include <algorithm>
 
+#include "machine/utf8_width.hpp"
 #include "machine/vga/text_screen.hpp"
 
 namespace machine::terminal {
 namespace {
-
-// Characters in UTF-8 text: every byte that does not continue a character starts one.
-std::size_t characters(const std::string& text)
-{
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-// The first `count` characters of UTF-8 text, as bytes.
-std::size_t bytes_of_characters(const std::string& text, std::size_t count)
-{
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            if (seen == count) {
-                return i;
-            }
-            ++seen;
-        }
-    }
-    return text.size();
-}
 
 // Text wrapped at spaces into lines of at most `columns` characters.
 std::vector<std::string> wrap(const std::string& text, int columns)
@@ -51,7 +30,7 @@ std::vector<std::string> wrap(const std::string& text, int columns)
         line += word;
         // A word longer than the line is cut where the line ends.
         while (characters(line) > width) {
-            std::size_t cut = bytes_of_characters(line, width);
+            std::size_t cut = first_characters(line, width).size();
             lines.push_back(line.substr(0, cut));
             line.erase(0, cut);
         }
