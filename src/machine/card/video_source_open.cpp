@@ -63,22 +63,30 @@ bool read_pcx(const std::string& path, std::vector<std::uint8_t>& out, std::stri
     return true;
 }
 
-// The first picture of a file, at the card's size.
-bool read_first_picture(const std::string& path, std::vector<std::uint8_t>& out, std::string& error)
+// A decoder for a file that FFmpeg's libraries read, with its first picture, at the
+// card's size, already in `out`; null when there is none.
+std::unique_ptr<format::MediaDecoder> decode_first_picture(const std::string& path, std::vector<std::uint8_t>& out,
+                                                           std::string& error)
 {
-    if (is_pcx(path)) {
-        return read_pcx(path, out, error);
-    }
     auto decoder = format::MediaDecoder::open(path, kCardWidth, kCardHeight, error);
     if (!decoder) {
-        return false;
+        return nullptr;
     }
     out.resize(kPictureBytes);
     format::MediaDecoder::Step step = decoder->next(out, error);
-    if (step == format::MediaDecoder::Step::end) {
-        error = path + ": holds no picture";
+    if (step != format::MediaDecoder::Step::picture) {
+        if (step == format::MediaDecoder::Step::end) {
+            error = path + ": holds no picture";
+        }
+        return nullptr;
     }
-    return step == format::MediaDecoder::Step::picture;
+    return decoder;
+}
+
+// The first picture of a file, at the card's size.
+bool read_first_picture(const std::string& path, std::vector<std::uint8_t>& out, std::string& error)
+{
+    return is_pcx(path) ? read_pcx(path, out, error) : decode_first_picture(path, out, error) != nullptr;
 }
 
 // Every picture in the folder, in name order. Hidden files and sub-folders are not
@@ -127,16 +135,8 @@ std::unique_ptr<VideoSource> open_file(const std::string& path, VideoTiming timi
         }
         return std::make_unique<PictureSequence>(std::move(first));
     }
-    auto decoder = format::MediaDecoder::open(path, kCardWidth, kCardHeight, error);
+    auto decoder = decode_first_picture(path, first[0], error);
     if (!decoder) {
-        return nullptr;
-    }
-    first[0].resize(kPictureBytes);
-    format::MediaDecoder::Step step = decoder->next(first[0], error);
-    if (step != format::MediaDecoder::Step::picture) {
-        if (step == format::MediaDecoder::Step::end) {
-            error = path + ": holds no picture";
-        }
         return nullptr;
     }
     std::vector<std::uint8_t> second(kPictureBytes);
