@@ -257,9 +257,9 @@ void disarm_emergency_hand_back()
     last_restore.armed = 0;
 }
 
-void restart_held_output()
+void restart_held_output_on_stop()
 {
-    if (last_restore.tty_fd >= 0) {
+    if (stop_requested() != 0 && last_restore.tty_fd >= 0) {
         restart_output(last_restore.tty_fd);
     }
 }

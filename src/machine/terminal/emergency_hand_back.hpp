@@ -18,7 +18,8 @@ void arm_emergency_hand_back(const termios& shell_mode);
 void add_to_emergency_reset(std::string_view bytes);
 // The orderly hand-back is complete: the emergency one has nothing left to do.
 void disarm_emergency_hand_back();
-// Starts output held back by Ctrl-S again, so that a hand-back can reach the terminal.
-void restart_held_output();
+// When a stop signal is ending the run, starts output held back by Ctrl-S again, so that
+// what the hand-back writes reaches the terminal.
+void restart_held_output_on_stop();
 
 }  // namespace machine::terminal

@@ -7,7 +7,6 @@
 #include <ncurses.h>
 #include <unistd.h>
 
-#include "machine/stop_signal.hpp"
 #include "machine/terminal/emergency_hand_back.hpp"
 #include "machine/terminal/terminfo_string.hpp"
 #include "machine/vga/text_screen.hpp"
@@ -79,10 +78,7 @@ StatusLine::~StatusLine()
 void StatusLine::give_back_title()
 {
     if (title_set_) {
-        if (stop_requested() != 0) {
-            // Output held back by Ctrl-S would keep the title from reaching the terminal.
-            restart_held_output();
-        }
+        restart_held_output_on_stop();
         write_all(kPopTitle);
         title_set_ = false;
     }

@@ -9,7 +9,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "machine/stop_signal.hpp"
 #include "machine/terminal/emergency_hand_back.hpp"
 #include "machine/terminal/terminal_type_check.hpp"
 
@@ -82,10 +81,7 @@ void TerminalSession::restore()
         return;
     }
     restored_ = true;
-    if (stop_requested() != 0) {
-        // Output held back by Ctrl-S would keep the hand-back from reaching the terminal.
-        restart_held_output();
-    }
+    restart_held_output_on_stop();
     endwin();
     delscreen(screen_);
     std::fflush(stdout);
