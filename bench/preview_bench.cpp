@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "card/card.hpp"
+#include "chart_frame.hpp"
 #include "frames.hpp"
 #include "machine/card/sim_card.hpp"
 #include "machine/card/video_source.hpp"
@@ -47,17 +48,7 @@ void BM_ContinuousPreviewIteration(benchmark::State& state)
 }
 BENCHMARK(BM_ContinuousPreviewIteration)->Unit(benchmark::kMicrosecond);
 
-// The simulated card's test chart: large flat areas and sharp edges, like a real scene.
-settings::Frame chart_frame()
-{
-    machine::TestChart chart;
-    std::vector<std::uint8_t> picture(2 * settings::kHalfBytes);
-    chart.render(0, machine::CardPicture(picture.data(), picture.size()));
-    settings::Frame frame;
-    std::copy_n(picture.begin(), settings::kHalfBytes, frame.imagehi.begin());
-    std::copy_n(picture.begin() + settings::kHalfBytes, settings::kHalfBytes, frame.imagelow.begin());
-    return frame;
-}
+using bench::chart_frame;
 
 enum class Picture { noise, chart };
 

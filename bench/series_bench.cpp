@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "chart_frame.hpp"
 #include "machine/card/sim_card.hpp"
 #include "pcx/pcx_file_buffer.hpp"
 #include "pcx/sauvegarde.hpp"
@@ -42,14 +43,9 @@ const std::vector<std::vector<std::uint8_t>>& series_files()
 {
     static const std::vector<std::vector<std::uint8_t>> files = [] {
         std::vector<std::vector<std::uint8_t>> out;
-        machine::TestChart chart;
-        std::vector<std::uint8_t> picture(512 * 256);
-        settings::Frame frame;
         pcx::PcxFileBuffer encoder;
         for (int n = 0; n < kImages; ++n) {
-            chart.render(static_cast<std::uint64_t>(n), machine::CardPicture(picture.data(), picture.size()));
-            std::copy(picture.begin(), picture.begin() + settings::kHalfBytes, frame.imagehi.begin());
-            std::copy(picture.begin() + settings::kHalfBytes, picture.end(), frame.imagelow.begin());
+            settings::Frame frame = bench::chart_frame(static_cast<std::uint64_t>(n));
             std::span<const std::uint8_t> bytes = encoder.encode(frame.low(), frame.hi());
             out.emplace_back(bytes.begin(), bytes.end());
         }

@@ -2,6 +2,7 @@
 // framebuffer's own size and at the size an 80 x 25 terminal of 10 x 20 cells shows.
 #include <benchmark/benchmark.h>
 
+#include "chart_frame.hpp"
 #include "frames.hpp"
 #include "machine/card/video_source.hpp"
 #include "machine/terminal/sixel_encoder.hpp"
@@ -34,12 +35,7 @@ void BM_SixelNoisy(benchmark::State& state)
 
 void BM_SixelTestChart(benchmark::State& state)
 {
-    settings::Frame frame;
-    std::vector<std::uint8_t> picture(512 * 256);
-    machine::TestChart().render(0, machine::CardPicture(picture.data(), picture.size()));
-    std::copy_n(picture.begin(), settings::kHalfBytes, frame.imagehi.begin());
-    std::copy_n(picture.begin() + settings::kHalfBytes, settings::kHalfBytes, frame.imagelow.begin());
-    encode(state, frame);
+    encode(state, bench::chart_frame());
 }
 
 BENCHMARK(BM_SixelNoisy)->Args({320, 200})->Args({800, 500})->Unit(benchmark::kMillisecond);

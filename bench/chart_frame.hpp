@@ -1,0 +1,24 @@
+// Frame `n` of the simulated card's test chart as a read-out leaves it: large flat areas and
+// sharp edges, like a real scene.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "machine/card/video_source.hpp"
+#include "settings/frame.hpp"
+
+namespace bench {
+
+inline settings::Frame chart_frame(std::uint64_t n = 0)
+{
+    std::vector<std::uint8_t> picture(2 * settings::kHalfBytes);
+    machine::TestChart().render(n, machine::CardPicture(picture.data(), picture.size()));
+    settings::Frame frame;
+    std::copy_n(picture.begin(), settings::kHalfBytes, frame.imagehi.begin());
+    std::copy_n(picture.begin() + settings::kHalfBytes, settings::kHalfBytes, frame.imagelow.begin());
+    return frame;
+}
+
+}  // namespace bench
