@@ -3,8 +3,8 @@
 
 #include "card/card.hpp"
 #include "machine/bus/port_bus.hpp"
-#include "machine/card/sim_card.hpp"
 #include "machine/clock.hpp"
+#include "machine/grabber/sim_card.hpp"
 #include "read_frames.hpp"
 
 namespace {

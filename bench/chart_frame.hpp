@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "machine/card/video_source.hpp"
+#include "machine/grabber/video_source.hpp"
 #include "settings/frame.hpp"
 
 namespace bench {

@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "console/console.hpp"
-#include "machine/card/sim_card.hpp"
 #include "machine/clock.hpp"
+#include "machine/grabber/sim_card.hpp"
 #include "machine/keyboard.hpp"
 #include "machine/vga/display.hpp"
 #include "preview/preview_commands.hpp"

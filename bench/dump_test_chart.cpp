@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "machine/card/video_source.hpp"
+#include "machine/grabber/video_source.hpp"
 
 int main(int argc, char** argv)
 {

@@ -7,11 +7,11 @@
 #include "card/card.hpp"
 #include "chart_frame.hpp"
 #include "frames.hpp"
-#include "machine/card/sim_card.hpp"
-#include "machine/card/video_source.hpp"
+#include "host/terminal/pictures/picture_geometry.hpp"
+#include "host/terminal/pictures/terminal_picture.hpp"
 #include "machine/clock.hpp"
-#include "machine/terminal/picture_geometry.hpp"
-#include "machine/terminal/terminal_picture.hpp"
+#include "machine/grabber/sim_card.hpp"
+#include "machine/grabber/video_source.hpp"
 #include "preview/display.hpp"
 
 namespace {
@@ -54,8 +54,8 @@ enum class Picture { noise, chart };
 
 // One picture shown by a presenter for an 80 x 25 terminal of 10 x 20-pixel cells: time
 // per picture, and the bytes the terminal receives for it.
-void BM_Presenter(benchmark::State& state, machine::terminal::PictureForm form, Picture which,
-                  machine::terminal::ColourDepth colours)
+void BM_Presenter(benchmark::State& state, host::terminal::PictureForm form, Picture which,
+                  host::terminal::ColourDepth colours)
 {
     machine::PortBus bus;
     machine::Vga vga;
@@ -64,7 +64,7 @@ void BM_Presenter(benchmark::State& state, machine::terminal::PictureForm form, 
     settings::Frame frame = which == Picture::noise ? noisy_frame() : chart_frame();
     preview::display(vga.framebuffer(), frame.low(), frame.hi());
     std::size_t bytes = 0;
-    machine::terminal::TerminalPicture picture(
+    host::terminal::TerminalPicture picture(
         form, 10, 20, [&bytes](std::string_view out) { bytes = out.size(); }, colours);
     for (auto _ : state) {
         picture.show(vga, 80, 25);
@@ -72,8 +72,8 @@ void BM_Presenter(benchmark::State& state, machine::terminal::PictureForm form, 
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
-using machine::terminal::ColourDepth;
-using machine::terminal::PictureForm;
+using host::terminal::ColourDepth;
+using host::terminal::PictureForm;
 BENCHMARK_CAPTURE(BM_Presenter, sixel, PictureForm::sixel, Picture::noise, ColourDepth::truecolor)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Presenter, kitty, PictureForm::kitty, Picture::noise, ColourDepth::truecolor)

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "chart_frame.hpp"
-#include "machine/card/sim_card.hpp"
+#include "machine/grabber/sim_card.hpp"
 #include "pcx/pcx_file_buffer.hpp"
 #include "pcx/sauvegarde.hpp"
 #include "series_machine.hpp"

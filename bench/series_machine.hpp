@@ -11,13 +11,13 @@
 
 #include "console/console.hpp"
 #include "machine/bus/port_bus.hpp"
-#include "machine/card/sim_card.hpp"
 #include "machine/clock.hpp"
 #include "machine/files/dos_paths.hpp"
+#include "machine/grabber/sim_card.hpp"
 #include "machine/keyboard.hpp"
-#include "machine/status_report.hpp"
 #include "machine/vga/display.hpp"
 #include "machine/vga/vga.hpp"
+#include "machine/work_report.hpp"
 #include "pcx/save_commands.hpp"
 #include "settings/frame.hpp"
 #include "settings/run_state.hpp"
@@ -54,7 +54,7 @@ struct SeriesMachine {
         std::filesystem::create_directories(dir);
     }
 
-    void series(machine::StatusReport& status = machine::no_status_report())
+    void series(machine::WorkReport& status = machine::no_work_report())
     {
         machine::ScriptedKeyboard keyboard;
         keyboard.type("999\nabc\ny");

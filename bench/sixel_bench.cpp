@@ -4,8 +4,8 @@
 
 #include "chart_frame.hpp"
 #include "frames.hpp"
-#include "machine/card/video_source.hpp"
-#include "machine/terminal/sixel_encoder.hpp"
+#include "host/terminal/pictures/sixel_encoder.hpp"
+#include "machine/grabber/video_source.hpp"
 #include "preview/display.hpp"
 
 namespace {
@@ -21,7 +21,7 @@ void encode(benchmark::State& state, const settings::Frame& frame)
     const auto height = static_cast<int>(state.range(1));
     std::size_t bytes = 0;
     for (auto _ : state) {
-        std::string out = machine::terminal::encode_sixel(vga, width, height);
+        std::string out = host::terminal::encode_sixel(vga, width, height);
         bytes = out.size();
         benchmark::DoNotOptimize(out.data());
     }

@@ -1,15 +1,18 @@
 """Fails when a file includes a project header from a folder above its own.
 
 The folders form layers (app > card, preview, pcx > ui > console > settings, machine >
-format); card, preview and pcx may use each other only downward as listed in ALLOWED.
-Inside machine/, each device folder is a layer of its own: the shared pieces at machine/
-itself sit below every device, and a device may use only the devices listed for it.
+format), and host/ stands beside them: only app/ uses it, and it uses only machine/. card,
+preview and pcx may use each other only downward as listed in ALLOWED.
+Inside machine/ (the emulated PC) each device folder is a layer of its own, and so is each
+folder of host/ (how Linux presents it): a folder may use only those listed for it.
 """
 import pathlib
 import re
 import sys
 
-MACHINE = {"machine", "machine/bus", "machine/vga", "machine/files", "machine/card", "machine/terminal", "machine/window", "machine/status"}
+MACHINE = {"machine", "machine/bus", "machine/vga", "machine/files", "machine/grabber"}
+HOST = {"host", "host/terminal", "host/caption", "host/ports", "host/signals", "host/window", "host/terminal/screen",
+        "host/terminal/keys", "host/terminal/pictures", "host/terminal/session"}
 ALLOWED = {
     "format": set(),
     "settings": set(),
@@ -17,26 +20,36 @@ ALLOWED = {
     "machine/bus": {"machine"},
     "machine/vga": {"machine", "machine/bus"},
     "machine/files": {"machine", "machine/vga"},
-    "machine/card": {"machine", "machine/bus", "format"},
-    "machine/terminal": {"machine", "machine/vga"},
-    "machine/window": {"machine", "machine/vga", "machine/card"},
-    "machine/status": {"machine"},
+    "machine/grabber": {"machine", "machine/bus", "format"},
     "console": MACHINE,
     "ui": {"console", "settings"} | MACHINE,
     "card": {"ui", "console", "settings"} | MACHINE,
     "preview": {"card", "ui", "console", "settings"} | MACHINE,
     "pcx": {"card", "ui", "console", "settings", "format"} | MACHINE,
-    "app": {"preview", "pcx", "card", "ui", "console", "settings", "format"} | MACHINE,
+    # The host presents the emulated PC on Linux; nothing of the program sees it but app/.
+    "host": MACHINE,
+    "host/signals": {"host"} | MACHINE,
+    "host/ports": {"host"} | MACHINE,
+    "host/caption": {"host"} | MACHINE,
+    "host/terminal": {"host"} | MACHINE,
+    "host/terminal/session": {"host", "host/signals", "host/terminal"} | MACHINE,
+    "host/terminal/keys": {"host", "host/terminal"} | MACHINE,
+    "host/terminal/pictures": {"host", "host/terminal"} | MACHINE,
+    "host/terminal/screen": {"host", "host/terminal", "host/signals", "host/caption", "host/terminal/keys", "host/terminal/pictures",
+                             "host/terminal/session"} | MACHINE,
+    "host/window": {"host", "host/terminal/pictures"} | MACHINE,
+    "app": {"preview", "pcx", "card", "ui", "console", "settings", "format"} | MACHINE | HOST,
 }
 INCLUDE = re.compile(r'#include\s+"([a-z_/]+)/[a-z_0-9]+\.hpp"')
 
 
 def layer_of(folder: str) -> str:
-    """The layer a folder path belongs to: machine/ splits by device, the rest by top folder."""
+    """The layer a folder path belongs to: the deepest folder that ALLOWED names."""
     parts = folder.split("/")
-    if parts[0] == "machine" and len(parts) > 1:
-        return "/".join(parts[:2])
-    return parts[0]
+    for depth in range(len(parts), 0, -1):
+        if "/".join(parts[:depth]) in ALLOWED:
+            return "/".join(parts[:depth])
+    return folder
 
 
 def main(src: pathlib.Path) -> int:

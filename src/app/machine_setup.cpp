@@ -1,12 +1,12 @@
 #include "app/machine_setup.hpp"
 
 #include "app/window_setup.hpp"
-#include "machine/card/host_ports.hpp"
-#include "machine/card/privileges.hpp"
-#include "machine/card/sim_card.hpp"
-#include "machine/card/video_source.hpp"
-#include "machine/terminal/picture_form_detection.hpp"
-#include "machine/terminal/terminal_picture.hpp"
+#include "host/ports/host_ports.hpp"
+#include "host/ports/privileges.hpp"
+#include "host/terminal/pictures/picture_form_detection.hpp"
+#include "host/terminal/pictures/terminal_picture.hpp"
+#include "machine/grabber/sim_card.hpp"
+#include "machine/grabber/video_source.hpp"
 
 namespace app {
 namespace {
@@ -40,14 +40,14 @@ bool add_simulated_card(Machine& m, const Options& options, std::string& error)
 
 bool add_host_ports(Machine& m, std::string& error)
 {
-    auto ports = std::make_unique<machine::HostPorts>(machine::make_linux_port_io());
+    auto ports = std::make_unique<host::HostPorts>(host::make_linux_port_io());
     if (!ports->open(error)) {
         return false;
     }
     ports->attach(m.bus);
     m.devices.push_back(std::move(ports));
     // The ports stay granted; nothing else needs root.
-    return machine::drop_root(machine::process_credentials(), error);
+    return host::drop_root(host::process_credentials(), error);
 }
 
 }  // namespace
@@ -63,11 +63,11 @@ std::unique_ptr<Machine> build_machine(const Options& options, std::string& erro
     return m;
 }
 
-std::unique_ptr<machine::terminal::PicturePresenter>
-make_picture_presenter(const Options& options, machine::window::WindowThread* windows, std::string& typed_ahead)
+std::unique_ptr<host::terminal::PicturePresenter>
+make_picture_presenter(const Options& options, host::window::WindowThread* windows, std::string& typed_ahead)
 {
     typed_ahead.clear();
-    namespace term = machine::terminal;
+    namespace term = host::terminal;
     std::optional<term::PictureForm> form;
     switch (options.preview) {
     case PreviewForm::none:

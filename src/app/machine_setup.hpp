@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "app/options.hpp"
+#include "host/terminal/pictures/picture_presenter.hpp"
+#include "host/window/window_thread.hpp"
 #include "machine/bus/port_bus.hpp"
 #include "machine/clock.hpp"
-#include "machine/terminal/picture_presenter.hpp"
 #include "machine/vga/vga.hpp"
-#include "machine/window/window_thread.hpp"
 
 namespace machine {
 class SimCard;
@@ -31,7 +31,7 @@ std::unique_ptr<Machine> build_machine(const Options& options, std::string& erro
 
 // Chooses how the preview is shown; in automatic mode this asks the terminal, so it must
 // run before the terminal session is opened. `windows` holds the preview window if asked for.
-std::unique_ptr<machine::terminal::PicturePresenter>
-make_picture_presenter(const Options& options, machine::window::WindowThread* windows, std::string& typed_ahead);
+std::unique_ptr<host::terminal::PicturePresenter>
+make_picture_presenter(const Options& options, host::window::WindowThread* windows, std::string& typed_ahead);
 
 }  // namespace app

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "app/caption_setup.hpp"
 #include "app/machine_setup.hpp"
 #include "app/main_loop.hpp"
 #include "app/options.hpp"
-#include "app/status_setup.hpp"
 #include "app/window_setup.hpp"
-#include "machine/status/status_tracker.hpp"
-#include "machine/stop_signal.hpp"
-#include "machine/terminal/status_line.hpp"
-#include "machine/terminal/terminal.hpp"
-#include "machine/terminal/terminal_session.hpp"
+#include "host/caption/caption_tracker.hpp"
+#include "host/signals/stop_signals.hpp"
+#include "host/terminal/screen/caption_line.hpp"
+#include "host/terminal/screen/terminal.hpp"
+#include "host/terminal/session/terminal_session.hpp"
 
 namespace {
 
@@ -36,28 +36,28 @@ int run(const app::Options& options)
         std::cerr << "framegrab: " << error << '\n';
         return kMachineError;
     }
-    machine::install_stop_handlers();
-    machine::terminal::ensure_utf8_locale();
-    if (!machine::terminal::TerminalSession::usable(error)) {
+    host::install_stop_handlers();
+    host::terminal::ensure_utf8_locale();
+    if (!host::terminal::TerminalSession::usable(error)) {
         std::cerr << "framegrab: no usable terminal: " << error << '\n';
         return kMachineError;
     }
     std::string typed_ahead;  // keys typed while the terminal was asked what it shows
     auto picture = app::make_picture_presenter(options, windows.get(), typed_ahead);
-    auto session = machine::terminal::TerminalSession::open(error);
+    auto session = host::terminal::TerminalSession::open(error);
     if (!session) {
         std::cerr << "framegrab: no usable terminal: " << error << '\n';
         return kMachineError;
     }
-    machine::terminal::Terminal terminal(machine->vga, std::move(picture), machine->clock, typed_ahead);
+    host::terminal::Terminal terminal(machine->vga, std::move(picture), machine->clock, typed_ahead);
     console::Console con(machine->vga, terminal, terminal);
     settings::RunState state;
     settings::Frame frame;
     machine::DriveMap drives(options.drives);
-    machine::terminal::StatusLine status_line;
-    machine::status::StatusTracker status(
+    host::terminal::CaptionLine status_line;
+    host::caption::CaptionTracker status(
         machine->clock, status_line, [&] { return app::card_status(options, state); },
-        machine::terminal::StatusLine::width);
+        host::terminal::CaptionLine::width);
     app::Program program{con, state, frame, machine->bus, machine->vga, machine->clock, drives, status};
     try {
         app::start_up(program);
@@ -66,7 +66,7 @@ int run(const app::Options& options)
     } catch (const machine::Stopped& stop) {
         status_line.give_back_title();
         session->restore();
-        machine::reraise(stop.signal);
+        host::reraise(stop.signal);
     }
     return 0;
 }

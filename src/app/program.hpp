@@ -5,8 +5,8 @@
 #include "machine/bus/port_bus.hpp"
 #include "machine/clock.hpp"
 #include "machine/files/dos_paths.hpp"
-#include "machine/status_report.hpp"
 #include "machine/vga/vga.hpp"
+#include "machine/work_report.hpp"
 #include "settings/frame.hpp"
 #include "settings/run_state.hpp"
 
@@ -20,7 +20,7 @@ struct Program {
     machine::Vga& vga;
     const machine::Clock& clock;
     const machine::DriveMap& drives;
-    machine::StatusReport& status = machine::no_status_report();
+    machine::WorkReport& status = machine::no_work_report();
 };
 
 }  // namespace app

@@ -1,13 +1,12 @@
 #include "app/window_setup.hpp"
 
-#include "machine/card/sim_card.hpp"
+#include "machine/grabber/sim_card.hpp"
 
 namespace app {
 
-std::unique_ptr<machine::window::WindowThread> open_windows(const Options& options, const Machine& m,
-                                                            std::string& error)
+std::unique_ptr<host::window::WindowThread> open_windows(const Options& options, const Machine& m, std::string& error)
 {
-    machine::window::WindowThread::Wanted wanted;
+    host::window::WindowThread::Wanted wanted;
     if (options.monitor == MonitorKind::window && m.sim_card != nullptr) {
         wanted.monitor = &m.sim_card->video_output();
     }
@@ -15,7 +14,7 @@ std::unique_ptr<machine::window::WindowThread> open_windows(const Options& optio
     if (wanted.monitor == nullptr && !wanted.preview) {
         return nullptr;
     }
-    return machine::window::WindowThread::start(wanted, error);
+    return host::window::WindowThread::start(wanted, error);
 }
 
 }  // namespace app

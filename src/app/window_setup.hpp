@@ -7,26 +7,25 @@
 
 #include "app/machine_setup.hpp"
 #include "app/options.hpp"
-#include "machine/terminal/picture_presenter.hpp"
-#include "machine/window/window_thread.hpp"
+#include "host/terminal/pictures/picture_presenter.hpp"
+#include "host/window/window_thread.hpp"
 
 namespace app {
 
 // Null and no error when no window is wanted; null with a one-line reason when there is
 // no display for one.
-std::unique_ptr<machine::window::WindowThread> open_windows(const Options& options, const Machine& m,
-                                                            std::string& error);
+std::unique_ptr<host::window::WindowThread> open_windows(const Options& options, const Machine& m, std::string& error);
 
 // The mode-13h picture in the preview window; the terminal keeps its text.
-class WindowPicture final : public machine::terminal::PicturePresenter {
+class WindowPicture final : public host::terminal::PicturePresenter {
 public:
-    explicit WindowPicture(machine::window::WindowThread& windows) : windows_(windows) {}
+    explicit WindowPicture(host::window::WindowThread& windows) : windows_(windows) {}
     void show(const machine::Vga& vga, int /*columns*/, int /*rows*/) override { windows_.show_preview(vga); }
     void wipe() override { windows_.hide_preview(); }
     bool in_terminal() const override { return false; }
 
 private:
-    machine::window::WindowThread& windows_;
+    host::window::WindowThread& windows_;
 };
 
 }  // namespace app

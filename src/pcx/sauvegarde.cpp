@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "machine/files/durable_file.hpp"
-#include "machine/stop_signal.hpp"
+#include "machine/stop.hpp"
 #include "pcx/pcx_file_buffer.hpp"
 
 namespace pcx {

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "card/card_messages.hpp"
-#include "machine/stop_signal.hpp"
+#include "machine/stop.hpp"
 #include "machine/vga/cp437.hpp"
 #include "pcx/pcx_file_buffer.hpp"
 #include "pcx/sauvegarde.hpp"

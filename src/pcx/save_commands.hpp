@@ -5,7 +5,7 @@
 #include "card/card.hpp"
 #include "console/console.hpp"
 #include "machine/files/dos_paths.hpp"
-#include "machine/status_report.hpp"
+#include "machine/work_report.hpp"
 #include "settings/frame.hpp"
 #include "settings/run_state.hpp"
 
@@ -16,7 +16,7 @@ struct SaveContext {
     settings::RunState& state;
     settings::Frame& frame;
     const machine::DriveMap& drives;
-    machine::StatusReport& status = machine::no_status_report();
+    machine::WorkReport& status = machine::no_work_report();
 };
 
 void save_one_command(SaveContext c);

@@ -3,8 +3,8 @@
 
 #include "card/card.hpp"
 #include "console/console.hpp"
-#include "machine/status_report.hpp"
 #include "machine/vga/vga.hpp"
+#include "machine/work_report.hpp"
 #include "settings/frame.hpp"
 #include "settings/run_state.hpp"
 
@@ -16,7 +16,7 @@ struct PreviewContext {
     settings::Frame& frame;
     machine::Vga& vga;
     card::CardLink card;
-    machine::StatusReport& status = machine::no_status_report();
+    machine::WorkReport& status = machine::no_work_report();
 };
 
 void single_frame_command(PreviewContext c);

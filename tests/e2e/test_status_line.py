@@ -11,7 +11,7 @@ from tmux_driver import Session, main_screen_shown, wait_until
 PROGRESS = re.compile(r"^carte simulée en 0x300, PAL 25 images/s · image (\d+) / 999, reste (\d+ s|\d+ min \d\d s)$")
 
 
-class StatusLine(unittest.TestCase):
+class CaptionLine(unittest.TestCase):
     def start(self, height, preview="none"):
         s = Session(f"--preview={preview}", "--drive=C:.", height=height)
         self.addCleanup(self.stop, s)

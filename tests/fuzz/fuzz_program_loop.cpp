@@ -16,7 +16,7 @@
 #include "app/main_loop.hpp"
 #include "format/pcx_reader.hpp"
 #include "format/read_file.hpp"
-#include "machine/card/sim_card.hpp"
+#include "machine/grabber/sim_card.hpp"
 #include "machine/keyboard.hpp"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "machine/card/video_source.hpp"
+#include "machine/grabber/video_source.hpp"
 
 namespace {
 

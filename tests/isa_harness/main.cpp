@@ -13,8 +13,8 @@
 #include <sys/wait.h>
 
 #include "machine/bus/port_bus.hpp"
-#include "machine/card/sim_card.hpp"
 #include "machine/clock.hpp"
+#include "machine/grabber/sim_card.hpp"
 #include "port_trap.hpp"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <iterator>
 #include <string>
 
+#include "host/terminal/pictures/terminal_picture.hpp"
 #include "machine/bus/port_bus.hpp"
-#include "machine/terminal/terminal_picture.hpp"
 #include "machine/vga/vga.hpp"
 #include "preview/display.hpp"
 #include "settings/frame.hpp"
@@ -20,9 +20,9 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string form_name = argv[1];
-    auto form = form_name == "sixel"   ? machine::terminal::PictureForm::sixel
-                : form_name == "kitty" ? machine::terminal::PictureForm::kitty
-                                       : machine::terminal::PictureForm::blocks;
+    auto form = form_name == "sixel"   ? host::terminal::PictureForm::sixel
+                : form_name == "kitty" ? host::terminal::PictureForm::kitty
+                                       : host::terminal::PictureForm::blocks;
     std::string input((std::istreambuf_iterator<char>(std::cin)), {});
     if (input.size() != 2 * settings::kHalfBytes) {
         std::fprintf(stderr, "preview_render: need %zu bytes\n", 2 * settings::kHalfBytes);
@@ -36,7 +36,7 @@ int main(int argc, char** argv)
     vga.attach(bus);
     preview::configdisplay(vga, bus);
     preview::display(vga.framebuffer(), frame.low(), frame.hi());
-    machine::terminal::TerminalPicture presenter(form, std::atoi(argv[4]), std::atoi(argv[5]));
+    host::terminal::TerminalPicture presenter(form, std::atoi(argv[4]), std::atoi(argv[5]));
     std::string out = presenter.render(vga, std::atoi(argv[2]), std::atoi(argv[3]));
     std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "card/card.hpp"
-#include "machine/card/sim_card.hpp"
+#include "machine/grabber/sim_card.hpp"
 #include "test_rig.hpp"
 
 // (index * 7 + index / 512) mod 256 at each index of the 512 x 256 picture.

@@ -7,7 +7,7 @@
 #include "card_rig.hpp"
 #include "expected_screens.hpp"
 #include "machine/bus/recording_tap.hpp"
-#include "machine/card/sim_card.hpp"
+#include "machine/grabber/sim_card.hpp"
 #include "ui/screen_layout.hpp"
 
 namespace {

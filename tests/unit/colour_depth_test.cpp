@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "machine/terminal/colour_depth.hpp"
+#include "host/terminal/pictures/colour_depth.hpp"
 
 namespace {
 
-using machine::terminal::choose_colour_depth;
-using machine::terminal::ColourDepth;
+using host::terminal::choose_colour_depth;
+using host::terminal::ColourDepth;
 
 TEST(ColourDepth, ColortermFirstThenTheFewerOfTerminfoAndChafa)
 {
@@ -81,7 +81,7 @@ TEST_F(Environment, TheInstalledDescriptionsGiveTheDepth)
                    Case{"xterm-256color", "truecolor", ColourDepth::truecolor}}) {
         set("TERM", c.term);
         set("COLORTERM", c.colorterm);
-        EXPECT_EQ(machine::terminal::detect_colour_depth(), c.depth) << c.term;
+        EXPECT_EQ(host::terminal::detect_colour_depth(), c.depth) << c.term;
     }
 }
 

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 #include <map>
 
-#include "machine/card/host_ports.hpp"
-#include "machine/card/privileges.hpp"
+#include "host/ports/host_ports.hpp"
+#include "host/ports/privileges.hpp"
 
 namespace {
 
-class FakePortIo final : public machine::PortIo {
+class FakePortIo final : public host::PortIo {
 public:
     explicit FakePortIo(int fail_with = 0) : fail_with_(fail_with) {}
     int ioperm(unsigned long from, unsigned long count, int on) override
@@ -39,7 +39,7 @@ TEST(HostPorts, TakesTheWholeWindowOfBaseAddressesAndOnlyThat)
 {
     auto io = std::make_unique<FakePortIo>();
     FakePortIo* fake = io.get();
-    machine::HostPorts host(std::move(io));
+    host::HostPorts host(std::move(io));
     std::string error;
     ASSERT_TRUE(host.open(error)) << error;
     EXPECT_EQ(fake->granted.from, 0x300u);
@@ -66,7 +66,7 @@ TEST(HostPorts, RefusalSaysWhyAndHowToGetAccess)
         const char* says;
     };
     for (Case c : {Case{EPERM, "cap_sys_rawio"}, Case{ENOSYS, "CAP_SYS_RAWIO"}, Case{EINVAL, "root"}}) {
-        machine::HostPorts host(std::make_unique<FakePortIo>(c.error));
+        host::HostPorts host(std::make_unique<FakePortIo>(c.error));
         std::string error;
         EXPECT_FALSE(host.open(error));
         EXPECT_NE(error.find("0x300-0x31F"), std::string::npos) << error;
@@ -78,7 +78,7 @@ TEST(HostPorts, RefusalSaysWhyAndHowToGetAccess)
 
 // Records every change in order; each step can be made to fail, and the bounding set
 // can be out of reach (no CAP_SETPCAP, as with a file capability of CAP_SYS_RAWIO alone).
-class FakeCredentials final : public machine::Credentials {
+class FakeCredentials final : public host::Credentials {
 public:
     uid_t uid_ = 0, euid_ = 0;
     gid_t gid_ = 0;
@@ -141,7 +141,7 @@ TEST(DropRoot, BecomesTheUserBehindSudoAndKeepsNoCapability)
     FakeCredentials creds;
     creds.environment = {{"SUDO_UID", "1000"}, {"SUDO_GID", "100"}};
     std::string error;
-    ASSERT_TRUE(machine::drop_root(creds, error)) << error;
+    ASSERT_TRUE(host::drop_root(creds, error)) << error;
     // The bounding set while CAP_SETPCAP is still there; groups before the group before the user.
     EXPECT_EQ(creds.calls, (Calls{"bounding", "groups=100", "gid=100", "uid=1000", "ambient", "capabilities"}));
 }
@@ -152,7 +152,7 @@ TEST(DropRoot, ASetUidBinaryBecomesItsRealUser)
     creds.uid_ = 1001;
     creds.gid_ = 1001;
     std::string error;
-    ASSERT_TRUE(machine::drop_root(creds, error)) << error;
+    ASSERT_TRUE(host::drop_root(creds, error)) << error;
     EXPECT_EQ(creds.calls, (Calls{"bounding", "groups=1001", "gid=1001", "uid=1001", "ambient", "capabilities"}));
 }
 
@@ -164,9 +164,9 @@ TEST(DropRoot, AFileCapabilityIsGivenUpWithoutChangingUser)
     FakeCredentials with_setpcap;  // setcap cap_sys_rawio,cap_setpcap+ep
     with_setpcap.uid_ = with_setpcap.euid_ = 1000;
     std::string error;
-    ASSERT_TRUE(machine::drop_root(rawio_only, error)) << error;
+    ASSERT_TRUE(host::drop_root(rawio_only, error)) << error;
     EXPECT_EQ(rawio_only.calls, (Calls{"no_new_privs", "ambient", "capabilities"}));
-    ASSERT_TRUE(machine::drop_root(with_setpcap, error)) << error;
+    ASSERT_TRUE(host::drop_root(with_setpcap, error)) << error;
     EXPECT_EQ(with_setpcap.calls, (Calls{"bounding", "ambient", "capabilities"}));
 }
 
@@ -175,7 +175,7 @@ TEST(DropRoot, RootWithoutSudoStaysRootWithoutCapabilities)
     FakeCredentials root;
     root.environment = {{"SUDO_UID", "junk"}};
     std::string error;
-    EXPECT_TRUE(machine::drop_root(root, error)) << error;
+    EXPECT_TRUE(host::drop_root(root, error)) << error;
     EXPECT_EQ(root.calls, (Calls{"bounding", "ambient", "capabilities"}));
 }
 
@@ -200,7 +200,7 @@ TEST(DropRoot, EveryFailureIsReportedAndStopsThere)
         creds.refused = c.refused;
         creds.has_setpcap = c.has_setpcap;
         std::string error;
-        EXPECT_FALSE(machine::drop_root(creds, error)) << c.refused;
+        EXPECT_FALSE(host::drop_root(creds, error)) << c.refused;
         EXPECT_EQ(error.rfind(c.message, 0), 0U) << c.refused << ": " << error;
         EXPECT_NE(error.find("Operation not permitted"), std::string::npos) << error;
         // Nothing after the failed step: the capabilities are cleared last of all.

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "machine/terminal/key_decoder.hpp"
-#include "machine/terminal/picture_form_detection.hpp"
+#include "host/terminal/keys/key_decoder.hpp"
+#include "host/terminal/pictures/picture_form_detection.hpp"
 
 namespace {
 
-using machine::terminal::KeyDecoder;
-using machine::terminal::KeyEvent;
-using machine::terminal::NamedKey;
+using host::terminal::KeyDecoder;
+using host::terminal::KeyEvent;
+using host::terminal::NamedKey;
 using Codes = std::vector<int>;
 
 // The codes a terminal's bytes give, with a pause (the flush) at the end.
@@ -93,8 +93,8 @@ TEST(KeyDecoder, FunctionKeysWithShiftCtrlAndAlt)
 
 TEST(PcKeyTable, EveryFunctionKeyWithEachModifier)
 {
-    using machine::terminal::pc_codes;
-    namespace modifier = machine::terminal::modifier;
+    using host::terminal::pc_codes;
+    namespace modifier = host::terminal::modifier;
     // The BIOS numbers F1-F10 as 59-68, then Shift 84-93, Ctrl 94-103, Alt 104-113; F11
     // and F12 came later: 133/134, Shift 135/136, Ctrl 137/138, Alt 139/140.
     for (int n = 0; n < 12; ++n) {
@@ -120,8 +120,8 @@ TEST(PcKeyTable, AltWithEveryLetterIsItsKeysScanCode)
     for (Row row : {Row{"qwertyuiop", 16}, Row{"asdfghjkl", 30}, Row{"zxcvbnm", 44}}) {
         for (int i = 0; row.letters[i] != '\0'; ++i) {
             Codes expected{0, row.first_scan + i};
-            EXPECT_EQ(machine::terminal::pc_alt_codes(row.letters[i]), expected) << row.letters[i];
-            EXPECT_EQ(machine::terminal::pc_alt_codes(row.letters[i] - 'a' + 'A'), expected) << row.letters[i];
+            EXPECT_EQ(host::terminal::pc_alt_codes(row.letters[i]), expected) << row.letters[i];
+            EXPECT_EQ(host::terminal::pc_alt_codes(row.letters[i] - 'a' + 'A'), expected) << row.letters[i];
         }
     }
 }
@@ -295,7 +295,7 @@ TEST(KeyDecoder, TheTerminalsOwnSequencesWinAndTakeAlt)
 {
     KeyDecoder decoder;
     decoder.add_sequence("\x1b[2$", KeyEvent::named_key(NamedKey::insert));  // rxvt's Shift-Insert
-    decoder.add_sequence("\x1b[23~", KeyEvent::named_key(NamedKey::f1, machine::terminal::modifier::shift));
+    decoder.add_sequence("\x1b[23~", KeyEvent::named_key(NamedKey::f1, host::terminal::modifier::shift));
     decoder.add_sequence("\x1bY", KeyEvent::named_key(NamedKey::f5));  // not xterm's reading of it
     decoder.add_sequence("x", KeyEvent::named_key(NamedKey::f1));      // a single byte stays a character
     expect_all(
@@ -309,7 +309,7 @@ namespace {
 
 TEST(PictureForm, SixelOnlyWhenTheAttributesListFour)
 {
-    using machine::terminal::attributes_list_sixel;
+    using host::terminal::attributes_list_sixel;
     EXPECT_TRUE(attributes_list_sixel("\033[?62;4;22c"));
     EXPECT_TRUE(attributes_list_sixel("junk\033[?63;1;4c"));
     EXPECT_FALSE(attributes_list_sixel("\033[?4;22c")) << "the first number is the class, not an attribute";
@@ -321,7 +321,7 @@ TEST(PictureForm, SixelOnlyWhenTheAttributesListFour)
 
 TEST(PictureForm, KeysTypedWhileWaitingForTheAnswerAreKeptInOrder)
 {
-    using machine::terminal::typed_around_answer;
+    using host::terminal::typed_around_answer;
     EXPECT_EQ(typed_around_answer("q\033[?62;4cy"), "qy");
     EXPECT_EQ(typed_around_answer("\033[A\033[?1;2c"), "\033[A") << "an arrow before the answer";
     EXPECT_EQ(typed_around_answer("\033[?1;2c"), "");

@@ -4,13 +4,13 @@
 #include <vector>
 #include <zlib.h>
 
-#include "machine/terminal/kitty_encoder.hpp"
-#include "machine/terminal/picture_geometry.hpp"
+#include "host/terminal/pictures/kitty_encoder.hpp"
+#include "host/terminal/pictures/picture_geometry.hpp"
 
 namespace {
 
-using machine::terminal::append_base64;
-using machine::terminal::KittyEncoder;
+using host::terminal::append_base64;
+using host::terminal::KittyEncoder;
 
 std::string base64(const std::string& bytes)
 {
@@ -102,7 +102,7 @@ TEST(KittyEncoder, ThePictureThroughTheDacCompressedInChunks)
     ASSERT_EQ(uncompress(rgb.data(), &length, compressed.data(), compressed.size()), Z_OK);
     ASSERT_EQ(length, rgb.size());
     std::vector<std::uint8_t> expected;
-    machine::terminal::picture_rgb(vga, expected);
+    host::terminal::picture_rgb(vga, expected);
     EXPECT_EQ(rgb, expected);
 }
 

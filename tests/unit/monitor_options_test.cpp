@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/options.hpp"
-#include "machine/terminal/status_line.hpp"
+#include "host/terminal/screen/caption_line.hpp"
 
 namespace {
 
@@ -33,13 +33,13 @@ TEST(WindowOptions, TheRealCardHasItsOwnMonitor)
     }
 }
 
-TEST(StatusTitle, TerminalsKnownToTakeATitle)
+TEST(CaptionTitle, TerminalsKnownToTakeATitle)
 {
     for (const char* term : {"xterm", "xterm-256color", "screen", "tmux-256color", "xterm-kitty", "rxvt-unicode"}) {
-        EXPECT_TRUE(machine::terminal::title_by_osc2(term)) << term;
+        EXPECT_TRUE(host::terminal::title_by_osc2(term)) << term;
     }
     for (const char* term : {"linux", "vt100", "dumb", ""}) {
-        EXPECT_FALSE(machine::terminal::title_by_osc2(term)) << term;
+        EXPECT_FALSE(host::terminal::title_by_osc2(term)) << term;
     }
 }
 

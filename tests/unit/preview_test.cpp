@@ -5,7 +5,7 @@
 #include "app/main_loop.hpp"
 #include "card_rig.hpp"
 #include "expected_screens.hpp"
-#include "machine/terminal/picture_geometry.hpp"
+#include "host/terminal/pictures/picture_geometry.hpp"
 #include "preview/display.hpp"
 #include "preview/preview_commands.hpp"
 
@@ -214,11 +214,11 @@ TEST(PicturePlacement, FillsTheTerminalAt4To3Centred)
 {
     struct Case {
         int columns, rows;
-        machine::terminal::Placement at;
+        host::terminal::Placement at;
     };
     for (Case c : {Case{80, 25, {8, 1, 66, 24}}, Case{80, 40, {1, 6, 80, 30}}, Case{200, 60, {21, 1, 160, 60}},
                    Case{1, 1, {1, 1, 1, 1}}}) {
-        auto at = machine::terminal::place_picture(c.columns, c.rows);
+        auto at = host::terminal::place_picture(c.columns, c.rows);
         EXPECT_EQ(at.column, c.at.column) << c.columns << "x" << c.rows;
         EXPECT_EQ(at.row, c.at.row) << c.columns << "x" << c.rows;
         EXPECT_EQ(at.columns, c.at.columns) << c.columns << "x" << c.rows;

@@ -6,7 +6,7 @@
 #include "card_rig.hpp"
 #include "expected_screens.hpp"
 #include "format/pcx_reader.hpp"
-#include "machine/stop_signal.hpp"
+#include "machine/stop.hpp"
 #include "pcx/save_commands.hpp"
 #include "temp_dir.hpp"
 

@@ -6,8 +6,8 @@
 #include "card/card.hpp"
 #include "machine/bus/port_bus.hpp"
 #include "machine/bus/recording_tap.hpp"
-#include "machine/card/sim_card.hpp"
 #include "machine/clock.hpp"
+#include "machine/grabber/sim_card.hpp"
 #include "settings/frame.hpp"
 #include "settings/run_state.hpp"
 

@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include "machine/bus/port_bus.hpp"
-#include "machine/card/sim_card.hpp"
-#include "machine/card/video_source.hpp"
 #include "machine/clock.hpp"
+#include "machine/grabber/sim_card.hpp"
+#include "machine/grabber/video_source.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <random>
 
-#include "machine/terminal/sixel_encoder.hpp"
+#include "host/terminal/pictures/sixel_encoder.hpp"
 #include "sixel_oracle.hpp"
 
 namespace {
@@ -69,7 +69,7 @@ TEST(SixelEncoder, BytesAreThoseOfTheFullScanAtEverySize)
         picture.draw(vga.framebuffer(), rng);
         for (Size size :
              {Size{320, 200}, Size{640, 400}, Size{1, 1}, Size{7, 5}, Size{320, 13}, Size{97, 203}, Size{1280, 600}}) {
-            ASSERT_EQ(machine::terminal::encode_sixel(vga, size.width, size.height),
+            ASSERT_EQ(host::terminal::encode_sixel(vga, size.width, size.height),
                       sixel_oracle::reference_sixel(vga, size.width, size.height))
                 << picture.name << " at " << size.width << " x " << size.height;
         }
@@ -93,12 +93,12 @@ TEST(SixelEncoder, ASmallPictureByHand)
     std::fill_n(p, Vga::kPixels, std::uint8_t{0});
     p[106] = 1;                // row 0, middle column: colour 1
     p[171 * Vga::kWidth] = 2;  // row 6 (the second band), first column: colour 2
-    EXPECT_EQ(machine::terminal::encode_sixel(vga, 3, 7), "\033P0;1;0q\"1;1;3;7"
-                                                          "#0;2;0;0;0#1;2;100;0;0#2;2;0;100;0"
-                                                          "#0~}~$#1?@?-"
-                                                          "#0?@@$#2@?"
-                                                          "?-"
-                                                          "\033\\");
+    EXPECT_EQ(host::terminal::encode_sixel(vga, 3, 7), "\033P0;1;0q\"1;1;3;7"
+                                                       "#0;2;0;0;0#1;2;100;0;0#2;2;0;100;0"
+                                                       "#0~}~$#1?@?-"
+                                                       "#0?@@$#2@?"
+                                                       "?-"
+                                                       "\033\\");
 }
 
 }  // namespace

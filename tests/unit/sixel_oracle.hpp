@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/terminal/picture_geometry.hpp"
+#include "host/terminal/pictures/picture_geometry.hpp"
 #include "machine/vga/vga.hpp"
 
 namespace sixel_oracle {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "machine/terminal/key_decoder.hpp"
-#include "machine/terminal/terminfo_keys.hpp"
+#include "host/terminal/keys/key_decoder.hpp"
+#include "host/terminal/keys/terminfo_keys.hpp"
 
 // Last: term.h names every capability as a macro.
 #include <ncurses.h>
@@ -12,7 +12,7 @@
 
 namespace {
 
-using machine::terminal::KeyDecoder;
+using host::terminal::KeyDecoder;
 using Codes = std::vector<int>;
 
 struct Case {
@@ -47,7 +47,7 @@ protected:
         int status = 0;
         EXPECT_EQ(setupterm(term, -1, &status), OK) << term;
         KeyDecoder decoder;
-        machine::terminal::add_terminfo_keys(decoder);
+        host::terminal::add_terminfo_keys(decoder);
         return decoder;
     }
 };

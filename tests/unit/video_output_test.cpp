@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "machine/bus/port_bus.hpp"
-#include "machine/card/sim_card.hpp"
 #include "machine/clock.hpp"
+#include "machine/grabber/sim_card.hpp"
 
 namespace {
 

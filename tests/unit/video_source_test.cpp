@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "machine/card/video_source.hpp"
+#include "machine/grabber/video_source.hpp"
 #include "temp_dir.hpp"
 
 namespace {

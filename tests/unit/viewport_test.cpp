@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "machine/terminal/viewport.hpp"
+#include "host/terminal/screen/viewport.hpp"
 
 namespace {
 
-using namespace machine::terminal;
+using namespace host::terminal;
 
 TEST(Viewport, TwentyFourRowsFollowTheCursorAndComeBack)
 {

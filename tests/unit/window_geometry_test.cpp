@@ -1,11 +1,11 @@
 // Where the monitor and the preview put their pictures in a window of any size.
 #include <gtest/gtest.h>
 
-#include "machine/window/window_geometry.hpp"
+#include "host/window/window_geometry.hpp"
 
 namespace {
 
-using machine::window::Area;
+using host::window::Area;
 
 TEST(WindowGeometry, TheMonitorShowsTheFrameAt4To3CentredInAnyWindow)
 {
@@ -18,7 +18,7 @@ TEST(WindowGeometry, TheMonitorShowsTheFrameAt4To3CentredInAnyWindow)
                                                      {640, 1000, {0, 260, 640, 480}},  // bars above and below
                                                      {641, 482, {0, 1, 640, 480}},     // exactly 4:3, never stretched
                                                      {3, 3, {1, 1, 0, 0}}}) {          // too small for a pixel
-        EXPECT_EQ(machine::window::monitor_area(c.width, c.height), c.area) << c.width << " x " << c.height;
+        EXPECT_EQ(host::window::monitor_area(c.width, c.height), c.area) << c.width << " x " << c.height;
     }
 }
 
@@ -32,8 +32,7 @@ TEST(WindowGeometry, ThePreviewTakesTheLargestWholeScaleThatFits)
                                                      {959, 600, {159, 100, 640, 400}},  // 3 does not fit: 2
                                                      {1000, 650, {20, 25, 960, 600}},
                                                      {100, 100, {-110, -50, 320, 200}}}) {  // at least 1
-        EXPECT_EQ(machine::window::whole_scale_area(320, 200, c.width, c.height), c.area)
-            << c.width << " x " << c.height;
+        EXPECT_EQ(host::window::whole_scale_area(320, 200, c.width, c.height), c.area) << c.width << " x " << c.height;
     }
 }
 

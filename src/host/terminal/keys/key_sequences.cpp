@@ -1,0 +1,220 @@
+#include "host/terminal/keys/key_sequences.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <iterator>
+
+namespace host::terminal {
+namespace {
+
+// The numbers of a CSI sequence's parameters ("1;5" gives 1 and 5); an empty one is 0.
+bool parse_parameters(std::string_view text, std::vector<int>& numbers)
+{
+    numbers.clear();
+    std::size_t start = 0;
+    while (true) {
+        std::size_t end = text.find(';', start);
+        std::string_view part = text.substr(start, end == std::string_view::npos ? end : end - start);
+        int value = 0;
+        if (!part.empty()) {
+            auto [ptr, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
+            if (ec != std::errc{} || ptr != part.data() + part.size()) {
+                return false;  // sub-parameters and the like: no key of ours
+            }
+        }
+        numbers.push_back(value);
+        if (end == std::string_view::npos) {
+            return true;
+        }
+        start = end + 1;
+    }
+}
+
+// xterm sends 1 + the modifier bits; no parameter means none.
+int modifiers_of(const std::vector<int>& numbers, std::size_t index)
+{
+    return index < numbers.size() && numbers[index] > 1 ? numbers[index] - 1 : 0;
+}
+
+KeyEvent letter_key(unsigned char final, int mods)
+{
+    using K = NamedKey;
+    switch (final) {
+    case 'A':
+        return KeyEvent::named_key(K::up, mods);
+    case 'B':
+        return KeyEvent::named_key(K::down, mods);
+    case 'C':
+        return KeyEvent::named_key(K::right, mods);
+    case 'D':
+        return KeyEvent::named_key(K::left, mods);
+    case 'H':
+        return KeyEvent::named_key(K::home, mods);
+    case 'F':
+        return KeyEvent::named_key(K::end, mods);
+    case 'P':
+        return KeyEvent::named_key(K::f1, mods);
+    case 'Q':
+        return KeyEvent::named_key(K::f2, mods);
+    case 'R':
+        return KeyEvent::named_key(K::f3, mods);
+    case 'S':
+        return KeyEvent::named_key(K::f4, mods);
+    case 'E':
+        return KeyEvent::keypad_key('5');  // the keypad's middle key, without NumLock
+    default:
+        return {};
+    }
+}
+
+// "CSI n ~" keys, by the VT220's numbering that xterm and most terminals keep.
+KeyEvent tilde_key(int number, int mods)
+{
+    using K = NamedKey;
+    switch (number) {
+    case 1:
+    case 7:
+        return KeyEvent::named_key(K::home, mods);
+    case 2:
+        return KeyEvent::named_key(K::insert, mods);
+    case 3:
+        return KeyEvent::named_key(K::del, mods);
+    case 4:
+    case 8:
+        return KeyEvent::named_key(K::end, mods);
+    case 5:
+        return KeyEvent::named_key(K::page_up, mods);
+    case 6:
+        return KeyEvent::named_key(K::page_down, mods);
+    default:
+        break;
+    }
+    // F1-F5 are 11-15, F6-F10 17-21, F11 and F12 23 and 24: the gaps are the VT220's.
+    static constexpr int kFunctionNumbers[] = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 23, 24};
+    const int* found = std::find(std::begin(kFunctionNumbers), std::end(kFunctionNumbers), number);
+    if (found == std::end(kFunctionNumbers)) {
+        return {};
+    }
+    return KeyEvent::named_key(static_cast<NamedKey>(found - std::begin(kFunctionNumbers)), mods);
+}
+
+KeyEvent csi_event(std::string_view body)
+{
+    // body: what follows ESC [, up to and including the final byte.
+    if (body.size() == 2 && body[0] == '[') {  // the Linux console's F1-F5: ESC [ [ A..E
+        if (body[1] >= 'A' && body[1] <= 'E') {
+            return KeyEvent::named_key(static_cast<NamedKey>(body[1] - 'A'));
+        }
+        return {};
+    }
+    auto final = static_cast<unsigned char>(body.back());
+    std::string_view parameters = body.substr(0, body.size() - 1);
+    // Private markers (answers such as "CSI ? 62 ; 4 c") and intermediates: no key.
+    if (!parameters.empty() &&
+        (parameters[0] == '?' || parameters[0] == '>' || parameters[0] == '<' || parameters[0] == '=')) {
+        return {};
+    }
+    if (std::any_of(parameters.begin(), parameters.end(),
+                    [](char c) { return is_intermediate(static_cast<unsigned char>(c)); })) {
+        return {};
+    }
+    std::vector<int> numbers;
+    if (!parse_parameters(parameters, numbers)) {
+        return {};
+    }
+    if (final == '~') {
+        return tilde_key(numbers[0], modifiers_of(numbers, 1));
+    }
+    if (final == 'Z') {
+        return KeyEvent::named_key(NamedKey::shift_tab, modifiers_of(numbers, 1));
+    }
+    if (final >= 'a' && final <= 'd' && parameters.empty()) {  // rxvt's Shift with the arrows
+        return letter_key(static_cast<unsigned char>(final - 'a' + 'A'), modifier::shift);
+    }
+    return letter_key(final, modifiers_of(numbers, 1));
+}
+
+KeyEvent ss3_event(std::string_view body)
+{
+    int mods = 0;
+    if (body.size() == 2) {  // an old xterm's modifier: ESC O 2 P is Shift-F1
+        mods = std::max(0, body[0] - '1');
+        body.remove_prefix(1);
+    }
+    auto c = static_cast<unsigned char>(body[0]);
+    if (c >= 'p' && c <= 'y') {
+        return KeyEvent::keypad_key('0' + (c - 'p'));
+    }
+    switch (c) {
+    case 'n':
+        return KeyEvent::keypad_key('.');
+    case 'o':
+        return KeyEvent::keypad_key('/');
+    case 'j':
+        return KeyEvent::keypad_key('*');
+    case 'm':
+        return KeyEvent::keypad_key('-');
+    case 'k':
+    case 'l':  // the VT220 keypad's comma sits where the PC has its +
+        return KeyEvent::keypad_key('+');
+    case 'M':
+        return KeyEvent::keypad_key('\r');
+    case 'X':
+        return KeyEvent::keypad_key('=');
+    case 'I':
+        return KeyEvent::keypad_key('\t');
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd':  // rxvt's Ctrl with the arrows
+        return letter_key(static_cast<unsigned char>(c - 'a' + 'A'), modifier::ctrl);
+    default:
+        return letter_key(c, mods);
+    }
+}
+
+}  // namespace
+
+std::vector<int> pc_codes(const KeyEvent& event)
+{
+    switch (event.kind) {
+    case KeyEvent::Kind::named:
+        return pc_codes(event.key, event.modifiers);
+    case KeyEvent::Kind::character:
+        if ((event.modifiers & (modifier::alt | modifier::meta)) != 0) {
+            return pc_alt_codes(event.character);
+        }
+        return {pc_character(event.character)};
+    case KeyEvent::Kind::keypad:
+        return {pc_character(event.character)};
+    case KeyEvent::Kind::none:
+        break;
+    }
+    return {};
+}
+
+KeyEvent generic_sequence_event(std::string_view s)
+{
+    if (s.size() < 2 || static_cast<unsigned char>(s[0]) != kEsc) {
+        return {};
+    }
+    auto second = static_cast<unsigned char>(s[1]);
+    if (second == kEsc) {
+        if (s.size() == 2) {
+            return KeyEvent::char_key(kEsc, modifier::alt);
+        }
+        return with_alt(generic_sequence_event(s.substr(1)));
+    }
+    if (s.size() == 2) {
+        return KeyEvent::char_key(second, modifier::alt);
+    }
+    if (second == '[') {
+        return csi_event(s.substr(2));
+    }
+    if (second == 'O') {
+        return ss3_event(s.substr(2));
+    }
+    return {};
+}
+
+}  // namespace host::terminal

@@ -1,0 +1,46 @@
+// host/terminal: the user's terminal as screen and keyboard, and its picture presenters.
+// The user's terminal as the PC's screen and keyboard: the text screen through ncursesw,
+// the mode-13h picture through a picture presenter, keys as PC codes.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string_view>
+
+#include "host/terminal/keys/key_decoder.hpp"
+#include "host/terminal/pictures/picture_presenter.hpp"
+#include "machine/clock.hpp"
+#include "machine/keyboard.hpp"
+#include "machine/vga/display.hpp"
+#include "machine/vga/vga.hpp"
+
+namespace host::terminal {
+
+class Terminal final : public machine::Keyboard, public machine::Display {
+public:
+    // Needs an open TerminalSession for as long as it is used. `typed_ahead`: bytes the
+    // user typed before the screen was taken, read first.
+    Terminal(const machine::Vga& vga, std::unique_ptr<PicturePresenter> picture, const machine::Clock& clock,
+             std::string_view typed_ahead = {});
+
+    void refresh() override;
+    int read_key() override;
+    bool key_waiting() override;
+
+private:
+    void draw_text();
+    void draw(bool force_picture);
+    // Reads at most one key event, waiting up to timeout_ms (0: no wait).
+    void fetch(int timeout_ms);
+
+    const machine::Vga& vga_;
+    std::unique_ptr<PicturePresenter> picture_;
+    const machine::Clock& clock_;
+    KeyDecoder decoder_;
+    std::deque<int> codes_;
+    machine::VideoMode shown_mode_ = machine::VideoMode::text3;
+    bool showing_notice_ = false;
+    machine::Clock::duration last_picture_{};
+};
+
+}  // namespace host::terminal

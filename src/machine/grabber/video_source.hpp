@@ -1,0 +1,59 @@
+// Where the simulated card's live picture comes from: a moving test chart, a still
+// picture, a folder of pictures played one per frame, or a video.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "format/grey_image.hpp"
+#include "machine/clock.hpp"
+#include "machine/grabber/video_timing.hpp"
+
+namespace machine {
+
+inline constexpr int kCardWidth = 512;
+inline constexpr int kCardHeight = 256;
+using CardPicture = std::span<std::uint8_t, static_cast<std::size_t>(kCardWidth) * kCardHeight>;
+
+class VideoSource {
+public:
+    virtual ~VideoSource() = default;
+    // The picture of frame number `frame`.
+    virtual void render(std::uint64_t frame, CardPicture out) const = 0;
+};
+
+// All 256 grey levels, fine detail, and bands and a square that move from frame to frame.
+class TestChart final : public VideoSource {
+public:
+    void render(std::uint64_t frame, CardPicture out) const override;
+};
+
+// Pictures shown in turn, one per frame, looping; a single one is a still picture.
+class PictureSequence final : public VideoSource {
+public:
+    explicit PictureSequence(const std::vector<format::GreyImage>& pictures);
+    // Pictures already at the card's size, kept as they are.
+    explicit PictureSequence(std::vector<std::vector<std::uint8_t>> frames) : frames_(std::move(frames)) {}
+    void render(std::uint64_t frame, CardPicture out) const override;
+
+private:
+    std::vector<std::vector<std::uint8_t>> frames_;  // each already 512 x 256
+};
+
+// Any picture scaled to the card's 512 x 256: area averaging when it shrinks, nearest
+// neighbour when it grows.
+std::vector<std::uint8_t> scale_to_card(const format::GreyImage& picture);
+
+// "test", a picture or video file, or a folder of pictures (in name order). Only regular
+// files and folders are opened; every picture is kept at the card's size only. A video
+// follows `timing` on `clock`, which must be safe to read from another thread. Null with
+// a one-line `error` naming the file when the source cannot be used.
+std::unique_ptr<VideoSource> open_video_source(const std::string& source, VideoTiming timing, const Clock& clock,
+                                               std::string& error);
+// The same with instant timing.
+std::unique_ptr<VideoSource> open_video_source(const std::string& source, std::string& error);
+
+}  // namespace machine

@@ -1,0 +1,110 @@
+// The status line's text and arithmetic: what it says in each state, how it fits the
+// width, the time a series has left and the frame rate.
+#include <gtest/gtest.h>
+
+#include "host/caption/caption_text.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using host::caption::caption_text;
+using host::caption::CaptionFacts;
+using host::caption::SeriesProgress;
+
+const std::string kCard = "carte simulée en 0x300, PAL 25 images/s";
+
+TEST(CaptionText, SaysWhatRunsNow)
+{
+    struct Case {
+        CaptionFacts facts;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{kCard, {}, {}, {}}, kCard},
+        {{kCard, 24.96, {}, {}}, kCard + " · 25,0 images/s"},
+        {{kCard, 7.04, {}, {}}, kCard + " · 7,0 images/s"},
+        {{kCard, {}, SeriesProgress{0, 999, {}}, {}}, kCard + " · image 0 / 999"},
+        {{kCard, {}, SeriesProgress{12, 999, 125s}, {}}, kCard + " · image 12 / 999, reste 2 min 05 s"},
+        {{kCard, {}, {}, "/srv/capture/img001.pcx"}, kCard + " · dernier fichier : /srv/capture/img001.pcx"},
+        {{kCard, {}, SeriesProgress{3, 10, 1s}, "/a/b.pcx"},
+         kCard + " · image 3 / 10, reste 1 s · dernier fichier : /a/b.pcx"},
+        {{"carte ISA en 0x31C", {}, {}, {}}, "carte ISA en 0x31C"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(caption_text(c.facts, 200), c.expected);
+    }
+}
+
+TEST(CaptionText, ALongPathKeepsItsEndAndTheLineFitsTheWidth)
+{
+    CaptionFacts facts{kCard, {}, {}, "/home/opérateur/acquisitions/essai-du-mardi/capture/img042.pcx"};
+    std::string text = caption_text(facts, 80);
+    EXPECT_EQ(host::caption::text_width(text), 80);
+    EXPECT_EQ(text, kCard + " · dernier fichier : …/capture/img042.pcx");
+    // Narrower than the card's own text: cut at the width, never inside a character.
+    std::string narrow = caption_text(facts, 14);
+    EXPECT_EQ(narrow, "carte simulée ");
+    EXPECT_EQ(host::caption::text_width(narrow), 14);
+}
+
+TEST(CaptionText, ControlCharactersInAPathNeverReachTheTerminal)
+{
+    CaptionFacts facts{kCard, {}, {}, "/tmp/a\x1b]2;x\a\x7f.pcx"};
+    EXPECT_EQ(caption_text(facts, 200), kCard + " · dernier fichier : /tmp/a?]2;x??.pcx");
+}
+
+TEST(CaptionText, TimeLeftIsThePaceSoFarOverTheImagesLeftRoundedUp)
+{
+    struct Case {
+        std::chrono::nanoseconds elapsed;
+        int saved;
+        int total;
+        std::optional<std::chrono::seconds> left;
+    };
+    const Case cases[] = {
+        {0s, 0, 999, std::nullopt},  // nothing saved yet: no pace to go by
+        {40ms, 1, 999, 40s},         // 998 x 40 ms = 39.92 s
+        {400ms, 10, 999, 40s},       // 989 x 40 ms = 39.56 s
+        {4s, 100, 100, 0s},          // done
+        {1s, 1, 2, 1s},
+        {1001ms, 1, 2, 2s},         // 1.001 s rounds up
+        {3h, 998, 999, 11s},        // 10.82 s
+        {10s, 5, 3, std::nullopt},  // more saved than asked: no estimate
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(host::caption::time_left(c.elapsed, c.saved, c.total), c.left)
+            << c.elapsed.count() << " ns, " << c.saved << " / " << c.total;
+    }
+}
+
+TEST(CaptionText, DurationsInSecondsMinutesAndHours)
+{
+    struct Case {
+        long seconds;
+        const char* text;
+    };
+    for (const Case& c : std::initializer_list<Case>{{0, "0 s"},
+                                                     {59, "59 s"},
+                                                     {60, "1 min 00 s"},
+                                                     {125, "2 min 05 s"},
+                                                     {3599, "59 min 59 s"},
+                                                     {3600, "1 h 00 min"},
+                                                     {3 * 3600 + 7 * 60 + 59, "3 h 07 min"}}) {
+        EXPECT_EQ(host::caption::duration_text(std::chrono::seconds(c.seconds)), c.text);
+    }
+}
+
+TEST(CaptionText, FramesPerSecond)
+{
+    EXPECT_DOUBLE_EQ(host::caption::frames_per_second(25, 1s), 25.0);
+    EXPECT_DOUBLE_EQ(host::caption::frames_per_second(3, 120ms), 25.0);
+    EXPECT_DOUBLE_EQ(host::caption::frames_per_second(5, 0s), 0.0);
+}
+
+TEST(CaptionText, CardText)
+{
+    EXPECT_EQ(host::caption::card_text(true, 768, "PAL 25 images/s"), kCard);
+    EXPECT_EQ(host::caption::card_text(false, 0x31C, ""), "carte ISA en 0x31C");
+}
+
+}  // namespace
