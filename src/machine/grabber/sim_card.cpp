@@ -18,8 +18,8 @@ constexpr std::chrono::microseconds kStatusYield{200};
 }  // namespace
 
 SimCard::SimCard(Config config, std::unique_ptr<VideoSource> source, const Clock& clock)
-    : config_(config), source_(std::move(source)), clock_(clock), output_(*source_, config_.timing, clock_),
-      memory_(std::make_unique<Memory>())
+    : config_(config), source_(std::move(source)), live_(dynamic_cast<const LiveSource*>(source_.get())), clock_(clock),
+      output_(*source_, config_.timing, clock_), memory_(std::make_unique<Memory>())
 {
 }
 
@@ -30,11 +30,16 @@ void SimCard::attach(PortBus& bus)
 
 void SimCard::freeze_picture()
 {
-    // Timed, the picture is the frame that has just been completed, numbered by the
-    // frames completed so far; instant, every freeze is a new frame.
-    std::uint64_t frame = config_.timing.is_instant() ? static_cast<std::uint64_t>(frames_frozen_)
-                                                      : config_.timing.frame_at(clock_.now());
-    source_->render(frame, CardPicture(memory_->bytes));
+    // A camera's picture is its newest. Timed, the picture is the frame that has just been
+    // completed, numbered by the frames completed so far; instant, every freeze is a new frame.
+    std::uint64_t frame = 0;
+    if (live_ != nullptr) {
+        frame = live_->render_newest(CardPicture(memory_->bytes));
+    } else {
+        frame = config_.timing.is_instant() ? static_cast<std::uint64_t>(frames_frozen_)
+                                            : config_.timing.frame_at(clock_.now());
+        source_->render(frame, CardPicture(memory_->bytes));
+    }
     live_frame_.reset();
     ++frames_frozen_;
     output_.show_frozen(frame, memory_->bytes);
@@ -44,6 +49,15 @@ std::uint8_t SimCard::status()
 {
     if (dead_) {
         return 0xFF;
+    }
+    if (live_ != nullptr) {
+        // Ready once the camera has delivered a frame the card has not held; a camera that
+        // stops delivering leaves the card waiting, as a card without a signal does.
+        if (live_->ready(ready_frame_)) {
+            return 0;
+        }
+        clock_.pause(kStatusYield);
+        return 0x01;
     }
     Clock::duration now = clock_.now();
     if (config_.timing.in_blanking(now) && config_.timing.frame_at(now) >= ready_frame_) {
@@ -124,7 +138,7 @@ std::uint8_t SimCard::read_slow(std::uint16_t port)
         }
         if (!frozen()) {
             // Live, the memory follows the frame being scanned.
-            std::uint64_t frame = config_.timing.frame_at(clock_.now());
+            std::uint64_t frame = live_ != nullptr ? live_->newest() : config_.timing.frame_at(clock_.now());
             if (live_frame_ != frame) {
                 source_->render(frame, CardPicture(memory_->bytes));
                 live_frame_ = frame;
@@ -165,7 +179,9 @@ void SimCard::change_mode(std::uint8_t value)
         if (config_.fail_after && frames_frozen_ >= *config_.fail_after) {
             dead_ = true;
         }
-        if (was_frozen && !config_.timing.is_instant()) {
+        if (was_frozen && live_ != nullptr) {
+            ready_frame_ = live_->newest() + 1;
+        } else if (was_frozen && !config_.timing.is_instant()) {
             // Back to normal, the card digitises a new frame before it reports ready again:
             // two freezes never hold the same frame.
             ready_frame_ = config_.timing.frame_at(clock_.now()) + 1;

@@ -12,6 +12,7 @@
 
 #include "machine/bus/port_bus.hpp"
 #include "machine/clock.hpp"
+#include "machine/grabber/live_source.hpp"
 #include "machine/grabber/video_output.hpp"
 #include "machine/grabber/video_source.hpp"
 #include "machine/grabber/video_timing.hpp"
@@ -76,6 +77,7 @@ private:
 
     Config config_;
     std::unique_ptr<VideoSource> source_;
+    const LiveSource* live_;  // the source when it is a camera, which then sets the pace
     const Clock& clock_;
     VideoOutput output_;
     // On a cache line boundary: a row is copied out of it at a time.

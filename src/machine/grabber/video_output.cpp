@@ -22,6 +22,9 @@ VideoOutput::Picture VideoOutput::now() const
     case kNone:
         return {Signal::none, 0};
     default:
+        if (live_ != nullptr) {
+            return live_->has_signal() ? Picture{Signal::live, live_->newest()} : Picture{Signal::none, 0};
+        }
         return {Signal::live, timing_.frame_at(clock_.now())};
     }
 }

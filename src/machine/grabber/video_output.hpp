@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "machine/clock.hpp"
+#include "machine/grabber/live_source.hpp"
 #include "machine/grabber/video_source.hpp"
 #include "machine/grabber/video_timing.hpp"
 
@@ -27,7 +28,7 @@ public:
     };
 
     VideoOutput(const VideoSource& source, VideoTiming timing, const Clock& clock)
-        : source_(source), timing_(timing), clock_(clock)
+        : source_(source), live_(dynamic_cast<const LiveSource*>(&source)), timing_(timing), clock_(clock)
     {
     }
 
@@ -49,6 +50,7 @@ private:
     static constexpr std::uint64_t kNone = 2;
 
     const VideoSource& source_;  // its render() is const and keeps no state
+    const LiveSource* live_;     // the source when it is a camera: its frames, not the timing's
     VideoTiming timing_;
     const Clock& clock_;
     std::atomic<std::uint64_t> state_{kLive};  // frame << 2 | signal

@@ -1,0 +1,112 @@
+#include "machine/grabber/live_source.hpp"
+
+#include <algorithm>
+
+namespace machine {
+namespace {
+
+constexpr std::size_t kPictureBytes = static_cast<std::size_t>(kCardWidth) * kCardHeight;
+// How long one grab may wait: the thread looks at whether it must stop at least this often.
+constexpr std::chrono::milliseconds kGrabWait{100};
+// A camera is lost after this long without a picture, or four of its frame intervals if
+// that is longer.
+constexpr Clock::duration kSignalLost = std::chrono::milliseconds(500);
+// How long the end of the program waits for a camera stuck in its library before leaving
+// it to finish on its own.
+constexpr std::chrono::milliseconds kStopWait{400};
+
+}  // namespace
+
+// What the acquisition thread shares with the card: owned by both, so that a thread held up
+// inside a camera's library past the end of the wait can still finish safely.
+struct LiveSource::Shared {
+    Shared(std::unique_ptr<Camera> c, const Clock& k) : camera(std::move(c)), clock(k), newest(kPictureBytes) {}
+
+    void acquire();
+
+    std::unique_ptr<Camera> camera;
+    const Clock& clock;  // read only while not stopping: it may be gone after
+    std::atomic<bool> stopping{false};
+
+    mutable std::mutex mutex;
+    std::vector<std::uint8_t> newest;  // guarded by mutex
+    std::atomic<std::uint64_t> number{0};
+    std::atomic<Clock::duration::rep> arrived{0};   // when picture `number` came
+    std::atomic<Clock::duration::rep> interval{0};  // between the last two pictures
+
+    std::mutex done_mutex;
+    std::condition_variable done_changed;
+    bool done = false;
+};
+
+void LiveSource::Shared::acquire()
+{
+    // Two buffers: the camera fills one while the card may copy the other.
+    std::vector<std::uint8_t> filling(kPictureBytes);
+    while (!stopping.load()) {
+        if (camera->grab(CardPicture(filling.data(), filling.size()), kGrabWait) != Camera::Grab::picture ||
+            stopping.load()) {
+            continue;
+        }
+        const Clock::duration::rep now = clock.now().count();
+        std::lock_guard lock(mutex);
+        std::swap(filling, newest);
+        interval.store(number.load() == 0 ? 0 : now - arrived.load());
+        arrived.store(now);
+        number.fetch_add(1);
+    }
+}
+
+LiveSource::LiveSource(std::unique_ptr<Camera> camera, const Clock& clock)
+    : shared_(std::make_shared<Shared>(std::move(camera), clock))
+{
+    thread_ = std::thread([shared = shared_] {
+        shared->acquire();
+        std::lock_guard lock(shared->done_mutex);
+        shared->done = true;
+        shared->done_changed.notify_all();
+    });
+}
+
+LiveSource::~LiveSource()
+{
+    shared_->stopping.store(true);
+    shared_->camera->interrupt();
+    std::unique_lock lock(shared_->done_mutex);
+    if (shared_->done_changed.wait_for(lock, kStopWait, [this] { return shared_->done; })) {
+        lock.unlock();
+        thread_.join();
+    } else {
+        // The camera's library does not give its thread back: the program does not wait
+        // for it to end; the thread keeps what it uses alive and ends when it can.
+        thread_.detach();
+    }
+}
+
+void LiveSource::render(std::uint64_t /*frame*/, CardPicture out) const
+{
+    render_newest(out);
+}
+
+std::uint64_t LiveSource::render_newest(CardPicture out) const
+{
+    std::lock_guard lock(shared_->mutex);
+    std::copy(shared_->newest.begin(), shared_->newest.end(), out.begin());
+    return shared_->number.load();
+}
+
+std::uint64_t LiveSource::newest() const
+{
+    return shared_->number.load();
+}
+
+bool LiveSource::has_signal() const
+{
+    if (shared_->number.load() == 0) {
+        return false;
+    }
+    const Clock::duration since{shared_->clock.now().count() - shared_->arrived.load()};
+    return since <= std::max(kSignalLost, 4 * Clock::duration{shared_->interval.load()});
+}
+
+}  // namespace machine

@@ -1,0 +1,47 @@
+// A camera as the simulated card's live signal. A thread of its own takes the camera's
+// pictures as they come and keeps only the newest; the card's pace is the camera's: a
+// frame is ready when the camera has delivered one the card has not held yet.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "machine/clock.hpp"
+#include "machine/grabber/camera.hpp"
+#include "machine/grabber/video_source.hpp"
+
+namespace machine {
+
+class LiveSource final : public VideoSource {
+public:
+    // `clock` stamps the pictures as they arrive; it must be safe to read from another thread.
+    LiveSource(std::unique_ptr<Camera> camera, const Clock& clock);
+    ~LiveSource() override;
+    LiveSource(const LiveSource&) = delete;
+    LiveSource& operator=(const LiveSource&) = delete;
+
+    // The newest picture, whatever `frame` asks (black before the first one).
+    void render(std::uint64_t frame, CardPicture out) const override;
+    // The same, returning the number of the picture copied.
+    std::uint64_t render_newest(CardPicture out) const;
+
+    // Pictures are numbered from 1 as they arrive; 0 before the first one.
+    std::uint64_t newest() const;
+    // Whether the camera is still delivering: its last picture is recent, counted in its own
+    // frame interval, so that a slow camera is not taken for a lost one.
+    bool has_signal() const;
+    // Whether picture `number` or a later one has come and the camera is still delivering.
+    bool ready(std::uint64_t number) const { return newest() >= std::max<std::uint64_t>(number, 1) && has_signal(); }
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
+    std::thread thread_;
+};
+
+}  // namespace machine
