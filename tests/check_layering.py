@@ -12,7 +12,7 @@ import sys
 
 MACHINE = {"machine", "machine/bus", "machine/vga", "machine/files", "machine/grabber"}
 HOST = {"host", "host/terminal", "host/caption", "host/ports", "host/signals", "host/window", "host/terminal/screen",
-        "host/terminal/keys", "host/terminal/pictures", "host/terminal/session"}
+        "host/terminal/keys", "host/terminal/pictures", "host/terminal/session", "host/cameras"}
 ALLOWED = {
     "format": set(),
     "settings": set(),
@@ -38,6 +38,8 @@ ALLOWED = {
     "host/terminal/screen": {"host", "host/terminal", "host/signals", "host/caption", "host/terminal/keys", "host/terminal/pictures",
                              "host/terminal/session"} | MACHINE,
     "host/window": {"host", "host/terminal/pictures"} | MACHINE,
+    # Cameras hand the card pictures turned into grey by the same scaler as files.
+    "host/cameras": {"host", "format"} | MACHINE,
     "app": {"preview", "pcx", "card", "ui", "console", "settings", "format"} | MACHINE | HOST,
 }
 INCLUDE = re.compile(r'#include\s+"([a-z_/]+)/[a-z_0-9]+\.hpp"')

@@ -1,12 +1,12 @@
 #include "app/machine_setup.hpp"
 
+#include "app/source_setup.hpp"
 #include "app/window_setup.hpp"
 #include "host/ports/host_ports.hpp"
 #include "host/ports/privileges.hpp"
 #include "host/terminal/pictures/picture_form_detection.hpp"
 #include "host/terminal/pictures/terminal_picture.hpp"
 #include "machine/grabber/sim_card.hpp"
-#include "machine/grabber/video_source.hpp"
 
 namespace app {
 namespace {
@@ -26,7 +26,7 @@ machine::VideoTiming timing_of(Timing timing)
 
 bool add_simulated_card(Machine& m, const Options& options, std::string& error)
 {
-    auto source = machine::open_video_source(options.source, timing_of(options.timing), m.clock, error);
+    auto source = open_source(options.source, timing_of(options.timing), m.clock, error);
     if (!source) {
         return false;
     }

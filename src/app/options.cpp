@@ -116,7 +116,7 @@ const std::vector<OptionRow>& option_rows()
         {"source", 0, true,
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              if (v.empty()) {
-                 e = "--source needs test, a picture or video file, or a folder";
+                 e = "--source needs test, a picture or video file, a folder or a camera";
                  return false;
              }
              p.options.source = std::string(v);
@@ -288,9 +288,13 @@ Options take their value as in --timing=pal or --timing pal; -- ends them:
   --source=SOURCE    the simulated card's live picture: test (a moving chart,
                      default), a picture file (PNG, JPEG, TIFF, PGM, PCX...),
                      a folder of pictures shown in name order one per frame,
-                     or a video file played one frame per card frame, looping
+                     or a video file played one frame per card frame, looping;
+                     genicam[:ID][,Feature=Value,...]: a GenICam camera
+                     through Aravis (the first one found, or the camera ID),
+                     its features set before acquisition starts
   --timing=TIMING    the simulated card's video timing: pal (default), ntsc,
-                     or instant (always ready)
+                     or instant (always ready); for files and the chart: a
+                     camera keeps its own pace
   --drive=L:FOLDER   the host folder that DOS drive L: stands for
                      (default: C: is the current directory)
   --preview=FORM     how the preview picture is shown: auto (default),

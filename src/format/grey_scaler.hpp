@@ -23,11 +23,11 @@ public:
     // `out` holds width * height bytes. False when swscale cannot convert the frame's format.
     bool scale(const AVFrame& frame, std::span<std::uint8_t> out);
     bool scale(const GreyImage& picture, std::span<std::uint8_t> out);
-
-private:
+    // A picture in a camera's own buffer; `format` is an AVPixelFormat.
     bool scale(const std::uint8_t* const planes[], const int strides[], int width, int height, int format,
                std::span<std::uint8_t> out);
 
+private:
     int width_;
     int height_;
     SwsContext* context_ = nullptr;

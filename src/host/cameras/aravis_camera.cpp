@@ -1,0 +1,226 @@
+#include "host/cameras/aravis_camera.hpp"
+
+#include <algorithm>
+#include <thread>
+
+extern "C" {
+#include <arv.h>
+#include <libavutil/pixfmt.h>
+}
+
+namespace host::cameras {
+namespace {
+
+// Frames a camera may have in flight at once: enough not to drop any at its own rate.
+constexpr int kBuffers = 4;
+// A camera that sends nothing for this long, or four of its frame intervals, is opened again.
+constexpr std::chrono::seconds kSilenceLost{2};
+// How often a camera that has gone away is looked for again.
+constexpr std::chrono::milliseconds kRetryEvery{500};
+
+struct Format {
+    ArvPixelFormat arv;
+    AVPixelFormat av;
+    int bytes_per_pixel;
+};
+
+constexpr Format kFormats[] = {
+    {ARV_PIXEL_FORMAT_MONO_8, AV_PIX_FMT_GRAY8, 1},
+    {ARV_PIXEL_FORMAT_MONO_10, AV_PIX_FMT_GRAY10LE, 2},
+    {ARV_PIXEL_FORMAT_MONO_12, AV_PIX_FMT_GRAY12LE, 2},
+    {ARV_PIXEL_FORMAT_MONO_16, AV_PIX_FMT_GRAY16LE, 2},
+    {ARV_PIXEL_FORMAT_BAYER_RG_8, AV_PIX_FMT_BAYER_RGGB8, 1},
+    {ARV_PIXEL_FORMAT_BAYER_GR_8, AV_PIX_FMT_BAYER_GRBG8, 1},
+    {ARV_PIXEL_FORMAT_BAYER_GB_8, AV_PIX_FMT_BAYER_GBRG8, 1},
+    {ARV_PIXEL_FORMAT_BAYER_BG_8, AV_PIX_FMT_BAYER_BGGR8, 1},
+    {ARV_PIXEL_FORMAT_BAYER_RG_16, AV_PIX_FMT_BAYER_RGGB16LE, 2},
+    {ARV_PIXEL_FORMAT_BAYER_GR_16, AV_PIX_FMT_BAYER_GRBG16LE, 2},
+    {ARV_PIXEL_FORMAT_BAYER_GB_16, AV_PIX_FMT_BAYER_GBRG16LE, 2},
+    {ARV_PIXEL_FORMAT_BAYER_BG_16, AV_PIX_FMT_BAYER_BGGR16LE, 2},
+    {ARV_PIXEL_FORMAT_RGB_8_PACKED, AV_PIX_FMT_RGB24, 3},
+    {ARV_PIXEL_FORMAT_BGR_8_PACKED, AV_PIX_FMT_BGR24, 3},
+    {ARV_PIXEL_FORMAT_YUV_422_PACKED, AV_PIX_FMT_UYVY422, 2},
+    {ARV_PIXEL_FORMAT_YUV_422_YUYV_PACKED, AV_PIX_FMT_YUYV422, 2},
+};
+
+const Format* format_of(ArvPixelFormat pixel_format)
+{
+    const auto* found = std::find_if(std::begin(kFormats), std::end(kFormats),
+                                     [pixel_format](const Format& f) { return f.arv == pixel_format; });
+    return found == std::end(kFormats) ? nullptr : found;
+}
+
+// The message of a GLib error, freeing it.
+std::string taken(GError* error)
+{
+    std::string message = error != nullptr && error->message != nullptr ? error->message : "unknown error";
+    g_clear_error(&error);
+    return message;
+}
+
+void on_control_lost(ArvDevice* /*device*/, gpointer lost)
+{
+    static_cast<std::atomic<bool>*>(lost)->store(true);
+}
+
+}  // namespace
+
+// One opening of the camera: its control, its stream and the buffers it fills.
+struct AravisCamera::Connection {
+    ~Connection()
+    {
+        if (camera != nullptr && !lost.load()) {
+            arv_camera_stop_acquisition(camera, nullptr);
+        }
+        g_clear_object(&stream);
+        g_clear_object(&camera);
+    }
+
+    ArvCamera* camera = nullptr;
+    ArvStream* stream = nullptr;
+    std::atomic<bool> lost{false};  // set from Aravis's own thread when control is lost
+};
+
+std::unique_ptr<AravisCamera::Connection> AravisCamera::connect(std::string& error) const
+{
+    auto c = std::make_unique<Connection>();
+    GError* e = nullptr;
+    c->camera = arv_camera_new(spec_.id.empty() ? nullptr : spec_.id.c_str(), &e);
+    if (c->camera == nullptr) {
+        error = taken(e);
+        return nullptr;
+    }
+    ArvDevice* device = arv_camera_get_device(c->camera);
+    g_signal_connect(device, "control-lost", G_CALLBACK(on_control_lost), &c->lost);
+    // A value outside a feature's range is refused, not quietly clamped or kept.
+    arv_device_set_range_check_policy(device, ARV_RANGE_CHECK_POLICY_ENABLE);
+    for (const auto& [feature, value] : spec_.features) {
+        ArvGcNode* node = arv_device_get_feature(device, feature.c_str());
+        if (node == nullptr || !ARV_IS_GC_FEATURE_NODE(node)) {
+            error = feature + ": the camera has no such feature";
+            return nullptr;
+        }
+        arv_gc_feature_node_set_value_from_string(ARV_GC_FEATURE_NODE(node), value.c_str(), &e);
+        if (e != nullptr) {
+            error = feature + "=" + value + ": " + taken(e);
+            return nullptr;
+        }
+    }
+    const ArvPixelFormat pixel_format = arv_camera_get_pixel_format(c->camera, &e);
+    if (e != nullptr) {
+        error = "PixelFormat: " + taken(e);
+        return nullptr;
+    }
+    if (format_of(pixel_format) == nullptr) {
+        const char* format_name = arv_camera_get_pixel_format_as_string(c->camera, nullptr);
+        error = std::string("the pixel format ") + (format_name != nullptr ? format_name : "?") +
+                " is not one framegrab turns into grey";
+        return nullptr;
+    }
+    arv_camera_set_acquisition_mode(c->camera, ARV_ACQUISITION_MODE_CONTINUOUS, &e);
+    if (e != nullptr) {
+        error = "AcquisitionMode: " + taken(e);
+        return nullptr;
+    }
+    c->stream = arv_camera_create_stream(c->camera, nullptr, nullptr, &e);
+    if (c->stream == nullptr) {
+        error = "cannot open its stream: " + taken(e);
+        return nullptr;
+    }
+    const guint payload = arv_camera_get_payload(c->camera, &e);
+    if (e != nullptr) {
+        error = "PayloadSize: " + taken(e);
+        return nullptr;
+    }
+    for (int i = 0; i < kBuffers; ++i) {
+        arv_stream_push_buffer(c->stream, arv_buffer_new_allocate(payload));
+    }
+    arv_camera_start_acquisition(c->camera, &e);
+    if (e != nullptr) {
+        error = "cannot start acquisition: " + taken(e);
+        return nullptr;
+    }
+    return c;
+}
+
+std::unique_ptr<AravisCamera> AravisCamera::open(const GenicamSpec& spec, std::string& error)
+{
+    std::unique_ptr<AravisCamera> camera(new AravisCamera(spec));
+    camera->connection_ = camera->connect(error);
+    if (!camera->connection_) {
+        return nullptr;
+    }
+    camera->last_picture_ = Steady::now();
+    return camera;
+}
+
+AravisCamera::AravisCamera(GenicamSpec spec) : spec_(std::move(spec)) {}
+
+AravisCamera::~AravisCamera() = default;
+
+bool AravisCamera::convert(const void* data, std::size_t size, int width, int height, unsigned pixel_format,
+                           machine::CardPicture out)
+{
+    const Format* f = format_of(static_cast<ArvPixelFormat>(pixel_format));
+    if (f == nullptr || width <= 0 || height <= 0 ||
+        size < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * f->bytes_per_pixel) {
+        return false;
+    }
+    const std::uint8_t* const planes[] = {static_cast<const std::uint8_t*>(data), nullptr, nullptr, nullptr};
+    const int strides[] = {width * f->bytes_per_pixel, 0, 0, 0};
+    return scaler_.scale(planes, strides, width, height, f->av, out);
+}
+
+machine::Camera::Grab AravisCamera::grab(machine::CardPicture out, std::chrono::milliseconds timeout)
+{
+    if (interrupted_.load()) {
+        return Grab::nothing;
+    }
+    const Steady::time_point now = Steady::now();
+    if (!connection_) {
+        if (now < next_attempt_) {
+            std::this_thread::sleep_for(std::min<Steady::duration>(timeout, next_attempt_ - now));
+            return Grab::nothing;
+        }
+        std::string ignored;
+        connection_ = connect(ignored);
+        next_attempt_ = Steady::now() + kRetryEvery;
+        last_picture_ = Steady::now();
+        interval_ = {};
+        return Grab::nothing;
+    }
+    const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(timeout);
+    ArvBuffer* buffer = arv_stream_timeout_pop_buffer(connection_->stream, static_cast<guint64>(wait.count()));
+    if (buffer == nullptr) {
+        if (connection_->lost.load() ||
+            Steady::now() - last_picture_ > std::max<Steady::duration>(kSilenceLost, 4 * interval_)) {
+            connection_.reset();
+            next_attempt_ = Steady::now();
+        }
+        return Grab::nothing;
+    }
+    // Only the newest picture counts: older ones still queued go straight back.
+    for (ArvBuffer* newer = arv_stream_try_pop_buffer(connection_->stream); newer != nullptr;
+         newer = arv_stream_try_pop_buffer(connection_->stream)) {
+        arv_stream_push_buffer(connection_->stream, buffer);
+        buffer = newer;
+    }
+    bool converted = false;
+    if (arv_buffer_get_status(buffer) == ARV_BUFFER_STATUS_SUCCESS &&
+        arv_buffer_get_payload_type(buffer) == ARV_BUFFER_PAYLOAD_TYPE_IMAGE) {
+        std::size_t size = 0;
+        const void* data = arv_buffer_get_image_data(buffer, &size);
+        converted = convert(data, size, arv_buffer_get_image_width(buffer), arv_buffer_get_image_height(buffer),
+                            arv_buffer_get_image_pixel_format(buffer), out);
+    }
+    arv_stream_push_buffer(connection_->stream, buffer);
+    if (!converted) {
+        return Grab::nothing;
+    }
+    const Steady::time_point arrived = Steady::now();
+    interval_ = arrived - last_picture_;
+    last_picture_ = arrived;
+    return Grab::picture;
+}
+
+}  // namespace host::cameras

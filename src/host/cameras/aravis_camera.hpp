@@ -1,0 +1,46 @@
+// A GenICam camera (GigE Vision, USB3 Vision) through Aravis as the simulated card's
+// camera. A camera that goes away is opened again, with its settings, when it comes back.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "format/grey_scaler.hpp"
+#include "host/cameras/genicam_spec.hpp"
+#include "machine/grabber/camera.hpp"
+
+namespace host::cameras {
+
+class AravisCamera final : public machine::Camera {
+public:
+    // Opens the camera, sets its features and starts acquisition; null with `error` (the
+    // camera's own reason) when any of it fails.
+    static std::unique_ptr<AravisCamera> open(const GenicamSpec& spec, std::string& error);
+    ~AravisCamera() override;
+    AravisCamera(const AravisCamera&) = delete;
+    AravisCamera& operator=(const AravisCamera&) = delete;
+
+    Grab grab(machine::CardPicture out, std::chrono::milliseconds timeout) override;
+    void interrupt() override { interrupted_.store(true); }
+
+private:
+    struct Connection;
+    explicit AravisCamera(GenicamSpec spec);
+
+    std::unique_ptr<Connection> connect(std::string& error) const;
+    bool convert(const void* data, std::size_t size, int width, int height, unsigned pixel_format,
+                 machine::CardPicture out);
+
+    using Steady = std::chrono::steady_clock;
+    GenicamSpec spec_;
+    std::unique_ptr<Connection> connection_;
+    format::GreyScaler scaler_{machine::kCardWidth, machine::kCardHeight};
+    std::atomic<bool> interrupted_{false};
+    Steady::time_point last_picture_;
+    Steady::duration interval_{};
+    Steady::time_point next_attempt_;
+};
+
+}  // namespace host::cameras

@@ -1,0 +1,55 @@
+// What --source=genicam... names: which camera, and the features to set in order.
+#include <gtest/gtest.h>
+
+#include "host/cameras/genicam_spec.hpp"
+
+namespace {
+
+using host::cameras::GenicamSpec;
+using Features = std::vector<std::pair<std::string, std::string>>;
+
+TEST(GenicamSpec, NamesTheCameraAndItsFeaturesInOrder)
+{
+    struct Case {
+        const char* source;
+        const char* id;
+        Features features;
+    };
+    const Case cases[] = {
+        {"genicam", "", {}},
+        {"genicam:", "", {}},
+        {"genicam:Aravis-Fake-GV01", "Aravis-Fake-GV01", {}},
+        {"genicam:192.168.0.5", "192.168.0.5", {}},
+        {"genicam,Gain=2", "", {{"Gain", "2"}}},
+        {"genicam:cam-1,ExposureTime=10000,Gain=2,PixelFormat=Mono8",
+         "cam-1",
+         {{"ExposureTime", "10000"}, {"Gain", "2"}, {"PixelFormat", "Mono8"}}},
+        {"genicam:cam,Trigger=a=b", "cam", {{"Trigger", "a=b"}}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(host::cameras::names_genicam(c.source)) << c.source;
+        std::string error;
+        auto spec = host::cameras::parse_genicam(c.source, error);
+        ASSERT_TRUE(spec) << c.source << ": " << error;
+        EXPECT_EQ(spec->id, c.id) << c.source;
+        EXPECT_EQ(spec->features, c.features) << c.source;
+    }
+}
+
+TEST(GenicamSpec, ASettingWithoutNameOrValueIsRefused)
+{
+    for (const char* source : {"genicam:cam,Gain", "genicam:cam,=2", "genicam:cam,Gain=", "genicam:cam,,Gain=2"}) {
+        std::string error;
+        EXPECT_FALSE(host::cameras::parse_genicam(source, error)) << source;
+        EXPECT_NE(error.find("Feature=Value"), std::string::npos) << error;
+    }
+}
+
+TEST(GenicamSpec, OtherSourcesAreNotCameras)
+{
+    for (const char* source : {"test", "genicamera.png", "./genicam", "genicam.d", "GENICAM"}) {
+        EXPECT_FALSE(host::cameras::names_genicam(source)) << source;
+    }
+}
+
+}  // namespace
