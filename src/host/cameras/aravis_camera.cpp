@@ -96,13 +96,14 @@ std::unique_ptr<AravisCamera::Connection> AravisCamera::connect(std::string& err
     arv_device_set_range_check_policy(device, ARV_RANGE_CHECK_POLICY_ENABLE);
     for (const auto& [feature, value] : spec_.features) {
         ArvGcNode* node = arv_device_get_feature(device, feature.c_str());
-        if (node == nullptr || !ARV_IS_GC_FEATURE_NODE(node)) {
+        if (node == nullptr || ARV_IS_GC_FEATURE_NODE(node) == FALSE) {
             error = feature + ": the camera has no such feature";
             return nullptr;
         }
         arv_gc_feature_node_set_value_from_string(ARV_GC_FEATURE_NODE(node), value.c_str(), &e);
         if (e != nullptr) {
-            error = feature + "=" + value + ": " + taken(e);
+            error = feature;
+            error += "=" + value + ": " + taken(e);
             return nullptr;
         }
     }
