@@ -291,7 +291,8 @@ Options take their value as in --timing=pal or --timing pal; -- ends them:
                      or a video file played one frame per card frame, looping;
                      genicam[:ID][,Feature=Value,...]: a GenICam camera
                      through Aravis (the first one found, or the camera ID),
-                     its features set before acquisition starts
+                     its features set before acquisition starts; or a
+                     stream: rtsp://, http://, https://, udp://, srt:// URL
   --timing=TIMING    the simulated card's video timing: pal (default), ntsc,
                      or instant (always ready); for files and the chart: a
                      camera keeps its own pace

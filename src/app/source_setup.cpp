@@ -1,20 +1,30 @@
 #include "app/source_setup.hpp"
 
+#include "format/network_stream.hpp"
 #include "host/cameras/aravis_camera.hpp"
 #include "host/cameras/genicam_spec.hpp"
 #include "machine/grabber/live_source.hpp"
+#include "machine/grabber/stream_camera.hpp"
 
 namespace app {
 
 std::unique_ptr<machine::VideoSource> open_source(const std::string& source, machine::VideoTiming timing,
                                                   const machine::Clock& clock, std::string& error)
 {
-    if (!host::cameras::names_genicam(source)) {
+    const std::string scheme = format::url_scheme(source);
+    if (!host::cameras::names_genicam(source) && scheme.empty()) {
         return machine::open_video_source(source, timing, clock, error);
     }
     std::string why;
     std::unique_ptr<machine::Camera> camera;
-    if (auto spec = host::cameras::parse_genicam(source, why)) {
+    if (!scheme.empty()) {
+        if (format::stream_scheme_usable(scheme)) {
+            camera = machine::StreamCamera::open(source, why);
+        } else {
+            why = scheme + " is not a kind of stream framegrab opens (rtsp, http, https, udp, srt where the "
+                           "libraries have them)";
+        }
+    } else if (auto spec = host::cameras::parse_genicam(source, why)) {
         camera = host::cameras::AravisCamera::open(*spec, why);
     }
     if (!camera) {

@@ -1,5 +1,5 @@
-// The simulated card's live signal as --source names it: a camera, or what the machine
-// itself opens (the chart, files, folders).
+// The simulated card's live signal as --source names it: a camera, a network stream, or
+// what the machine itself opens (the chart, files, folders).
 #pragma once
 
 #include <memory>

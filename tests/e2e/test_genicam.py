@@ -2,7 +2,6 @@
 camera: the card shows and saves the camera's pictures as Aravis itself delivers them,
 feature settings reach the camera, bad settings stop the start with the camera's reason,
 and a camera killed mid-run leaves the card without an answer until it is back."""
-import os
 import signal
 import subprocess
 import time
@@ -13,12 +12,12 @@ import gi
 gi.require_version("Aravis", "0.8")
 from gi.repository import Aravis  # noqa: E402
 
-from tmux_driver import FRAMEGRAB, Session, main_screen_shown, message_line, temp_dir, wait_until  # noqa: E402
+from live_probe import card_answers, save_series  # noqa: E402
+from tmux_driver import FRAMEGRAB, Session, main_screen_shown, temp_dir, wait_until  # noqa: E402
 
 # By its address: found by name, the camera may answer the discovery through another of
 # the machine's interfaces, which its stream then cannot reach.
 CAMERA = "127.0.0.1"
-NO_ANSWER = "Pas de réponse de la carte au port 769"
 
 
 class FakeCamera:
@@ -111,39 +110,25 @@ class GenicamCamera(unittest.TestCase):
         s.keys("q", "y")
         self.assertEqual(s.wait_for_exit(timeout=20), 0)
 
-    def preview(self, s):
-        """M, then back; True when it showed a picture, False when the card did not answer."""
-        s.reset_message_line()
+    def show_one_frame(self, s):
+        """M, then back: the card answered with a picture."""
         s.keys("m")
-        rows = s.wait_for(lambda r: not main_screen_shown(r) or message_line(r).startswith(NO_ANSWER), timeout=30,
-                          what="the preview or the no-answer message")
-        if main_screen_shown(rows):
-            return False
+        s.wait_for(lambda r: not main_screen_shown(r), what="the preview")
         s.keys("x")
         s.wait_for_text("Visualisation terminée.", timeout=20)
-        return True
 
     def assert_from_camera(self, frame, pictures, what):
         self.assertLessEqual(min(largest_difference(frame, p) for p in pictures), 1, what)
 
     def test_m_shows_and_a_saves_distinct_frames_that_aravis_delivers(self):
         s = self.start()
-        self.assertTrue(self.preview(s))
+        self.show_one_frame(s)
         s.keys("u")
         s.wait_for_text("Entrer les 3 premieres lettres")
         s.type("vue")
         s.keys("Enter")
         s.wait_for_text("Enregistrement de l'image dans C:/capture/ terminée.", timeout=20)
-        s.keys("A")
-        s.wait_for_text("Entrer le nombre d'images a enregistrer")
-        s.type("5")
-        s.keys("Enter")
-        s.wait_for_text("Entrer les 3 premieres lettres")
-        s.type("cam")
-        s.keys("Enter")
-        s.wait_for_text("Enregistrement de 5 images dans C:/capture/ [y/n]?")
-        s.keys("y")
-        s.wait_for(lambda r: "terminée" in message_line(r), timeout=60, what="the completion message")
+        self.assertIn("terminée", save_series(s, 5, "cam"))
         self.quit(s)
         series = [self.saved(f"cam{n:03d}.pcx") for n in range(1, 6)]
         self.assertEqual(len(set(series)), 5, "A never saves the same camera frame twice")
@@ -157,7 +142,7 @@ class GenicamCamera(unittest.TestCase):
         s = self.start(f"genicam:{CAMERA},GainRaw=7,ExposureTimeAbs=20000")
         self.assertEqual(self.camera.feature("GainRaw"), "7")
         self.assertEqual(float(self.camera.feature("ExposureTimeAbs")), 20000.0)
-        self.assertTrue(self.preview(s))
+        self.show_one_frame(s)
         self.quit(s)
 
     def test_a_setting_the_camera_refuses_stops_the_start_with_its_reason(self):
@@ -184,17 +169,17 @@ class GenicamCamera(unittest.TestCase):
 
     def test_a_camera_killed_mid_run_stops_the_card_until_it_is_back(self):
         s = self.start()
-        self.assertTrue(self.preview(s))
+        self.show_one_frame(s)
         self.camera.stop(signal.SIGKILL)
         # A frame that came in just before the kill is still a new one: the card stops
         # answering once there is none.
         deadline = time.monotonic() + 30
-        while self.preview(s):
+        while card_answers(s):
             self.assertLess(time.monotonic(), deadline, "the card went on answering without a camera")
         self.camera.start()
         # The camera is found again within a few seconds; until then the card does not answer.
         deadline = time.monotonic() + 60
-        while not self.preview(s):
+        while not card_answers(s):
             self.assertLess(time.monotonic(), deadline, "pictures never came back")
         self.camera.stop(signal.SIGKILL)
         self.quit(s)  # leaves without waiting on the lost camera

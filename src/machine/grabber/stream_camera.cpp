@@ -1,0 +1,54 @@
+#include "machine/grabber/stream_camera.hpp"
+
+#include <algorithm>
+#include <thread>
+
+namespace machine {
+namespace {
+
+// A stream that sends nothing for this long is taken for cut.
+constexpr std::chrono::seconds kSilence{2};
+// How often a stream that was cut is opened again.
+constexpr std::chrono::milliseconds kRetryEvery{500};
+
+}  // namespace
+
+std::unique_ptr<StreamCamera> StreamCamera::open(const std::string& url, std::string& error)
+{
+    std::unique_ptr<StreamCamera> camera(new StreamCamera(url));
+    camera->stream_ = format::NetworkStream::open(url, kCardWidth, kCardHeight, kOpenTimeout, camera->stop_, error);
+    if (!camera->stream_) {
+        return nullptr;
+    }
+    return camera;
+}
+
+StreamCamera::~StreamCamera() = default;
+
+Camera::Grab StreamCamera::grab(CardPicture out, std::chrono::milliseconds timeout)
+{
+    if (stop_.load()) {
+        return Grab::nothing;
+    }
+    if (!stream_) {
+        const Steady::time_point now = Steady::now();
+        if (now < next_attempt_) {
+            std::this_thread::sleep_for(std::min<Steady::duration>(timeout, next_attempt_ - now));
+            return Grab::nothing;
+        }
+        std::string ignored;
+        stream_ = format::NetworkStream::open(url_, kCardWidth, kCardHeight, kOpenTimeout, stop_, ignored);
+        next_attempt_ = Steady::now() + kRetryEvery;
+        return Grab::nothing;
+    }
+    // The stream's own wait is bounded by its silence and ended early by interrupt().
+    if (stream_->next(out, std::chrono::duration_cast<std::chrono::milliseconds>(kSilence)) ==
+        format::NetworkStream::Step::picture) {
+        return Grab::picture;
+    }
+    stream_.reset();
+    next_attempt_ = Steady::now() + kRetryEvery;
+    return Grab::nothing;
+}
+
+}  // namespace machine

@@ -1,0 +1,39 @@
+// A network stream as the simulated card's camera: opened again, from the start of what
+// the server sends, whenever it is cut or ends.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "format/network_stream.hpp"
+#include "machine/grabber/camera.hpp"
+
+namespace machine {
+
+class StreamCamera final : public Camera {
+public:
+    // A stream that cannot be opened within this long is refused at start.
+    static constexpr std::chrono::seconds kOpenTimeout{10};
+
+    // Null with `error` (the library's reason) when the stream cannot be opened.
+    static std::unique_ptr<StreamCamera> open(const std::string& url, std::string& error);
+    ~StreamCamera() override;
+    StreamCamera(const StreamCamera&) = delete;
+    StreamCamera& operator=(const StreamCamera&) = delete;
+
+    Grab grab(CardPicture out, std::chrono::milliseconds timeout) override;
+    void interrupt() override { stop_.store(true); }
+
+private:
+    explicit StreamCamera(std::string url) : url_(std::move(url)) {}
+
+    using Steady = std::chrono::steady_clock;
+    std::string url_;
+    std::atomic<bool> stop_{false};
+    std::unique_ptr<format::NetworkStream> stream_;
+    Steady::time_point next_attempt_;
+};
+
+}  // namespace machine

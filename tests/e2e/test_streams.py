@@ -1,0 +1,161 @@
+"""--source=URL through the real binary: an mp4 from an HTTP server and an MPEG-TS stream
+that ffmpeg sends to a UDP port, both started by the test; the frames saved are ffmpeg's
+own decoding of the same pictures; a stream cut mid-run leaves the card without an answer
+until it is back; other kinds of URL, and streams that never come, are refused at start."""
+import functools
+import http.server
+import socket
+import subprocess
+import threading
+import time
+import unittest
+
+from PIL import Image
+
+from live_probe import card_answers, save_series  # noqa: E402
+from tmux_driver import FRAMEGRAB, Session, main_screen_shown, temp_dir
+
+FRAME_BYTES = 512 * 256
+
+
+def run(*command):
+    subprocess.run(command, check=True, stdin=subprocess.DEVNULL, capture_output=True)
+
+
+def converted(source):
+    """Every picture of `source` as ffmpeg decodes it, as the card should hold it."""
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", str(source), "-vf", "scale=512:256:flags=area",
+                          "-pix_fmt", "gray", "-f", "rawvideo", "-"],
+                         check=True, stdin=subprocess.DEVNULL, capture_output=True).stdout
+    return [raw[i:i + FRAME_BYTES] for i in range(0, len(raw), FRAME_BYTES)]
+
+
+def largest_difference(a, b):
+    return max(abs(x - y) for x, y in zip(a, b))
+
+
+def free_udp_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+class Streams(unittest.TestCase):
+    def setUp(self):
+        self.root = temp_dir(self, "framegrab-streams-")
+        (self.root / "capture").mkdir()
+
+    def clip(self, name, *codec):
+        path = self.root / name
+        run("ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=640x480:rate=25", "-frames:v", "100",
+            *codec, "-pix_fmt", "yuv420p", str(path))
+        return path
+
+    def serve_http(self):
+        handler = functools.partial(QuietHandler, directory=str(self.root))
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        thread = threading.Thread(target=server.serve_forever, daemon=True)
+        thread.start()
+        self.addCleanup(thread.join)
+        self.addCleanup(server.server_close)
+        self.addCleanup(server.shutdown)
+        return server.server_address[1]
+
+    def send_udp(self, ts, port):
+        sender = subprocess.Popen(["ffmpeg", "-v", "error", "-re", "-stream_loop", "-1", "-i", str(ts), "-c", "copy",
+                                   "-f", "mpegts", f"udp://127.0.0.1:{port}?pkt_size=1316"],
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def stop():
+            if sender.poll() is None:
+                sender.kill()
+                sender.wait(timeout=30)
+        self.addCleanup(stop)
+        return stop
+
+    def start(self, source):
+        s = Session("--preview=none", f"--source={source}", f"--drive=C:{self.root}")
+        self.addCleanup(s.close)
+        s.wait_for(main_screen_shown, timeout=30)
+        return s
+
+    def saved_series(self, s, count, prefix):
+        self.assertIn("terminée", save_series(s, count, prefix))
+        frames = []
+        for n in range(1, count + 1):
+            with Image.open(self.root / "capture" / f"{prefix}{n:03d}.pcx") as im:
+                self.assertEqual((im.mode, im.size), ("L", (512, 256)))
+                frames.append(im.tobytes())
+        return frames
+
+    def assert_from(self, frames, pictures):
+        self.assertEqual(len(set(frames)), len(frames), "never the same frame twice")
+        for n, frame in enumerate(frames, 1):
+            self.assertLessEqual(min(largest_difference(frame, p) for p in pictures), 1, f"saved frame {n}")
+
+    def quit(self, s):
+        s.keys("q", "y")
+        self.assertEqual(s.wait_for_exit(timeout=20), 0)
+
+    def test_an_mp4_over_http_gives_its_own_pictures(self):
+        # Its index first, as for streaming: the server does not serve byte ranges.
+        clip = self.clip("clip.mp4", "-c:v", "mpeg4", "-q:v", "2", "-movflags", "+faststart")
+        port = self.serve_http()
+        s = self.start(f"http://127.0.0.1:{port}/clip.mp4")
+        frames = self.saved_series(s, 3, "web")
+        self.quit(s)
+        self.assert_from(frames, converted(clip))
+
+    def test_an_mpeg_ts_stream_over_udp_is_followed_and_found_again_after_a_cut(self):
+        ts = self.clip("clip.ts", "-c:v", "mpeg2video", "-q:v", "2", "-f", "mpegts")
+        pictures = converted(ts)
+        port = free_udp_port()
+        stop = self.send_udp(ts, port)
+        s = self.start(f"udp://127.0.0.1:{port}")
+        self.assert_from(self.saved_series(s, 3, "udp"), pictures)
+        stop()
+        deadline = time.monotonic() + 30
+        while card_answers(s):
+            self.assertLess(time.monotonic(), deadline, "the card went on answering without a stream")
+        self.send_udp(ts, port)
+        deadline = time.monotonic() + 60
+        while not card_answers(s):
+            self.assertLess(time.monotonic(), deadline, "pictures never came back")
+        self.quit(s)
+
+    def refusal(self, source):
+        result = subprocess.run([FRAMEGRAB, f"--source={source}"], stdin=subprocess.DEVNULL, capture_output=True,
+                                text=True, timeout=60)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
+        return result.stderr
+
+    def test_other_kinds_of_url_and_missing_streams_are_refused_at_start(self):
+        (self.root / "picture.pgm").write_bytes(b"P5\n512 256\n255\n" + bytes(FRAME_BYTES))
+        cases = [
+            (f"file://{self.root}/picture.pgm", "file is not a kind of stream framegrab opens"),
+            ("ftp://127.0.0.1/clip.mp4", "ftp is not a kind of stream framegrab opens"),
+            ("gopher://127.0.0.1/clip", "gopher is not a kind of stream framegrab opens"),
+            (f"udp://127.0.0.1:{free_udp_port()}", "no stream within 10 s"),
+            (f"http://127.0.0.1:{self.serve_http()}/missing.mp4", "Server returned 404 Not Found"),
+        ]
+        for source, reason in cases:
+            with self.subTest(source):
+                self.assertIn(f"cannot use the source {source}: {reason}", self.refusal(source))
+
+    def test_a_plain_path_that_looks_like_a_url_is_a_file(self):
+        (self.root / "http:").mkdir()
+        (self.root / "http:" / "clip.pgm").write_bytes(b"P5\n512 256\n255\n" + bytes(FRAME_BYTES))
+        s = Session("--preview=none", "--source=http:/clip.pgm", cwd=self.root)
+        self.addCleanup(s.close)
+        s.wait_for(main_screen_shown, timeout=30)
+        self.quit(s)
+
+
+if __name__ == "__main__":
+    unittest.main()
