@@ -213,6 +213,7 @@ machine::Camera::Grab AravisCamera::grab(machine::CardPicture out, std::chrono::
         const void* data = arv_buffer_get_image_data(buffer, &size);
         converted = convert(data, size, arv_buffer_get_image_width(buffer), arv_buffer_get_image_height(buffer),
                             arv_buffer_get_image_pixel_format(buffer), out);
+        last_timestamp_ = arv_buffer_get_system_timestamp(buffer);
     }
     arv_stream_push_buffer(connection_->stream, buffer);
     if (!converted) {

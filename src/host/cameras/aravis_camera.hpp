@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,9 @@ public:
 
     Grab grab(machine::CardPicture out, std::chrono::milliseconds timeout) override;
     void interrupt() override { interrupted_.store(true); }
+    // When the last picture grabbed reached the host, as Aravis stamps it (nanoseconds of
+    // the system's real-time clock), for measuring what follows.
+    std::uint64_t last_system_timestamp() const { return last_timestamp_; }
 
 private:
     struct Connection;
@@ -41,6 +45,7 @@ private:
     Steady::time_point last_picture_;
     Steady::duration interval_{};
     Steady::time_point next_attempt_;
+    std::uint64_t last_timestamp_ = 0;
 };
 
 }  // namespace host::cameras
