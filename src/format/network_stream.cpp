@@ -60,8 +60,11 @@ std::string url_scheme(const std::string& source)
 
 bool stream_scheme_usable(const std::string& scheme)
 {
-    if (protocols_beneath().count(scheme) == 0) {
+    if (!protocols_beneath().contains(scheme)) {
         return false;
+    }
+    if (scheme == "rtsp") {
+        return av_find_input_format("rtsp") != nullptr;  // a demuxer of its own, not a protocol
     }
     void* opaque = nullptr;
     while (const char* name = avio_enum_protocols(&opaque, 0)) {

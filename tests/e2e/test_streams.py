@@ -1,9 +1,11 @@
-"""--source=URL through the real binary: an mp4 from an HTTP server and an MPEG-TS stream
-that ffmpeg sends to a UDP port, both started by the test; the frames saved are ffmpeg's
-own decoding of the same pictures; a stream cut mid-run leaves the card without an answer
-until it is back; other kinds of URL, and streams that never come, are refused at start."""
+"""--source=URL through the real binary: an mp4 from an HTTP server, an MPEG-TS stream
+that ffmpeg sends to a UDP port, and an RTSP server (GStreamer's), each started by the
+test; the frames saved are ffmpeg's own decoding of the same pictures; a stream cut
+mid-run leaves the card without an answer until it is back; other kinds of URL, and
+streams that never come, are refused at start."""
 import functools
 import http.server
+import pathlib
 import socket
 import subprocess
 import threading
@@ -32,6 +34,12 @@ def converted(source):
 
 def largest_difference(a, b):
     return max(abs(x - y) for x, y in zip(a, b))
+
+
+def free_tcp_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
 
 
 def free_udp_port():
@@ -78,6 +86,20 @@ class Streams(unittest.TestCase):
         self.addCleanup(stop)
         return stop
 
+    def serve_rtsp(self, clip):
+        port = free_tcp_port()
+        server = subprocess.Popen(["/usr/bin/python3", str(pathlib.Path(__file__).parent / "peers" / "rtsp_server.py"),
+                                   str(clip), str(port)], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL, text=True)
+
+        def stop():
+            server.kill()
+            server.wait(timeout=30)
+            server.stdout.close()
+        self.addCleanup(stop)
+        self.assertEqual(server.stdout.readline().strip(), "ready", "the RTSP server did not start")
+        return port
+
     def start(self, source):
         s = Session("--preview=none", f"--source={source}", f"--drive=C:{self.root}")
         self.addCleanup(s.close)
@@ -108,6 +130,14 @@ class Streams(unittest.TestCase):
         port = self.serve_http()
         s = self.start(f"http://127.0.0.1:{port}/clip.mp4")
         frames = self.saved_series(s, 3, "web")
+        self.quit(s)
+        self.assert_from(frames, converted(clip))
+
+    def test_an_rtsp_stream_gives_its_own_pictures(self):
+        clip = self.clip("clip.mp4", "-c:v", "mpeg4", "-q:v", "2")
+        port = self.serve_rtsp(clip)
+        s = self.start(f"rtsp://127.0.0.1:{port}/clip")
+        frames = self.saved_series(s, 3, "cam")
         self.quit(s)
         self.assert_from(frames, converted(clip))
 
