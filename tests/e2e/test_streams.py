@@ -15,7 +15,7 @@ import unittest
 from PIL import Image
 
 from live_probe import card_answers, save_series  # noqa: E402
-from tmux_driver import FRAMEGRAB, Session, main_screen_shown, temp_dir
+from tmux_driver import FRAMEGRAB, Session, main_screen_shown, temp_dir, wait_until
 
 FRAME_BYTES = 512 * 256
 
@@ -52,21 +52,27 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def do_GET(self):
+        self.server.requests += 1
+        super().do_GET()
+
 
 class Streams(unittest.TestCase):
     def setUp(self):
         self.root = temp_dir(self, "framegrab-streams-")
         (self.root / "capture").mkdir()
 
-    def clip(self, name, *codec):
+    def clip(self, name, *codec, frames=100):
         path = self.root / name
-        run("ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=640x480:rate=25", "-frames:v", "100",
+        run("ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=640x480:rate=25", "-frames:v", str(frames),
             *codec, "-pix_fmt", "yuv420p", str(path))
         return path
 
     def serve_http(self):
         handler = functools.partial(QuietHandler, directory=str(self.root))
         server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        server.requests = 0
+        self.server = server
         thread = threading.Thread(target=server.serve_forever, daemon=True)
         thread.start()
         self.addCleanup(thread.join)
@@ -130,6 +136,15 @@ class Streams(unittest.TestCase):
         port = self.serve_http()
         s = self.start(f"http://127.0.0.1:{port}/clip.mp4")
         frames = self.saved_series(s, 3, "web")
+        self.quit(s)
+        self.assert_from(frames, converted(clip))
+
+    def test_a_stream_that_ends_is_played_again_from_its_start(self):
+        clip = self.clip("short.mp4", "-c:v", "mpeg4", "-q:v", "2", "-movflags", "+faststart", frames=10)
+        port = self.serve_http()
+        s = self.start(f"http://127.0.0.1:{port}/short.mp4")
+        wait_until(lambda: self.server.requests >= 3, "the clip to be fetched again after its end", timeout=60)
+        frames = self.saved_series(s, 3, "end")
         self.quit(s)
         self.assert_from(frames, converted(clip))
 

@@ -44,10 +44,15 @@ Camera::Grab StreamCamera::grab(CardPicture out, std::chrono::milliseconds timeo
     // The stream's own wait is bounded by its silence and ended early by interrupt().
     if (stream_->next(out, std::chrono::duration_cast<std::chrono::milliseconds>(kSilence)) ==
         format::NetworkStream::Step::picture) {
+        delivered_ = true;
         return Grab::picture;
     }
+    // A stream that played and ended (a file served over the network, looping) is opened
+    // again at once, for as short a gap as the server allows; one that ended without a
+    // picture waits its turn, so that a server that answers and hangs up is not hammered.
     stream_.reset();
-    next_attempt_ = Steady::now() + kRetryEvery;
+    next_attempt_ = delivered_ ? Steady::now() : Steady::now() + kRetryEvery;
+    delivered_ = false;
     return Grab::nothing;
 }
 

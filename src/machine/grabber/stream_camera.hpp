@@ -34,6 +34,7 @@ private:
     std::atomic<bool> stop_{false};
     std::unique_ptr<format::NetworkStream> stream_;
     Steady::time_point next_attempt_;
+    bool delivered_ = false;  // a picture came since the stream was opened
 };
 
 }  // namespace machine
