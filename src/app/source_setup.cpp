@@ -3,6 +3,8 @@
 #include "format/network_stream.hpp"
 #include "host/cameras/aravis_camera.hpp"
 #include "host/cameras/genicam_spec.hpp"
+#include "host/cameras/v4l2_camera.hpp"
+#include "host/cameras/v4l2_spec.hpp"
 #include "machine/grabber/live_source.hpp"
 #include "machine/grabber/stream_camera.hpp"
 
@@ -12,12 +14,17 @@ std::unique_ptr<machine::VideoSource> open_source(const std::string& source, mac
                                                   const machine::Clock& clock, std::string& error)
 {
     const std::string scheme = format::url_scheme(source);
-    if (!host::cameras::names_genicam(source) && scheme.empty()) {
+    const bool v4l2 = host::cameras::names_v4l2(source);
+    if (!host::cameras::names_genicam(source) && !v4l2 && scheme.empty()) {
         return machine::open_video_source(source, timing, clock, error);
     }
     std::string why;
     std::unique_ptr<machine::Camera> camera;
-    if (!scheme.empty()) {
+    if (v4l2) {
+        if (auto spec = host::cameras::parse_v4l2(source, why)) {
+            camera = host::cameras::V4l2Camera::open(*spec, why);
+        }
+    } else if (!scheme.empty()) {
         if (format::stream_scheme_usable(scheme)) {
             camera = machine::StreamCamera::open(source, why);
         } else {

@@ -1,0 +1,177 @@
+"""--source=v4l2:DEVICE and a bare V4L2 device through the real binary, on a camera that a
+preloaded library makes up (tests/v4l2_device): GREY, YUYV and MJPEG frames of a known
+pattern reach the card as the camera sent them, A saves distinct frames, refused settings
+stop the start, a camera that stops delivering leaves the card without an answer until it
+runs again, and Q leaves at once whatever the camera does."""
+import os
+import re
+import subprocess
+import unittest
+
+from PIL import Image
+
+from live_probe import card_answers, save_series
+from tmux_driver import FRAMEGRAB, Session, main_screen_shown, temp_dir, wait_until
+
+# No such file: only the preloaded camera answers for it, so no real device is touched.
+DEVICE = "/dev/framegrab-test-video"
+FRAME_BYTES = 512 * 256
+
+
+def preload():
+    """The fake camera, after the sanitizer's runtime when the binary has one (it must come first)."""
+    libraries = subprocess.run(["ldd", FRAMEGRAB], capture_output=True, text=True, check=True).stdout
+    asan = re.search(r"(\S*libasan\.so\S*) => (\S+)", libraries)
+    return ":".join(([asan.group(2)] if asan else []) + [os.environ["FAKE_V4L2"]])
+
+
+def pattern(k, width, height):
+    """Frame k's luma as the fake camera makes it."""
+    return bytes((x + 2 * y + 3 * k) & 0xFF for y in range(height) for x in range(width))
+
+
+def yuyv(luma):
+    """Luma with neutral chroma, as YUYV."""
+    out = bytearray(2 * len(luma))
+    out[0::2] = luma
+    out[1::2] = b"\x80" * len(luma)
+    return bytes(out)
+
+
+def scaled(raw, pix_fmt, width, height):
+    """Pictures as ffmpeg turns them into the card's: 512 x 256 grey, area averaging."""
+    return subprocess.run(["ffmpeg", "-v", "error", "-f", "rawvideo", "-pix_fmt", pix_fmt, "-s", f"{width}x{height}",
+                           "-i", "-", "-vf", "scale=512:256:flags=area", "-f", "rawvideo", "-pix_fmt", "gray", "-"],
+                          input=raw, check=True, capture_output=True).stdout
+
+
+def decoded(jpeg):
+    """A JPEG as ffmpeg decodes it, as the card should hold it."""
+    return subprocess.run(["ffmpeg", "-v", "error", "-i", str(jpeg), "-vf", "scale=512:256:flags=area",
+                           "-pix_fmt", "gray", "-f", "rawvideo", "-"],
+                          check=True, stdin=subprocess.DEVNULL, capture_output=True).stdout
+
+
+def largest_difference(a, b):
+    return max(abs(x - y) for x, y in zip(a, b))
+
+
+class V4l2Camera(unittest.TestCase):
+    def setUp(self):
+        self.root = temp_dir(self, "framegrab-v4l2-")
+        (self.root / "capture").mkdir()
+        self.control = self.root / "control"
+
+    def camera(self, format_="GREY", size=(512, 256), jpegs=()):
+        return {"LD_PRELOAD": preload(), "FAKE_V4L2_DEVICE": DEVICE, "FAKE_V4L2_FORMAT": format_,
+                "FAKE_V4L2_SIZE": f"{size[0]}x{size[1]}", "FAKE_V4L2_CONTROL": str(self.control),
+                "FAKE_V4L2_JPEGS": ":".join(str(j) for j in jpegs)}
+
+    def start(self, source, env):
+        s = Session("--preview=none", f"--source={source}", f"--drive=C:{self.root}", env=env)
+        self.addCleanup(s.close)
+        s.wait_for(main_screen_shown, timeout=30)
+        return s
+
+    def saved(self, name):
+        with Image.open(self.root / "capture" / name) as im:
+            self.assertEqual((im.mode, im.size), ("L", (512, 256)))
+            return im.tobytes()
+
+    def quit(self, s):
+        s.keys("q", "y")
+        self.assertEqual(s.wait_for_exit(timeout=20), 0, s.stderr())
+
+    def show_and_save_one(self, s):
+        """M, then U of the frame it showed."""
+        s.keys("m")
+        s.wait_for(lambda r: not main_screen_shown(r), what="the preview")
+        s.keys("x")
+        s.wait_for_text("Visualisation terminée.", timeout=20)
+        s.keys("u")
+        s.wait_for_text("Entrer les 3 premieres lettres")
+        s.type("vue")
+        s.keys("Enter")
+        s.wait_for_text("Enregistrement de l'image dans C:/capture/ terminée.", timeout=20)
+
+    def raw_frames(self, format_, width, height):
+        """Every frame the camera can send, as the card should hold it (the pattern repeats
+        after 256 frames)."""
+        lumas = [pattern(k, width, height) for k in range(256)]
+        if format_ == "GREY" and (width, height) == (512, 256):
+            out = b"".join(lumas)  # nothing to convert: the card holds the camera's bytes
+        elif format_ == "GREY":
+            out = scaled(b"".join(lumas), "gray", width, height)
+        else:
+            out = scaled(b"".join(yuyv(luma) for luma in lumas), "yuyv422", width, height)
+        return [out[i:i + FRAME_BYTES] for i in range(0, len(out), FRAME_BYTES)]
+
+    def assert_one_of(self, frame, candidates, what):
+        # The nearest candidate by a corner first: comparing whole frames with all of them is slow.
+        nearest = min(candidates, key=lambda c: largest_difference(frame[:64], c[:64]))
+        self.assertLessEqual(largest_difference(frame, nearest), 1, what)
+
+    def test_grey_yuyv_and_mjpeg_frames_reach_the_card_as_the_camera_sent_them(self):
+        jpegs = []
+        for k in range(4):
+            jpegs.append(self.root / f"frame{k}.jpg")
+            Image.frombytes("L", (640, 480), pattern(17 * k, 640, 480)).save(jpegs[-1], quality=90)
+        cases = [
+            ("GREY", (512, 256), DEVICE, ()),
+            ("YUYV", (640, 480), f"v4l2:{DEVICE}", ()),
+            ("MJPG", (640, 480), f"v4l2:{DEVICE},input_format=mjpeg", jpegs),
+        ]
+        for format_, size, source, files in cases:
+            with self.subTest(format_):
+                s = self.start(source, self.camera(format_, size, files))
+                self.show_and_save_one(s)
+                self.assertIn("terminée", save_series(s, 5, format_[:3].lower()))
+                self.quit(s)
+                candidates = [decoded(j) for j in files] if files else self.raw_frames(format_, *size)
+                series = [self.saved(f"{format_[:3].lower()}{n:03d}.pcx") for n in range(1, 6)]
+                self.assert_one_of(self.saved("vue001.pcx"), candidates, "the frame M showed")
+                for n, frame in enumerate(series, 1):
+                    self.assert_one_of(frame, candidates, f"saved frame {n}")
+                if not files:  # four JPEGs in turn repeat themselves; the raw pattern does not, this soon
+                    self.assertEqual(len(set(series)), 5, "A never saves the same camera frame twice")
+
+    def test_what_cannot_be_opened_is_refused_at_start_with_the_reason(self):
+        env = dict(os.environ, **self.camera())
+        cases = [
+            (f"v4l2:{DEVICE},no_such_setting=1", "no_such_setting: FFmpeg's v4l2 input has no such setting"),
+            (f"v4l2:{DEVICE},input_format", "a device setting is written name=value"),
+            (f"v4l2:{DEVICE},input_format=mjpeg", f"v4l2:{DEVICE},input_format=mjpeg: "),
+            ("v4l2:", "v4l2: needs the device"),
+            (f"v4l2:{self.root}/no-such-video", "No such file or directory"),
+            ("/dev/null", "/dev/null: not a regular file or a folder"),
+        ]
+        for source, reason in cases:
+            with self.subTest(source):
+                result = subprocess.run([FRAMEGRAB, f"--source={source}"], stdin=subprocess.DEVNULL,
+                                        capture_output=True, text=True, timeout=60, env=env)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
+                self.assertIn(reason, result.stderr)
+
+    def test_a_camera_that_stops_leaves_the_card_without_an_answer_until_it_runs_again(self):
+        s = self.start(DEVICE, self.camera())
+        self.assertTrue(card_answers(s))
+        self.control.write_text("stop\n")
+        wait_until(lambda: not card_answers(s), "the card to stop answering without camera frames", timeout=60)
+        self.control.write_text("run\n")
+        wait_until(lambda: card_answers(s), "the card to answer again", timeout=60)
+        self.quit(s)
+
+    def test_q_leaves_at_once_whatever_the_camera_does(self):
+        for word in ["stop", "hang"]:
+            with self.subTest(word):
+                self.control.write_text("run\n")
+                s = self.start(DEVICE, self.camera())
+                self.assertTrue(card_answers(s))
+                self.control.write_text(f"{word}\n")
+                wait_until(lambda: not card_answers(s), "the camera to stop", timeout=60)
+                self.quit(s)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,664 @@
+// A V4L2 camera for the tests, for a machine that has none: preloaded into the unmodified
+// program, it answers for one device path as a capture driver would, streaming through
+// memory-mapped buffers at a fixed rate. The descriptor the program gets is a real timer
+// descriptor, so that poll and select see a frame become due as they would on a device.
+//
+//   FAKE_V4L2_DEVICE   the path it answers for (nothing else is touched)
+//   FAKE_V4L2_FORMAT   GREY (default), YUYV or MJPG: the one format the device has
+//   FAKE_V4L2_SIZE     WIDTHxHEIGHT (default 512x256)
+//   FAKE_V4L2_FPS      frames a second (default 30)
+//   FAKE_V4L2_JPEGS    for MJPG: the JPEG files its frames are, in turn (':' between them)
+//   FAKE_V4L2_CONTROL  a file whose first word, read at every dequeue, says what the
+//                      camera does: "stop" delivers nothing, "hang" never returns from
+//                      the dequeue (a stuck driver); anything else, or no file, runs
+//
+// Frame number k of a raw format has the luma (x + 2y + 3k) mod 256 at (x, y), chroma 128;
+// an MJPG frame k is the JPEG file k mod n. The frame number is the buffer's sequence:
+// frames due while no buffer was queued are dropped and still counted.
+#include <cerrno>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <linux/stat.h>
+#include <linux/videodev2.h>
+#include <mutex>
+#include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/timerfd.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr unsigned kVideoMajor = 81;
+constexpr unsigned kMaxBuffers = 4;
+
+template <typename F> F real(const char* name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+struct Buffer {
+    void* data = nullptr;
+    bool queued = false;
+};
+
+struct Device {
+    std::string path;
+    std::uint32_t format = V4L2_PIX_FMT_GREY;
+    unsigned width = 512;
+    unsigned height = 256;
+    unsigned fps = 30;
+    std::vector<std::vector<char>> jpegs;
+
+    std::mutex mutex;
+    int fd = -1;  // the timer descriptor the program holds, -1 when closed
+    bool blocking = true;
+    bool streaming = false;
+    bool armed = false;  // the timer runs
+    std::vector<Buffer> buffers;
+    std::deque<unsigned> queue;  // queued buffers, in the order they were queued
+    std::uint32_t sequence = 0;
+
+    std::uint32_t bytes_per_line() const
+    {
+        return format == V4L2_PIX_FMT_GREY ? width : format == V4L2_PIX_FMT_YUYV ? 2 * width : 0;
+    }
+    std::uint32_t image_size() const
+    {
+        if (format != V4L2_PIX_FMT_MJPEG) {
+            return bytes_per_line() * height;
+        }
+        std::size_t largest = 0;
+        for (const auto& jpeg : jpegs) {
+            largest = std::max(largest, jpeg.size());
+        }
+        return static_cast<std::uint32_t>(largest);
+    }
+    std::uint32_t buffer_stride() const
+    {
+        const auto page = static_cast<std::uint32_t>(sysconf(_SC_PAGESIZE));
+        return (image_size() + page - 1) / page * page;
+    }
+};
+
+std::vector<char> file_bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Device& device()
+{
+    static Device* d = [] {
+        auto* made = new Device;
+        if (const char* path = std::getenv("FAKE_V4L2_DEVICE")) {
+            made->path = path;
+        }
+        if (const char* format = std::getenv("FAKE_V4L2_FORMAT"); format != nullptr && std::strlen(format) == 4) {
+            made->format = v4l2_fourcc(format[0], format[1], format[2], format[3]);
+        }
+        if (const char* size = std::getenv("FAKE_V4L2_SIZE")) {
+            std::sscanf(size, "%ux%u", &made->width, &made->height);
+        }
+        if (const char* fps = std::getenv("FAKE_V4L2_FPS")) {
+            made->fps = static_cast<unsigned>(std::atoi(fps));
+        }
+        if (const char* jpegs = std::getenv("FAKE_V4L2_JPEGS")) {
+            std::string list = jpegs;
+            for (std::size_t start = 0; start <= list.size();) {
+                const std::size_t end = std::min(list.find(':', start), list.size());
+                if (end > start) {
+                    made->jpegs.push_back(file_bytes(list.substr(start, end - start)));
+                }
+                start = end + 1;
+            }
+        }
+        return made;
+    }();
+    return *d;
+}
+
+bool is_device(const char* path)
+{
+    return path != nullptr && !device().path.empty() && device().path == path;
+}
+
+bool is_device_fd(int fd)
+{
+    return fd >= 0 && fd == device().fd;
+}
+
+std::string control_word()
+{
+    const char* control = std::getenv("FAKE_V4L2_CONTROL");
+    if (control == nullptr) {
+        return "run";
+    }
+    std::ifstream in(control);
+    std::string word;
+    in >> word;
+    return word;
+}
+
+void fill_character_device(struct stat& status)
+{
+    std::memset(&status, 0, sizeof status);
+    status.st_mode = S_IFCHR | 0660;
+    status.st_rdev = makedev(kVideoMajor, 7);
+    status.st_nlink = 1;
+    status.st_uid = getuid();
+    status.st_gid = getgid();
+    status.st_blksize = 4096;
+}
+
+int fail(int error)
+{
+    errno = error;
+    return -1;
+}
+
+void arm(Device& d, bool on)
+{
+    if (d.armed == on) {
+        return;  // setting the timer again would start its period again
+    }
+    d.armed = on;
+    itimerspec period{};
+    if (on) {
+        period.it_interval.tv_nsec = 1'000'000'000L / d.fps;
+        period.it_value = period.it_interval;
+    }
+    timerfd_settime(d.fd, 0, &period, nullptr);
+}
+
+void fill_frame(Device& d, unsigned index, v4l2_buffer& buffer)
+{
+    auto* bytes = static_cast<std::uint8_t*>(d.buffers[index].data);
+    const std::uint32_t k = d.sequence;
+    std::uint32_t used = 0;
+    if (d.format == V4L2_PIX_FMT_MJPEG) {
+        if (!d.jpegs.empty()) {
+            const auto& jpeg = d.jpegs[k % d.jpegs.size()];
+            std::memcpy(bytes, jpeg.data(), jpeg.size());
+            used = static_cast<std::uint32_t>(jpeg.size());
+        }
+    } else {
+        const bool yuyv = d.format == V4L2_PIX_FMT_YUYV;
+        for (unsigned y = 0; y < d.height; ++y) {
+            std::uint8_t* row = bytes + static_cast<std::size_t>(y) * d.bytes_per_line();
+            for (unsigned x = 0; x < d.width; ++x) {
+                const auto luma = static_cast<std::uint8_t>((x + 2 * y + 3 * k) & 0xFF);
+                if (yuyv) {
+                    row[2 * x] = luma;
+                    row[2 * x + 1] = 128;
+                } else {
+                    row[x] = luma;
+                }
+            }
+        }
+        used = d.image_size();
+    }
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    buffer.memory = V4L2_MEMORY_MMAP;
+    buffer.index = index;
+    buffer.bytesused = used;
+    buffer.length = d.image_size();
+    buffer.m.offset = index * d.buffer_stride();
+    buffer.field = V4L2_FIELD_NONE;
+    buffer.sequence = k;
+    buffer.flags = V4L2_BUF_FLAG_MAPPED | V4L2_BUF_FLAG_DONE | V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC;
+    buffer.timestamp.tv_sec = now.tv_sec;
+    buffer.timestamp.tv_usec = now.tv_nsec / 1000;
+}
+
+// Takes the frames that have become due; returns how many.
+std::uint64_t frames_due(Device& d)
+{
+    std::uint64_t expirations = 0;
+    if (real<ssize_t (*)(int, void*, size_t)>("read")(d.fd, &expirations, sizeof expirations) != sizeof expirations) {
+        return 0;
+    }
+    return expirations;
+}
+
+int dequeue(Device& d, std::unique_lock<std::mutex>& lock, v4l2_buffer& buffer)
+{
+    while (true) {
+        if (!d.streaming) {
+            return fail(EINVAL);
+        }
+        const std::string word = control_word();
+        if (word == "hang") {
+            lock.unlock();
+            while (true) {
+                pause();
+            }
+        }
+        if (word == "stop") {
+            arm(d, false);
+        } else {
+            arm(d, true);
+            if (const std::uint64_t due = frames_due(d); due > 0) {
+                d.sequence += static_cast<std::uint32_t>(due - 1);  // all but the newest were dropped
+                if (!d.queue.empty()) {
+                    const unsigned index = d.queue.front();
+                    d.queue.pop_front();
+                    d.buffers[index].queued = false;
+                    fill_frame(d, index, buffer);
+                    ++d.sequence;
+                    return 0;
+                }
+                ++d.sequence;
+            }
+        }
+        if (!d.blocking) {
+            return fail(EAGAIN);
+        }
+        const int fd = d.fd;
+        lock.unlock();
+        pollfd wait{fd, POLLIN, 0};
+        real<int (*)(pollfd*, nfds_t, int)>("poll")(&wait, 1, 10);
+        lock.lock();
+    }
+}
+
+int answer(Device& d, unsigned long request, void* argument)
+{
+    std::unique_lock lock(d.mutex);
+    switch (request) {
+    case VIDIOC_QUERYCAP: {
+        auto& cap = *static_cast<v4l2_capability*>(argument);
+        std::memset(&cap, 0, sizeof cap);
+        std::snprintf(reinterpret_cast<char*>(cap.driver), sizeof cap.driver, "fake_v4l2");
+        std::snprintf(reinterpret_cast<char*>(cap.card), sizeof cap.card, "framegrab test camera");
+        std::snprintf(reinterpret_cast<char*>(cap.bus_info), sizeof cap.bus_info, "platform:fake_v4l2");
+        cap.version = (6U << 16) | (1U << 8);
+        cap.device_caps = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
+        cap.capabilities = cap.device_caps | V4L2_CAP_DEVICE_CAPS;
+        return 0;
+    }
+    case VIDIOC_ENUM_FMT: {
+        auto& description = *static_cast<v4l2_fmtdesc*>(argument);
+        if (description.index != 0 || description.type != V4L2_BUF_TYPE_VIDEO_CAPTURE) {
+            return fail(EINVAL);
+        }
+        description.pixelformat = d.format;
+        description.flags = d.format == V4L2_PIX_FMT_MJPEG ? V4L2_FMT_FLAG_COMPRESSED : 0;
+        std::snprintf(reinterpret_cast<char*>(description.description), sizeof description.description, "%.4s",
+                      reinterpret_cast<const char*>(&d.format));
+        return 0;
+    }
+    case VIDIOC_G_FMT:
+    case VIDIOC_S_FMT:
+    case VIDIOC_TRY_FMT: {
+        auto& format = *static_cast<v4l2_format*>(argument);
+        if (format.type != V4L2_BUF_TYPE_VIDEO_CAPTURE) {
+            return fail(EINVAL);
+        }
+        if (request == VIDIOC_S_FMT && !d.buffers.empty()) {
+            return fail(EBUSY);
+        }
+        // One size and one format: whatever is asked, the device answers with its own.
+        std::memset(&format.fmt.pix, 0, sizeof format.fmt.pix);
+        format.fmt.pix.width = d.width;
+        format.fmt.pix.height = d.height;
+        format.fmt.pix.pixelformat = d.format;
+        format.fmt.pix.field = V4L2_FIELD_NONE;
+        format.fmt.pix.bytesperline = d.bytes_per_line();
+        format.fmt.pix.sizeimage = d.image_size();
+        format.fmt.pix.colorspace = V4L2_COLORSPACE_SRGB;
+        return 0;
+    }
+    case VIDIOC_ENUM_FRAMESIZES: {
+        auto& size = *static_cast<v4l2_frmsizeenum*>(argument);
+        if (size.index != 0 || size.pixel_format != d.format) {
+            return fail(EINVAL);
+        }
+        size.type = V4L2_FRMSIZE_TYPE_DISCRETE;
+        size.discrete = {d.width, d.height};
+        return 0;
+    }
+    case VIDIOC_G_INPUT:
+        *static_cast<int*>(argument) = 0;
+        return 0;
+    case VIDIOC_S_INPUT:
+        return *static_cast<int*>(argument) == 0 ? 0 : fail(EINVAL);
+    case VIDIOC_ENUMINPUT: {
+        auto& input = *static_cast<v4l2_input*>(argument);
+        if (input.index != 0) {
+            return fail(EINVAL);
+        }
+        const std::uint32_t index = input.index;
+        std::memset(&input, 0, sizeof input);
+        input.index = index;
+        std::snprintf(reinterpret_cast<char*>(input.name), sizeof input.name, "Camera 1");
+        input.type = V4L2_INPUT_TYPE_CAMERA;
+        return 0;
+    }
+    case VIDIOC_G_PARM:
+    case VIDIOC_S_PARM: {
+        auto& parameters = *static_cast<v4l2_streamparm*>(argument);
+        if (parameters.type != V4L2_BUF_TYPE_VIDEO_CAPTURE) {
+            return fail(EINVAL);
+        }
+        std::memset(&parameters.parm.capture, 0, sizeof parameters.parm.capture);
+        parameters.parm.capture.capability = V4L2_CAP_TIMEPERFRAME;
+        parameters.parm.capture.timeperframe = {1, d.fps};
+        return 0;
+    }
+    case VIDIOC_REQBUFS: {
+        auto& request_buffers = *static_cast<v4l2_requestbuffers*>(argument);
+        if (request_buffers.type != V4L2_BUF_TYPE_VIDEO_CAPTURE || request_buffers.memory != V4L2_MEMORY_MMAP) {
+            return fail(EINVAL);
+        }
+        if (d.streaming) {
+            return fail(EBUSY);
+        }
+        request_buffers.count = std::min(request_buffers.count, kMaxBuffers);
+        request_buffers.capabilities = V4L2_BUF_CAP_SUPPORTS_MMAP;
+        d.buffers.assign(request_buffers.count, Buffer{});
+        d.queue.clear();
+        return 0;
+    }
+    case VIDIOC_QUERYBUF: {
+        auto& buffer = *static_cast<v4l2_buffer*>(argument);
+        if (buffer.type != V4L2_BUF_TYPE_VIDEO_CAPTURE || buffer.index >= d.buffers.size()) {
+            return fail(EINVAL);
+        }
+        const std::uint32_t index = buffer.index;
+        std::memset(&buffer, 0, sizeof buffer);
+        buffer.index = index;
+        buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        buffer.memory = V4L2_MEMORY_MMAP;
+        buffer.length = d.image_size();
+        buffer.m.offset = index * d.buffer_stride();
+        buffer.flags = (d.buffers[index].data != nullptr ? V4L2_BUF_FLAG_MAPPED : 0) |
+                       (d.buffers[index].queued ? V4L2_BUF_FLAG_QUEUED : 0);
+        return 0;
+    }
+    case VIDIOC_QBUF: {
+        auto& buffer = *static_cast<v4l2_buffer*>(argument);
+        if (buffer.type != V4L2_BUF_TYPE_VIDEO_CAPTURE || buffer.memory != V4L2_MEMORY_MMAP ||
+            buffer.index >= d.buffers.size() || d.buffers[buffer.index].queued ||
+            d.buffers[buffer.index].data == nullptr) {
+            return fail(EINVAL);
+        }
+        d.buffers[buffer.index].queued = true;
+        d.queue.push_back(buffer.index);
+        buffer.flags = V4L2_BUF_FLAG_MAPPED | V4L2_BUF_FLAG_QUEUED;
+        return 0;
+    }
+    case VIDIOC_DQBUF: {
+        auto& buffer = *static_cast<v4l2_buffer*>(argument);
+        if (buffer.type != V4L2_BUF_TYPE_VIDEO_CAPTURE || buffer.memory != V4L2_MEMORY_MMAP) {
+            return fail(EINVAL);
+        }
+        return dequeue(d, lock, buffer);
+    }
+    case VIDIOC_STREAMON:
+        if (*static_cast<int*>(argument) != V4L2_BUF_TYPE_VIDEO_CAPTURE || d.buffers.empty()) {
+            return fail(EINVAL);
+        }
+        d.streaming = true;
+        arm(d, true);
+        return 0;
+    case VIDIOC_STREAMOFF:
+        if (*static_cast<int*>(argument) != V4L2_BUF_TYPE_VIDEO_CAPTURE) {
+            return fail(EINVAL);
+        }
+        d.streaming = false;
+        arm(d, false);
+        for (Buffer& buffer : d.buffers) {
+            buffer.queued = false;
+        }
+        d.queue.clear();
+        return 0;
+    default:
+        if (const char* log = std::getenv("FAKE_V4L2_LOG")) {
+            if (std::FILE* out = std::fopen(log, "a")) {
+                std::fprintf(out, "ioctl 0x%lx not answered\n", request);
+                std::fclose(out);
+            }
+        }
+        return fail(ENOTTY);
+    }
+}
+
+int open_device(int flags)
+{
+    Device& d = device();
+    std::lock_guard lock(d.mutex);
+    if (d.fd >= 0) {
+        return fail(EBUSY);
+    }
+    d.fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | ((flags & O_CLOEXEC) != 0 ? TFD_CLOEXEC : 0));
+    d.blocking = (flags & O_NONBLOCK) == 0;
+    d.streaming = false;
+    d.armed = false;
+    d.buffers.clear();
+    d.queue.clear();
+    d.sequence = 0;
+    return d.fd;
+}
+
+int mode_of(int flags, va_list arguments)
+{
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(arguments, int) : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const int mode = mode_of(flags, arguments);
+    va_end(arguments);
+    return is_device(path) ? open_device(flags) : real<int (*)(const char*, int, ...)>("open")(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const int mode = mode_of(flags, arguments);
+    va_end(arguments);
+    return is_device(path) ? open_device(flags) : real<int (*)(const char*, int, ...)>("open64")(path, flags, mode);
+}
+
+int openat(int directory, const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const int mode = mode_of(flags, arguments);
+    va_end(arguments);
+    return is_device(path) ? open_device(flags)
+                           : real<int (*)(int, const char*, int, ...)>("openat")(directory, path, flags, mode);
+}
+
+int openat64(int directory, const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const int mode = mode_of(flags, arguments);
+    va_end(arguments);
+    return is_device(path) ? open_device(flags)
+                           : real<int (*)(int, const char*, int, ...)>("openat64")(directory, path, flags, mode);
+}
+
+int __open_2(const char* path, int flags)
+{
+    return is_device(path) ? open_device(flags) : real<int (*)(const char*, int)>("__open_2")(path, flags);
+}
+
+int __open64_2(const char* path, int flags)
+{
+    return is_device(path) ? open_device(flags) : real<int (*)(const char*, int)>("__open64_2")(path, flags);
+}
+
+int close(int fd)
+{
+    if (is_device_fd(fd)) {
+        Device& d = device();
+        std::lock_guard lock(d.mutex);
+        d.fd = -1;
+        d.streaming = false;
+        d.armed = false;
+        d.buffers.clear();
+        d.queue.clear();
+    }
+    return real<int (*)(int)>("close")(fd);
+}
+
+int ioctl(int fd, unsigned long request, ...) noexcept
+{
+    va_list arguments;
+    va_start(arguments, request);
+    void* argument = va_arg(arguments, void*);
+    va_end(arguments);
+    if (is_device_fd(fd)) {
+        return answer(device(), request, argument);
+    }
+    return real<int (*)(int, unsigned long, void*)>("ioctl")(fd, request, argument);
+}
+
+void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset) noexcept
+{
+    if (!is_device_fd(fd)) {
+        return real<void* (*)(void*, size_t, int, int, int, off_t)>("mmap")(address, length, protection, flags, fd,
+                                                                            offset);
+    }
+    Device& d = device();
+    std::lock_guard lock(d.mutex);
+    const std::uint32_t stride = d.buffer_stride();
+    const auto index = static_cast<std::size_t>(offset / stride);
+    if (index >= d.buffers.size() || offset % stride != 0 || length > stride) {
+        errno = EINVAL;
+        return MAP_FAILED;
+    }
+    void* memory = real<void* (*)(void*, size_t, int, int, int, off_t)>("mmap")(nullptr, length, PROT_READ | PROT_WRITE,
+                                                                                MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (memory != MAP_FAILED) {
+        d.buffers[index].data = memory;
+    }
+    return memory;
+}
+
+void* mmap64(void* address, size_t length, int protection, int flags, int fd, off_t offset) noexcept
+{
+    return mmap(address, length, protection, flags, fd, offset);
+}
+
+int munmap(void* address, size_t length) noexcept
+{
+    Device& d = device();
+    {
+        std::lock_guard lock(d.mutex);
+        for (Buffer& buffer : d.buffers) {
+            if (buffer.data == address) {
+                buffer.data = nullptr;
+            }
+        }
+    }
+    return real<int (*)(void*, size_t)>("munmap")(address, length);
+}
+
+int stat(const char* __restrict path, struct stat* __restrict status) noexcept
+{
+    if (is_device(path)) {
+        fill_character_device(*status);
+        return 0;
+    }
+    return real<int (*)(const char*, struct stat*)>("stat")(path, status);
+}
+
+int stat64(const char* __restrict path, struct stat64* __restrict status) noexcept
+{
+    if (is_device(path)) {
+        fill_character_device(*reinterpret_cast<struct stat*>(status));
+        return 0;
+    }
+    return real<int (*)(const char*, struct stat64*)>("stat64")(path, status);
+}
+
+int lstat(const char* __restrict path, struct stat* __restrict status) noexcept
+{
+    if (is_device(path)) {
+        fill_character_device(*status);
+        return 0;
+    }
+    return real<int (*)(const char*, struct stat*)>("lstat")(path, status);
+}
+
+int fstat(int fd, struct stat* status) noexcept
+{
+    if (is_device_fd(fd)) {
+        fill_character_device(*status);
+        return 0;
+    }
+    return real<int (*)(int, struct stat*)>("fstat")(fd, status);
+}
+
+int fstatat(int directory, const char* __restrict path, struct stat* __restrict status, int flags) noexcept
+{
+    if (is_device(path)) {
+        fill_character_device(*status);
+        return 0;
+    }
+    return real<int (*)(int, const char*, struct stat*, int)>("fstatat")(directory, path, status, flags);
+}
+
+// The versioned entry points of older C libraries, which programs built against them call.
+int __xstat(int version, const char* path, struct stat* status)
+{
+    if (is_device(path)) {
+        fill_character_device(*status);
+        return 0;
+    }
+    return real<int (*)(int, const char*, struct stat*)>("__xstat")(version, path, status);
+}
+
+int __fxstat(int version, int fd, struct stat* status)
+{
+    if (is_device_fd(fd)) {
+        fill_character_device(*status);
+        return 0;
+    }
+    return real<int (*)(int, int, struct stat*)>("__fxstat")(version, fd, status);
+}
+
+int statx(int directory, const char* __restrict path, int flags, unsigned int mask,
+          struct statx* __restrict status) noexcept
+{
+    if (is_device(path)) {
+        std::memset(status, 0, sizeof *status);
+        status->stx_mask = STATX_BASIC_STATS;
+        status->stx_mode = S_IFCHR | 0660;
+        status->stx_nlink = 1;
+        status->stx_uid = getuid();
+        status->stx_gid = getgid();
+        status->stx_rdev_major = kVideoMajor;
+        status->stx_rdev_minor = 7;
+        return 0;
+    }
+    return real<int (*)(int, const char*, int, unsigned, struct statx*)>("statx")(directory, path, flags, mask, status);
+}
+
+}  // extern "C"
