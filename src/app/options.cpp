@@ -32,8 +32,8 @@ template <typename T> bool parse_number(std::string_view text, T& out, int base 
     return ec == std::errc() && end == text.data() + text.size();
 }
 
-// sim, sim:BASE, sim:BASE,fail-after=N, sim:fail-after=N, isa. Each --card describes the
-// whole card, so nothing of an earlier one survives.
+// sim[:BASE][,fail-after=N], as --help writes it, and sim:fail-after=N; isa. Each --card
+// describes the whole card, so nothing of an earlier one survives.
 bool parse_card(std::string_view value, Options& options, std::string& error)
 {
     const Options defaults;
@@ -44,33 +44,39 @@ bool parse_card(std::string_view value, Options& options, std::string& error)
         options.card = CardKind::isa;
         return true;
     }
-    if (value.substr(0, 3) != "sim" || (value.size() > 3 && value[3] != ':')) {
-        error = "--card must be sim, sim:BASE[,fail-after=N] or isa";
+    constexpr std::string_view kSyntax = "--card must be sim[:BASE][,fail-after=N] or isa";
+    if (!value.starts_with("sim")) {
+        error = kSyntax;
         return false;
     }
     options.card = CardKind::sim;
-    std::string_view rest = value.size() > 4 ? value.substr(4) : std::string_view{};
-    while (!rest.empty()) {
-        std::size_t comma = rest.find(',');
-        std::string_view item = rest.substr(0, comma);
-        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
-        constexpr std::string_view kFailAfter = "fail-after=";
-        if (item.substr(0, kFailAfter.size()) == kFailAfter) {
-            long frames = 0;
-            if (!parse_number(item.substr(kFailAfter.size()), frames) || frames < 0) {
-                error = "--card: fail-after needs a number of frames";
-                return false;
-            }
-            options.sim_fail_after = frames;
-        } else {
-            unsigned base = 0;
-            if (!parse_number(item, base, 0) || base > 0xFFFD) {
-                error = "--card: the simulated card's base address must be a port from 0 to 65533";
-                return false;
-            }
-            options.sim_base = static_cast<std::uint16_t>(base);
+    constexpr std::string_view kFailAfter = "fail-after=";
+    std::string_view rest = value.substr(3);
+    if (rest.starts_with(':') && !rest.substr(1).starts_with(kFailAfter)) {
+        std::string_view base_text = rest.substr(1, rest.find(',') - 1);
+        rest = rest.substr(1 + base_text.size());
+        unsigned base = 0;
+        if (!parse_number(base_text, base, 0) || base > 0xFFFD) {
+            error = "--card: the simulated card's base address must be a port from 0 to 65533";
+            return false;
         }
+        options.sim_base = static_cast<std::uint16_t>(base);
     }
+    if (rest.empty()) {
+        return true;
+    }
+    // The ':' of sim:fail-after=N is the only other separator before fail-after.
+    const bool separated = rest.starts_with(',') || (rest.starts_with(':') && value.size() == 3 + rest.size());
+    if (!separated || !rest.substr(1).starts_with(kFailAfter)) {
+        error = kSyntax;
+        return false;
+    }
+    long frames = 0;
+    if (!parse_number(rest.substr(1 + kFailAfter.size()), frames) || frames < 0) {
+        error = "--card: fail-after needs a number of frames";
+        return false;
+    }
+    options.sim_fail_after = frames;
     return true;
 }
 
