@@ -1,7 +1,9 @@
 #include "host/terminal/screen/terminal.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <ncurses.h>
 #include <string>
@@ -58,6 +60,13 @@ std::string utf8_of(wint_t ch)
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
     return out;
+}
+
+// A wait that fails long before its time, not for a signal, is a terminal that gives
+// end of input (read 0, EIO): no key will ever come.
+bool ends_input(int wait_ms, std::chrono::steady_clock::duration waited)
+{
+    return wait_ms > 0 && errno != EINTR && waited * 2 < std::chrono::milliseconds(wait_ms);
 }
 
 }  // namespace
@@ -153,9 +162,15 @@ void Terminal::refresh()
 void Terminal::fetch(int timeout_ms)
 {
     // The rest of a sequence comes at once; when it does not, what is held is a key itself.
-    timeout(decoder_.pending() ? decoder_.wait_ms() : timeout_ms);
+    const int wait_ms = decoder_.pending() ? decoder_.wait_ms() : timeout_ms;
+    timeout(wait_ms);
+    const auto asked = std::chrono::steady_clock::now();
+    errno = 0;
     wint_t value = 0;
     int status = get_wch(&value);
+    if (status == ERR && ends_input(wait_ms, std::chrono::steady_clock::now() - asked)) {
+        std::raise(SIGHUP);  // the terminal is gone, as in a hang-up
+    }
     machine::check_stop();
     std::vector<int> codes;
     if (status == ERR) {

@@ -167,11 +167,37 @@ bool terminal_takes_output()
 // a terminal whose output is stopped blocks, and ncurses retries it for ever.
 int stop_pipe[2] = {-1, -1};
 
+// A terminal that hangs up sends SIGHUP only to its session's leader, and not to a program
+// started by setsid or under a shell that ignores SIGHUP: without it the program would read
+// end of input for ever. The hang-up ends the run as that signal does.
+void wait_for_stop_or_hang_up()
+{
+    pollfd watched[3] = {{stop_pipe[0], POLLIN, 0}, {STDIN_FILENO, 0, 0}, {last_restore.tty_fd, 0, 0}};
+    for (;;) {
+        if (::poll(watched, 3, -1) < 0) {
+            continue;
+        }
+        for (pollfd* terminal : {&watched[1], &watched[2]}) {
+            if ((terminal->revents & POLLNVAL) != 0) {
+                terminal->fd = -1;  // not open: nothing to watch there
+            }
+        }
+        char byte = 0;
+        if ((watched[0].revents & POLLIN) != 0 && ::read(stop_pipe[0], &byte, 1) == 1) {
+            return;
+        }
+        if (((watched[1].revents | watched[2].revents) & (POLLHUP | POLLERR)) != 0) {
+            ::kill(::getpid(), SIGHUP);  // the handler wakes this thread through the pipe
+            while (::read(stop_pipe[0], &byte, 1) != 1) {
+            }
+            return;
+        }
+    }
+}
+
 extern "C" void* stop_watchdog(void* /*unused*/)
 {
-    char byte = 0;
-    while (::read(stop_pipe[0], &byte, 1) != 1) {
-    }
+    wait_for_stop_or_hang_up();
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
     long last_output = 0;
