@@ -64,8 +64,9 @@ int run(const app::Options& options)
         status.start();
         app::main_loop(program);
     } catch (const machine::Stopped& stop) {
-        status_line.give_back_title();
-        session->restore();
+        // The title goes back with the rest of the terminal, in the one hand-back a stop
+        // makes, which the watchdog may be making already.
+        session->hand_back_for_stop();
         host::reraise(stop.signal);
     }
     return 0;

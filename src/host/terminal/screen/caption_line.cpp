@@ -77,9 +77,11 @@ CaptionLine::~CaptionLine()
 
 void CaptionLine::give_back_title()
 {
-    if (title_set_) {
+    // Part of the one hand-back: not when the emergency way has made it already.
+    if (title_set_ && begin_orderly_hand_back()) {
         restart_held_output_on_stop();
         write_all(kPopTitle);
+        drop_from_emergency_reset(kPopTitle);
         title_set_ = false;
     }
 }

@@ -20,8 +20,8 @@ public:
     CaptionLine(const CaptionLine&) = delete;
     CaptionLine& operator=(const CaptionLine&) = delete;
 
-    // Gives the terminal its own title back, if the status took it: on every way out,
-    // a stop signal's included.
+    // Gives the terminal its own title back, if the status took it, on the orderly way
+    // out; a stop signal's hand-back gives it back with the rest of the terminal.
     void give_back_title();
 
     void show(const std::string& utf8) override;

@@ -81,11 +81,20 @@ void TerminalSession::restore()
         return;
     }
     restored_ = true;
+    if (!begin_orderly_hand_back()) {
+        return;
+    }
     restart_held_output_on_stop();
     endwin();
     delscreen(screen_);
     std::fflush(stdout);
     disarm_emergency_hand_back();
+}
+
+void TerminalSession::hand_back_for_stop()
+{
+    restored_ = true;
+    host::terminal::hand_back_for_stop();
 }
 
 TerminalSession::~TerminalSession()
