@@ -6,6 +6,7 @@ import signal
 import unittest
 
 from real_terminal_case import RealTerminal
+from test_spine import in_system_call
 from tmux_driver import wait_until
 
 
@@ -37,6 +38,24 @@ class XtermAsVt340(RealTerminal):
         # do not, so what counts is that the pushed title was popped.
         received = self.window.output()
         self.assertGreater(received.rfind(b"\x1b[23;2t"), received.rfind(b"\x1b[22;2t"), "the title was not popped")
+        self.display.wait_for_title(window, self.window.title)
+
+    def test_ctrl_s_during_b_then_a_signal_hands_everything_back_once(self):
+        window = self.window.window()
+        wait_until(lambda: self.display.title(window).startswith("carte simulée"), "the status in the title", 30)
+        pid = self.window.pid()
+        self.window.keys("b")
+        self.window.wait_for_output(b"\x1bP")  # B's sixel frames are coming
+        self.window.keys("ctrl+s")
+        wait_until(lambda: in_system_call(pid, 1), "a frame's write to block under Ctrl-S")  # 1: write
+        os.kill(pid, signal.SIGTERM)
+        self.assertEqual(self.window.wait_for_exit(), 128 + signal.SIGTERM)
+        # After the last frame's bytes: the main screen, the cursor, the title, each once.
+        received = self.window.output()
+        after_frames = received[received.rfind(b"\x1bP"):]
+        for reset in (b"\x1b[?1049l", b"\x1b[?25h", b"\x1b[23;2t"):
+            self.assertEqual(after_frames.count(reset), 1, reset)
+        self.assertEqual(received.count(b"\x1b[23;2t"), 1, "the title is popped once")
         self.display.wait_for_title(window, self.window.title)
 
 
