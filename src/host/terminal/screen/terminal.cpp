@@ -66,7 +66,8 @@ std::string utf8_of(wint_t ch)
 // end of input (read 0, EIO): no key will ever come.
 bool ends_input(int wait_ms, std::chrono::steady_clock::duration waited)
 {
-    return wait_ms > 0 && errno != EINTR && waited * 2 < std::chrono::milliseconds(wait_ms);
+    return wait_ms > 0 && errno != EINTR && machine::stop_requested() == 0 &&
+           waited * 2 < std::chrono::milliseconds(wait_ms);
 }
 
 }  // namespace
