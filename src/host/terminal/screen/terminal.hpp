@@ -7,8 +7,9 @@
 #include <memory>
 #include <string_view>
 
-#include "host/terminal/keys/key_decoder.hpp"
+#include "host/terminal/keys/key_reader.hpp"
 #include "host/terminal/pictures/picture_presenter.hpp"
+#include "host/terminal/tty.hpp"
 #include "machine/clock.hpp"
 #include "machine/keyboard.hpp"
 #include "machine/vga/display.hpp"
@@ -30,13 +31,16 @@ public:
 private:
     void draw_text();
     void draw(bool force_picture);
-    // Reads at most one key event, waiting up to timeout_ms (0: no wait).
+    // Reads what the terminal sent, waiting up to timeout_ms (0: no wait).
     void fetch(int timeout_ms);
+    // Whether the terminal's size changed since the screen was last laid out.
+    bool resized();
 
     const machine::Vga& vga_;
     std::unique_ptr<PicturePresenter> picture_;
     const machine::Clock& clock_;
-    KeyDecoder decoder_;
+    StandardTty tty_;
+    KeyReader keys_{tty_};
     std::deque<int> codes_;
     machine::VideoMode shown_mode_ = machine::VideoMode::text3;
     bool showing_notice_ = false;
