@@ -110,6 +110,7 @@ TEST(TerminalAnswers, EightBitCsiIsTheEscForm)
               (Codes{0, 59}))
         << "8-bit SS3 P is F1";
     EXPECT_EQ(decode_pieces({"\xc3\xa9"}).codes, Codes{0x82}) << "é stays a character";
+    EXPECT_EQ(decode_pieces({"\x1b]11;\xc0\x9b[A\x07q"}).codes, Codes{'q'}) << "an overlong ESC is none";
 }
 
 TEST(TerminalAnswers, AnAnswerSplitByASlowLinkIsSwallowedWhenItsRestComes)

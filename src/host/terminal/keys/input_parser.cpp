@@ -62,7 +62,12 @@ void InputParser::feed(unsigned char byte, Sink& sink)
             }
             std::size_t length = utf8_need_;
             utf8_need_ = 0;
-            take_code_point(c, std::string_view(utf8_, length), sink);
+            // An overlong form (an ESC or a BEL in disguise) or a code point past Unicode's
+            // is no character.
+            static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+            if (c >= kLeast[length] && c <= 0x10FFFF) {
+                take_code_point(c, std::string_view(utf8_, length), sink);
+            }
             return;
         }
         utf8_need_ = 0;  // a character cut short: the byte that cut it is read afresh
@@ -71,7 +76,7 @@ void InputParser::feed(unsigned char byte, Sink& sink)
     if (byte <= kC1Last) {
         // An 8-bit C1 control outside a character is the control itself.
         take_code_point(byte, std::string_view(&raw, 1), sink);
-    } else if (byte >= 0xC0 && byte < 0xF8) {
+    } else if (byte >= 0xC2 && byte < 0xF5) {
         utf8_[0] = raw;
         utf8_have_ = 1;
         utf8_need_ = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;

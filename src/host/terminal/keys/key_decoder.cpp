@@ -78,8 +78,8 @@ int KeyDecoder::wait_ms() const
     // ESC alone, or ESC and a string's introducer alone (Alt-P, Alt-X): keys, unless the
     // rest comes with them.
     const TerminalInput& held = parser_.held();
-    bool bare_string = parser_.in_string() && held.data.empty();
-    return parser_.escape_only() || bare_string ? kEscapeWaitMs : kSequenceWaitMs;
+    bool bare_string = parser_.in_string() && held.data.empty() && !held.alt;
+    return (parser_.escape_only() && !held.alt) || bare_string ? kEscapeWaitMs : kSequenceWaitMs;
 }
 
 void KeyDecoder::flush(std::vector<int>& out)
