@@ -3,6 +3,7 @@
 
 #include <deque>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,9 @@ public:
     {
         waits_.push_back(timeout_ms);
         if (reads_.empty()) {
+            if (--idle_reads_left_ < 0) {
+                throw std::runtime_error("the fake terminal has nothing more to send");
+            }
             return Read::timeout;
         }
         std::optional<std::string> next = std::move(reads_.front());
@@ -47,6 +51,7 @@ private:
     std::deque<std::optional<std::string>> reads_;
     std::deque<int> waits_;
     std::string written_;
+    int idle_reads_left_ = 1000;  // a test waiting for what never comes ends
 };
 
 }  // namespace testing_tty

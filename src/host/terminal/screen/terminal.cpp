@@ -41,7 +41,13 @@ void draw_too_small()
 
 Terminal::Terminal(const machine::Vga& vga, std::unique_ptr<PicturePresenter> picture, const machine::Clock& clock,
                    std::string_view typed_ahead)
-    : vga_(vga), picture_(std::move(picture)), clock_(clock)
+    : Terminal(std::make_unique<StandardTty>(), vga, std::move(picture), clock, typed_ahead)
+{
+}
+
+Terminal::Terminal(std::unique_ptr<Tty> tty, const machine::Vga& vga, std::unique_ptr<PicturePresenter> picture,
+                   const machine::Clock& clock, std::string_view typed_ahead)
+    : vga_(vga), picture_(std::move(picture)), clock_(clock), tty_(std::move(tty)), keys_(*tty_)
 {
     // The terminal's bytes are read here, not by ncurses (the session leaves its keypad
     // off): our own decoder knows the PC's keys and swallows what it does not know. Nor
@@ -131,7 +137,7 @@ void Terminal::refresh()
 
 bool Terminal::resized()
 {
-    Tty::Size size = tty_.size();
+    Tty::Size size = tty_->size();
     if (size.columns <= 0 || size.rows <= 0 || (size.columns == COLS && size.rows == LINES)) {
         return false;
     }
@@ -142,13 +148,14 @@ bool Terminal::resized()
 void Terminal::fetch(int timeout_ms)
 {
     std::vector<int> codes;
-    Tty::Read result = keys_.fetch(timeout_ms, codes);
+    keys_.fetch(timeout_ms, codes);
     machine::check_stop();
-    if (result != Tty::Read::bytes && resized()) {
+    bool blind = showing_notice_;
+    if (resized()) {
         clearok(stdscr, TRUE);
         draw(true);
     }
-    if (showing_notice_) {
+    if (blind || showing_notice_) {
         return;  // typed while the screen could not be seen
     }
     codes_.insert(codes_.end(), codes.begin(), codes.end());

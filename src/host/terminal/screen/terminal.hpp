@@ -23,6 +23,9 @@ public:
     // user typed before the screen was taken, read first.
     Terminal(const machine::Vga& vga, std::unique_ptr<PicturePresenter> picture, const machine::Clock& clock,
              std::string_view typed_ahead = {});
+    // The same with the keys and the size read from `tty` instead of standard input.
+    Terminal(std::unique_ptr<Tty> tty, const machine::Vga& vga, std::unique_ptr<PicturePresenter> picture,
+             const machine::Clock& clock, std::string_view typed_ahead = {});
 
     void refresh() override;
     int read_key() override;
@@ -33,14 +36,14 @@ private:
     void draw(bool force_picture);
     // Reads what the terminal sent, waiting up to timeout_ms (0: no wait).
     void fetch(int timeout_ms);
-    // Whether the terminal's size changed since the screen was last laid out.
+    // Whether the terminal's size changed since ncurses was last told it; tells it.
     bool resized();
 
     const machine::Vga& vga_;
     std::unique_ptr<PicturePresenter> picture_;
     const machine::Clock& clock_;
-    StandardTty tty_;
-    KeyReader keys_{tty_};
+    std::unique_ptr<Tty> tty_;
+    KeyReader keys_;
     std::deque<int> codes_;
     machine::VideoMode shown_mode_ = machine::VideoMode::text3;
     bool showing_notice_ = false;
