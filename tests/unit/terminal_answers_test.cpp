@@ -111,6 +111,7 @@ TEST(TerminalAnswers, EightBitCsiIsTheEscForm)
         << "8-bit SS3 P is F1";
     EXPECT_EQ(decode_pieces({"\xc3\xa9"}).codes, Codes{0x82}) << "é stays a character";
     EXPECT_EQ(decode_pieces({"\x1b]11;\xc0\x9b[A\x07q"}).codes, Codes{'q'}) << "an overlong ESC is none";
+    EXPECT_EQ(decode_pieces({"\xc3", "\xa9q"}).codes, Codes{'q'}) << "a character cut short by a pause is none";
 }
 
 TEST(TerminalAnswers, AnAnswerSplitByASlowLinkIsSwallowedWhenItsRestComes)

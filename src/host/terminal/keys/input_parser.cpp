@@ -313,6 +313,7 @@ void InputParser::string(char32_t c, std::string_view bytes, Sink& sink)
 
 void InputParser::flush(Sink& sink)
 {
+    utf8_need_ = 0;  // a character cut short by the pause is none
     if (tail_) {
         return;  // still swallowing the rest of an answer
     }
