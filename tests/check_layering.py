@@ -34,7 +34,7 @@ ALLOWED = {
     "host/terminal": {"host"} | MACHINE,
     "host/terminal/session": {"host", "host/signals", "host/terminal"} | MACHINE,
     "host/terminal/keys": {"host", "host/terminal"} | MACHINE,
-    "host/terminal/pictures": {"host", "host/terminal"} | MACHINE,
+    "host/terminal/pictures": {"host", "host/terminal", "host/terminal/keys"} | MACHINE,
     "host/terminal/screen": {"host", "host/terminal", "host/signals", "host/caption", "host/terminal/keys", "host/terminal/pictures",
                              "host/terminal/session"} | MACHINE,
     "host/window": {"host", "host/terminal/pictures"} | MACHINE,

@@ -39,48 +39,25 @@ void draw_too_small()
     ::refresh();
 }
 
-// A character get_wch delivered, back as the UTF-8 bytes the terminal sent.
-std::string utf8_of(wint_t ch)
-{
-    std::string out;
-    auto c = static_cast<char32_t>(ch);
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
-// A wait that fails long before its time, not for a signal, is a terminal that gives
-// end of input (read 0, EIO): no key will ever come.
-bool ends_input(int wait_ms, std::chrono::steady_clock::duration waited)
-{
-    return wait_ms > 0 && errno != EINTR && machine::stop_requested() == 0 &&
-           waited * 2 < std::chrono::milliseconds(wait_ms);
-}
-
 }  // namespace
 
 Terminal::Terminal(const machine::Vga& vga, std::unique_ptr<PicturePresenter> picture, const machine::Clock& clock,
                    std::string_view typed_ahead)
-    : vga_(vga), picture_(std::move(picture)), clock_(clock)
+    : Terminal(std::make_unique<StandardTty>(), vga, std::move(picture), clock, typed_ahead)
 {
-    // Every key sequence goes through our own decoder (the session leaves ncurses' keypad
-    // off), which knows the PC's keys and swallows what it does not know.
-    add_terminfo_keys(decoder_);
+}
+
+Terminal::Terminal(std::unique_ptr<Tty> tty, const machine::Vga& vga, std::unique_ptr<PicturePresenter> picture,
+                   const machine::Clock& clock, std::string_view typed_ahead)
+    : vga_(vga), picture_(std::move(picture)), clock_(clock), tty_(std::move(tty)), keys_(*tty_)
+{
+    // The terminal's bytes are read here, not by ncurses (the session leaves its keypad
+    // off): our own decoder knows the PC's keys and swallows what it does not know. Nor
+    // does ncurses peek at them to put off drawing.
+    typeahead(-1);
+    add_terminfo_keys(keys_.decoder());
     std::vector<int> codes;
-    decoder_.feed(typed_ahead, codes);
+    keys_.decoder().feed(typed_ahead, codes);
     codes_.insert(codes_.end(), codes.begin(), codes.end());
 }
 
@@ -119,7 +96,7 @@ void Terminal::draw(bool force_picture)
         // What was typed blind is not for the screen that now comes back.
         showing_notice_ = false;
         flushinp();
-        decoder_.reset();
+        keys_.decoder().reset();
         clearok(stdscr, TRUE);
         force_picture = true;
     }
@@ -160,32 +137,29 @@ void Terminal::refresh()
     draw(false);
 }
 
+bool Terminal::resized()
+{
+    Tty::Size size = tty_->size();
+    if (size.columns <= 0 || size.rows <= 0 || (size.columns == COLS && size.rows == LINES)) {
+        return false;
+    }
+    resizeterm(size.rows, size.columns);
+    return true;
+}
+
 void Terminal::fetch(int timeout_ms)
 {
-    // The rest of a sequence comes at once; when it does not, what is held is a key itself.
-    const int wait_ms = decoder_.pending() ? decoder_.wait_ms() : timeout_ms;
-    timeout(wait_ms);
-    const auto asked = std::chrono::steady_clock::now();
-    errno = 0;
-    wint_t value = 0;
-    int status = get_wch(&value);
-    if (status == ERR && ends_input(wait_ms, std::chrono::steady_clock::now() - asked)) {
-        std::raise(SIGHUP);  // the terminal is gone, as in a hang-up
+    std::vector<int> codes;
+    if (keys_.fetch(timeout_ms, codes) == Tty::Read::closed && machine::stop_requested() == 0) {
+        std::raise(SIGHUP);  // the terminal gave end of input (read 0, EIO): as in a hang-up
     }
     machine::check_stop();
-    std::vector<int> codes;
-    if (status == ERR) {
-        decoder_.flush(codes);
-    } else if (status == KEY_CODE_YES) {
-        if (value == KEY_RESIZE) {
-            clearok(stdscr, TRUE);
-            draw(true);
-        }
-        return;  // with the keypad left to us, ncurses names no other key
-    } else {
-        decoder_.feed(utf8_of(value), codes);
+    bool blind = showing_notice_;
+    if (resized()) {
+        clearok(stdscr, TRUE);
+        draw(true);
     }
-    if (showing_notice_) {
+    if (blind || showing_notice_) {
         return;  // typed while the screen could not be seen
     }
     codes_.insert(codes_.end(), codes.begin(), codes.end());
