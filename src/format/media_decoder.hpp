@@ -8,6 +8,7 @@
 #include <string>
 
 #include "format/grey_image.hpp"
+#include "format/source_io.hpp"
 
 namespace format {
 
@@ -21,6 +22,8 @@ public:
     // Null with `error` ("PATH: reason", the reason in the library's words) when the file
     // cannot be opened or holds no picture.
     static std::unique_ptr<MediaDecoder> open(const std::string& path, int width, int height, std::string& error);
+    // The same under another policy than a local file's.
+    static std::unique_ptr<MediaDecoder> open(OpenPolicy policy, int width, int height, std::string& error);
     ~MediaDecoder();
     MediaDecoder(const MediaDecoder&) = delete;
     MediaDecoder& operator=(const MediaDecoder&) = delete;

@@ -2,6 +2,7 @@
 frame that A saves compared with the same source converted by the ffmpeg command line;
 sources that cannot be used refused before the screen is taken, named, with status 1."""
 import os
+import resource
 import shutil
 import subprocess
 import unittest
@@ -119,10 +120,15 @@ class SavedFrames(Work):
             self.assert_close(frame, expected[(start + n) % 3], f"saved frame {n + 1}")
 
 
+def at_most_a_gigabyte():
+    """Keeps a source that grows without bound from taking the machine down with it."""
+    resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+
+
 class Refused(Work):
     def refusal(self, source):
         result = subprocess.run([FRAMEGRAB, f"--source={source}"], stdin=subprocess.DEVNULL, capture_output=True,
-                                text=True, timeout=60)
+                                text=True, timeout=60, preexec_fn=at_most_a_gigabyte)
         self.assertEqual(result.returncode, 1, result.stderr)
         self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
         self.assertNotIn("terminal", result.stderr, "refused before the terminal is looked at")
@@ -132,6 +138,22 @@ class Refused(Work):
         fifo = self.root / "camera"
         os.mkfifo(fifo)
         self.assertIn(f"{fifo}: not a regular file or a folder", self.refusal(fifo))
+
+    def test_lists_of_other_files_are_refused_at_start(self):
+        os.mkfifo(self.root / "fifo.ts")
+        os.symlink("/dev/zero", self.root / "zero.ts")
+        segment = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n"
+        cases = [
+            ("self.m3u8", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nself.m3u8\n", "hls"),
+            ("fifo.m3u8", segment + "fifo.ts\n#EXT-X-ENDLIST\n", "hls"),
+            ("zero.m3u8", segment + "zero.ts\n#EXT-X-ENDLIST\n", "hls"),
+            ("self.ffconcat", "ffconcat version 1.0\nfile self.ffconcat\n", "concat"),
+        ]
+        for name, text, demuxer in cases:
+            with self.subTest(name):
+                (self.root / name).write_text(text)
+                self.assertIn(f"{self.root / name}: a list of other files to read ({demuxer}), not a picture or a video",
+                              self.refusal(self.root / name))
 
     def test_a_damaged_file_is_named_with_the_librarys_reason(self):
         bad = self.root / "broken.jpg"

@@ -2,9 +2,13 @@
 // looping, folders refused by name, and what is refused before it is read.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "machine/grabber/video_source.hpp"
 #include "temp_dir.hpp"
@@ -125,6 +129,33 @@ TEST(VideoFileSource, AVideoSlowerToDecodeThanItsFrameRateStillGivesPictures)
         const int level = level_of(*source, timing.frame_at(clock.now()));
         EXPECT_TRUE(level % 10 == 0 && level >= 10 && level <= 50) << level;
     }
+}
+
+TEST(VideoFileSource, AStreamReplacedByAFifoWhileItPlaysLoopsOnWithoutOpeningIt)
+{
+    TempDir dir;
+    const std::filesystem::path clip = dir.path() / "clip.pgm";  // a stream of pictures, no timestamps
+    write_pgm_video(clip, {10, 20, 30});
+    std::string error;
+    auto source = machine::open_video_source(clip.string(), error);
+    ASSERT_TRUE(source) << error;
+    EXPECT_EQ(level_of(*source, 0), 10);
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+    std::filesystem::rename(dir.path() / "fifo", clip);
+
+    auto played = std::async(std::launch::async, [&] {
+        std::vector<int> seen;
+        for (std::uint64_t frame = 1; frame < 8; ++frame) {
+            seen.push_back(level_of(*source, frame));
+        }
+        return seen;
+    });
+    if (played.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        // Something waits to open the FIFO: a writer that comes and goes lets it go on.
+        ::close(::open(clip.c_str(), O_RDWR | O_NONBLOCK));
+        ADD_FAILURE() << "the source opened its file by name again and waited on the FIFO";
+    }
+    EXPECT_EQ(played.get(), (std::vector<int>{20, 30, 10, 20, 30, 10, 20}));
 }
 
 TEST(VideoFileSource, AFolderTakesAnyPictureFormatAndPassesOverHiddenFilesAndFolders)
