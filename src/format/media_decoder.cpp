@@ -89,6 +89,7 @@ struct MediaDecoder::Impl {
     int chosen_lowres = -1;  // once known, kept when the file is opened again
     int last_width = 0;      // of the last picture decoded, at full resolution
     int last_height = 0;
+    std::int64_t skip_before = AV_NOPTS_VALUE;  // after a seek: pictures before this time are passed over
 
     SourceIo io;
 
@@ -249,6 +250,14 @@ struct MediaDecoder::Impl {
         }
         while (true) {
             int code = avcodec_receive_frame(decoder, frame);
+            if (code == 0 && skip_before != AV_NOPTS_VALUE) {
+                const std::int64_t at = frame->best_effort_timestamp;
+                if (at != AV_NOPTS_VALUE && at < skip_before) {
+                    av_frame_unref(frame);
+                    continue;
+                }
+                skip_before = AV_NOPTS_VALUE;
+            }
             if (code == 0) {
                 last_width = frame->width << decoder->lowres;
                 last_height = frame->height << decoder->lowres;
@@ -292,8 +301,50 @@ struct MediaDecoder::Impl {
         }
     }
 
+    // The frame rate pictures are counted by, when the stream has one.
+    AVRational picture_rate() const
+    {
+        const AVStream& video = *container->streams[stream];
+        return video.avg_frame_rate.num > 0 && video.avg_frame_rate.den > 0 ? video.avg_frame_rate : AVRational{0, 1};
+    }
+
+    std::uint64_t pictures() const
+    {
+        if (decoder == nullptr) {
+            return 0;
+        }
+        const AVStream& video = *container->streams[stream];
+        if (video.nb_frames > 0) {
+            return static_cast<std::uint64_t>(video.nb_frames);
+        }
+        const AVRational rate = picture_rate();
+        if (rate.num == 0 || container->duration <= 0) {
+            return 0;
+        }
+        return static_cast<std::uint64_t>(av_rescale_q(container->duration, AV_TIME_BASE_Q, av_inv_q(rate)));
+    }
+
+    bool seek_to(std::uint64_t index)
+    {
+        if (decoder == nullptr || is_picture_format() || picture_rate().num == 0) {
+            return false;
+        }
+        const AVStream& video = *container->streams[stream];
+        const std::int64_t start = video.start_time != AV_NOPTS_VALUE ? video.start_time : 0;
+        const std::int64_t at =
+            start + av_rescale_q(static_cast<std::int64_t>(index), av_inv_q(picture_rate()), video.time_base);
+        if (av_seek_frame(container, stream, at, AVSEEK_FLAG_BACKWARD) < 0) {
+            return false;
+        }
+        avcodec_flush_buffers(decoder);
+        // Half a picture early, so that a timestamp rounded down is still the one wanted.
+        skip_before = at - av_rescale_q(1, av_inv_q(av_mul_q(picture_rate(), AVRational{2, 1})), video.time_base);
+        return true;
+    }
+
     bool rewind(std::string& error)
     {
+        skip_before = AV_NOPTS_VALUE;
         // A stream of pictures has no timestamps to seek by.
         if (decoder != nullptr && !is_picture_format() &&
             av_seek_frame(container, stream, 0, AVSEEK_FLAG_BACKWARD) >= 0) {
@@ -351,6 +402,16 @@ MediaDecoder::Step MediaDecoder::next(std::span<std::uint8_t> out, std::string& 
 bool MediaDecoder::rewind(std::string& error)
 {
     return impl_->rewind(error);
+}
+
+std::uint64_t MediaDecoder::pictures() const
+{
+    return impl_->pictures();
+}
+
+bool MediaDecoder::seek_to(std::uint64_t index)
+{
+    return impl_->seek_to(index);
 }
 
 }  // namespace format

@@ -33,6 +33,12 @@ public:
     Step next(std::span<std::uint8_t> out, std::string& error);
     // Back to the first picture, for a video that loops.
     bool rewind(std::string& error);
+    // How many pictures one pass holds, as the container tells it; 0 when it does not.
+    std::uint64_t pictures() const;
+    // So that the next picture is picture `index` (from 0) of the pass, by its timestamp:
+    // the key picture before it and the ones between are decoded, not converted. False
+    // (nothing moved) when the container cannot seek or has no frame rate to count by.
+    bool seek_to(std::uint64_t index);
 
 private:
     struct Impl;

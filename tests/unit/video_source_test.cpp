@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <future>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "machine/grabber/video_file.hpp"
 #include "machine/grabber/video_source.hpp"
 #include "temp_dir.hpp"
 
@@ -129,6 +131,66 @@ TEST(VideoFileSource, AVideoSlowerToDecodeThanItsFrameRateStillGivesPictures)
         const int level = level_of(*source, timing.frame_at(clock.now()));
         EXPECT_TRUE(level % 10 == 0 && level >= 10 && level <= 50) << level;
     }
+}
+
+// Only the pictures read are decoded: frames nobody looked at cost nothing, whole passes
+// of a looping video are stepped over, and a long way into a pass is a seek.
+const machine::VideoFile& as_video(const std::unique_ptr<machine::VideoSource>& source)
+{
+    const auto* video = dynamic_cast<const machine::VideoFile*>(source.get());
+    EXPECT_NE(video, nullptr);
+    return *video;
+}
+
+TEST(VideoFileSource, FramesNobodyLooksAtAreNotDecoded)
+{
+    TempDir dir;
+    write_pgm_video(dir.path() / "clip.pgm", {10, 20, 30, 40, 50, 60, 70});  // no timestamps to seek by
+    SharedClock clock;
+    const auto timing = machine::VideoTiming::pal();
+    std::string error;
+    auto source = machine::open_video_source((dir.path() / "clip.pgm").string(), timing, clock, error);
+    ASSERT_TRUE(source) << error;
+    const std::uint64_t start = timing.frame_at(clock.now());
+    EXPECT_EQ(level_of(*source, start + 3), 40);
+    clock.advance(timing.period * 10'000);
+    const std::uint64_t frame = timing.frame_at(clock.now());
+    EXPECT_EQ(level_of(*source, frame), 10 * (1 + (frame - start) % 7));
+    // Up to a pass to learn its length, a pass less one to reach the picture, one ahead.
+    EXPECT_LE(as_video(source).pictures_decoded(), 4u + 7u + 6u + 1u);
+}
+
+TEST(VideoFileSource, ALongWayIntoAVideoIsASeekToTheSamePicture)
+{
+    TempDir dir;
+    const std::string clip = (dir.path() / "clip.mp4").string();
+    const std::string make = "ffmpeg -v error -f lavfi -i testsrc=size=128x64:rate=25 -frames:v 100 -c:v mpeg4 "
+                             "-g 10 -bf 0 -q:v 5 " +
+                             clip + " </dev/null";
+    if (std::system(make.c_str()) != 0) {
+        GTEST_SKIP() << "ffmpeg could not make the clip";
+    }
+    std::string error;
+    auto every = machine::open_video_source(clip, error);  // instant: every picture in turn
+    ASSERT_TRUE(every) << error;
+    std::vector<Picture> pictures(100, Picture(512 * 256));
+    for (std::uint64_t n = 0; n < 100; ++n) {
+        every->render(n, machine::CardPicture(pictures[n].data(), pictures[n].size()));
+    }
+    SharedClock clock;
+    const auto timing = machine::VideoTiming::pal();
+    auto source = machine::open_video_source(clip, timing, clock, error);
+    ASSERT_TRUE(source) << error;
+    const std::uint64_t start = timing.frame_at(clock.now());
+    for (std::uint64_t gap : {63u, 30u, 1207u}) {  // into the pass, back across its end, many passes on
+        clock.advance(timing.period * gap);
+        const std::uint64_t frame = timing.frame_at(clock.now());
+        Picture picture(512 * 256);
+        source->render(frame, machine::CardPicture(picture.data(), picture.size()));
+        EXPECT_TRUE(picture == pictures[(frame - start) % 100]) << "after " << frame - start << " frames";
+    }
+    // Each look decodes from the key picture before it (10 apart) and one ahead.
+    EXPECT_LE(as_video(source).pictures_decoded(), 2u + 3u * (10u + 1u));
 }
 
 TEST(VideoFileSource, AStreamReplacedByAFifoWhileItPlaysLoopsOnWithoutOpeningIt)
