@@ -2,9 +2,9 @@
 frame that A saves compared with the same source converted by the ffmpeg command line;
 sources that cannot be used refused before the screen is taken, named, with status 1."""
 import os
-import resource
 import shutil
 import subprocess
+import time
 import unittest
 
 from PIL import Image
@@ -120,19 +120,34 @@ class SavedFrames(Work):
             self.assert_close(frame, expected[(start + n) % 3], f"saved frame {n + 1}")
 
 
-def at_most_a_gigabyte():
-    """Keeps a source that grows without bound from taking the machine down with it."""
-    resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+def resident_kib(pid):
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            return next((int(line.split()[1]) for line in status if line.startswith("VmRSS:")), 0)
+    except OSError:
+        return 0
 
 
 class Refused(Work):
     def refusal(self, source):
-        result = subprocess.run([FRAMEGRAB, f"--source={source}"], stdin=subprocess.DEVNULL, capture_output=True,
-                                text=True, timeout=60, preexec_fn=at_most_a_gigabyte)
-        self.assertEqual(result.returncode, 1, result.stderr)
-        self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
-        self.assertNotIn("terminal", result.stderr, "refused before the terminal is looked at")
-        return result.stderr
+        """framegrab's stderr on `source`, which it must refuse at start. One that grows past
+        1 GiB or runs past 60 s is stopped there, so that it cannot take the machine down."""
+        process = subprocess.Popen([FRAMEGRAB, f"--source={source}"], stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        deadline = time.monotonic() + 60
+        while True:
+            try:
+                _, stderr = process.communicate(timeout=0.05)
+                break
+            except subprocess.TimeoutExpired:
+                if resident_kib(process.pid) > 1 << 20 or time.monotonic() > deadline:
+                    process.kill()
+                    process.communicate()
+                    self.fail(f"{source}: still running after 60 s, or grown past 1 GiB")
+        self.assertEqual(process.returncode, 1, stderr)
+        self.assertEqual(stderr.count("\n"), 1, stderr)
+        self.assertNotIn("terminal", stderr, "refused before the terminal is looked at")
+        return stderr
 
     def test_a_fifo_is_refused_without_waiting_for_a_writer(self):
         fifo = self.root / "camera"
