@@ -195,29 +195,46 @@ TEST(VideoFileSource, ALongWayIntoAVideoIsASeekToTheSamePicture)
 
 TEST(VideoFileSource, AStreamReplacedByAFifoWhileItPlaysLoopsOnWithoutOpeningIt)
 {
-    TempDir dir;
-    const std::filesystem::path clip = dir.path() / "clip.pgm";  // a stream of pictures, no timestamps
-    write_pgm_video(clip, {10, 20, 30});
-    std::string error;
-    auto source = machine::open_video_source(clip.string(), error);
-    ASSERT_TRUE(source) << error;
-    EXPECT_EQ(level_of(*source, 0), 10);
-    ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
-    std::filesystem::rename(dir.path() / "fifo", clip);
-
-    auto played = std::async(std::launch::async, [&] {
-        std::vector<int> seen;
-        for (std::uint64_t frame = 1; frame < 8; ++frame) {
-            seen.push_back(level_of(*source, frame));
+    // Raw streams, with no timestamps to seek by: each loop starts the demuxer again.
+    const std::string testsrc = "ffmpeg -v error -f lavfi -i testsrc=size=128x64:rate=25 -frames:v 3 ";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"clip.pgm", ""},
+        {"clip.h264", testsrc + "-c:v libx264 -f h264 "},
+        {"clip.mjpeg", testsrc + "-c:v mjpeg -f mjpeg "},
+    };
+    for (const auto& [name, make] : cases) {
+        TempDir dir;
+        const std::filesystem::path clip = dir.path() / name;
+        if (make.empty()) {
+            write_pgm_video(clip, {10, 20, 30});
+        } else if (std::system((make + clip.string() + " </dev/null").c_str()) != 0) {
+            ADD_FAILURE() << "ffmpeg could not make " << name;
+            continue;
         }
-        return seen;
-    });
-    if (played.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
-        // Something waits to open the FIFO: a writer that comes and goes lets it go on.
-        ::close(::open(clip.c_str(), O_RDWR | O_NONBLOCK));
-        ADD_FAILURE() << "the source opened its file by name again and waited on the FIFO";
+        std::string error;
+        auto source = machine::open_video_source(clip.string(), error);
+        ASSERT_TRUE(source) << error;
+        std::vector<Picture> seen(9, Picture(512 * 256));
+        source->render(0, machine::CardPicture(seen[0].data(), seen[0].size()));
+        ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+        std::filesystem::rename(dir.path() / "fifo", clip);
+
+        auto played = std::async(std::launch::async, [&] {
+            for (std::uint64_t frame = 1; frame < seen.size(); ++frame) {
+                source->render(frame, machine::CardPicture(seen[frame].data(), seen[frame].size()));
+            }
+        });
+        if (played.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            // Something waits to open the FIFO: a writer that comes and goes lets it go on.
+            ::close(::open(clip.c_str(), O_RDWR | O_NONBLOCK));
+            ADD_FAILURE() << name << ": the source opened its file by name again and waited on the FIFO";
+        }
+        played.get();
+        for (std::size_t frame = 3; frame < seen.size(); ++frame) {
+            EXPECT_TRUE(seen[frame] == seen[frame % 3]) << name << ": frame " << frame << " loops to " << frame % 3;
+        }
+        EXPECT_FALSE(seen[0] == seen[1] || seen[1] == seen[2]) << name << ": three pictures";
     }
-    EXPECT_EQ(played.get(), (std::vector<int>{20, 30, 10, 20, 30, 10, 20}));
 }
 
 TEST(VideoFileSource, AFolderTakesAnyPictureFormatAndPassesOverHiddenFilesAndFolders)
