@@ -220,7 +220,7 @@ class Session:
             time.sleep(0.03)
 
     def type(self, text):
-        self.tmux("send-keys", "-t", "main", "-l", text)
+        self.tmux("send-keys", "-t", "main", "-l", "--", text)  # text may start with "-"
         time.sleep(0.03)
 
     def reset_message_line(self):
