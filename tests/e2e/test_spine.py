@@ -119,6 +119,9 @@ class SignalsAndCrashes(unittest.TestCase):
                 self.addCleanup(s.close)
                 s.wait_for(main_screen_shown)
                 pid = s.pid()
+                # The run turns the tty's flow control off; another program may turn it on
+                # again, and then Ctrl-S holds the output.
+                subprocess.run(["stty", "-F", s.pane_flag("pane_tty"), "ixon"], check=True)
                 s.keys("C-s", *keys)
                 if keys:
                     deadline = time.monotonic() + 10
@@ -128,6 +131,32 @@ class SignalsAndCrashes(unittest.TestCase):
                 self.assertEqual(s.wait_for_exit(), 128 + signo)
                 self.assertTrue(s.terminal_restored())
                 s.close()
+
+
+class FlowControl(unittest.TestCase):
+    def test_ctrl_s_and_ctrl_q_are_ignored_keys_and_hold_nothing(self):
+        s = Session("--preview=none")
+        self.addCleanup(s.close)
+        before = s.wait_for(main_screen_shown)
+        s.keys("C-s", "g")
+        rows = s.wait_for(lambda r: message_line(r) == "Image figée  :  G = retour en mode normal.",
+                          what="G's message with no Ctrl-Q after Ctrl-S")
+        self.assertEqual(rows[:20], before[:20])
+        s.keys("C-q", "g")
+        s.wait_for(lambda r: message_line(r).startswith("Mode normal"), what="G's second message")
+        s.keys("C-c")
+        self.assertEqual(s.wait_for_exit(), 128 + signal.SIGINT)
+        self.assertTrue(s.terminal_restored(), "the shell's flow control is back")
+
+    def test_flow_control_is_given_back_after_q(self):
+        s = Session("--preview=none")
+        self.addCleanup(s.close)
+        s.wait_for(main_screen_shown)
+        s.keys("q", "y")
+        self.assertEqual(s.wait_for_exit(), 0)
+        self.assertIn(" ixon", " " + subprocess.run(["stty", "-a", "-F", s.pane_flag("pane_tty")],
+                                                    capture_output=True, text=True).stdout.replace("\n", " "))
+        self.assertTrue(s.terminal_restored())
 
 
 class Terminals(unittest.TestCase):
