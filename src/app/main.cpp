@@ -1,6 +1,8 @@
 // framegrab's entry: reads the command line, builds the machine, takes the terminal and
 // runs the main loop; hands the terminal back on every way out.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -71,6 +73,18 @@ int run(const app::Options& options)
     return 0;
 }
 
+// --help and --version: a text that did not reach stdout (a full disk, a closed pipe) is a
+// failure to say, as GNU tools do, not a success.
+int answer(const std::string& text)
+{
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        const int error = errno;
+        std::fprintf(stderr, "framegrab: write error: %s\n", std::strerror(error));
+        return kMachineError;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -79,11 +93,9 @@ int main(int argc, char** argv)
     app::ParsedCommandLine parsed = app::parse_command_line(args);
     switch (parsed.action) {
     case app::ParsedCommandLine::Action::help:
-        std::cout << app::usage_text();
-        return 0;
+        return answer(app::usage_text());
     case app::ParsedCommandLine::Action::version:
-        std::cout << app::version_text();
-        return 0;
+        return answer(app::version_text());
     case app::ParsedCommandLine::Action::error:
         std::cerr << "framegrab: " << parsed.error << '\n';
         return kUsageError;

@@ -199,6 +199,29 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(version.returncode, 0)
         self.assertTrue(version.stdout.startswith("framegrab "))
 
+    def test_an_error_wins_over_help_and_version_and_the_first_of_them_is_answered(self):
+        help_text = self.run_framegrab("--help").stdout
+        version_text = self.run_framegrab("--version").stdout
+        for args, status, stdout in ((("--bogus", "--version"), 2, ""),
+                                     (("--timing=bogus", "--help"), 2, ""),
+                                     (("--help", "--bogus"), 2, ""),
+                                     (("-hV",), 0, help_text),
+                                     (("-Vh",), 0, version_text),
+                                     (("--version", "--help"), 0, version_text)):
+            with self.subTest(args=args):
+                result = self.run_framegrab(*args)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertEqual(result.stdout, stdout)
+                self.assertEqual(result.stderr.count("\n"), 1 if status else 0)
+
+    def test_help_or_version_that_cannot_be_written_fails_with_a_message(self):
+        for option in ("--help", "--version"):
+            with self.subTest(option=option), open("/dev/full", "w") as full:
+                result = subprocess.run([FRAMEGRAB, option], stdin=subprocess.DEVNULL, stdout=full,
+                                        stderr=subprocess.PIPE, text=True)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr, "framegrab: write error: No space left on device\n")
+
     def test_unknown_option_is_one_line_on_stderr_and_status_2(self):
         result = self.run_framegrab("--frobnicate")
         self.assertEqual(result.returncode, 2)
