@@ -17,6 +17,8 @@ import tempfile
 import time
 import uuid
 
+from private_home import private_home
+
 FRAMEGRAB = os.environ.get("FRAMEGRAB", "framegrab")
 
 NEEDED = {
@@ -134,7 +136,7 @@ class TerminalWindow:
         command = " ".join(shlex.quote(a) for a in [FRAMEGRAB, *args])
         script = (f"cd {shlex.quote(str(cwd or self.work))}; env {assigns} {command} 2> {w}/stderr; "
                   f"echo $? > {w}/status; exec sleep 3600")
-        run_env = display.env
+        run_env = dict(display.env, **private_home(self.work / "home"))
         if terminal == "xterm":
             resources = {"decTerminalID": "vt340", "numColorRegisters": "256", "metaSendsEscape": "true",
                          "logFile": str(self.log)}
