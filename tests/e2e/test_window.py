@@ -55,6 +55,14 @@ class ControlMonitor(WindowTest):
         self.x.wait_for_title(window, LIVE)
         self.moving(window)
 
+    def test_the_first_title_is_utf8_for_the_window_manager(self):
+        self.start("--preview=none", "--monitor=window")
+        window = self.x.window_named(LIVE)
+        self.assertEqual(self.x.text_property(window, "_NET_WM_NAME"), ("UTF8_STRING", LIVE))
+        kind, text = self.x.text_property(window, "WM_NAME")
+        self.assertIn(kind, ("UTF8_STRING", "UTF-8", "COMPOUND_TEXT"), "not Latin-1")
+        self.assertEqual(text, LIVE)
+
     def test_closing_the_monitor_leaves_the_program_running(self):
         s = self.start("--preview=none", "--monitor=window")
         window = self.x.window_named(LIVE)

@@ -8,6 +8,7 @@ a folder of its own, removed by close().
 """
 import io
 import os
+import re
 import pathlib
 import select
 import shlex
@@ -102,6 +103,13 @@ class XDisplay:
 
     def title(self, window):
         return self.run("xdotool", "getwindowname", window).stdout.decode().strip()
+
+    def text_property(self, window, name):
+        """(type, text) of a window's text property as xprop reads it in a UTF-8 locale, or None."""
+        out = subprocess.run(["xprop", "-id", window, name], env=dict(self.env, LC_ALL="C.UTF-8"),
+                             capture_output=True, text=True).stdout.strip()
+        found = re.match(rf'^{re.escape(name)}\(([^)]*)\) = "(.*)"$', out)
+        return (found.group(1), found.group(2)) if found else None
 
     def wait_for_title(self, window, title, timeout=20.0):
         deadline = time.monotonic() + timeout
