@@ -52,7 +52,8 @@ int run(const app::Options& options)
         return kMachineError;
     }
     host::terminal::Terminal terminal(machine->vga, std::move(picture), machine->clock, typed_ahead);
-    console::Console con(machine->vga, terminal, terminal);
+    app::ProgramKeyboard keyboard(terminal, windows.get(), options);
+    console::Console con(machine->vga, keyboard.keyboard(), terminal);
     settings::RunState state;
     settings::Frame frame;
     machine::DriveMap drives(options.drives);
@@ -61,6 +62,9 @@ int run(const app::Options& options)
         machine->clock, status_line, [&] { return app::card_status(options, state); },
         host::terminal::CaptionLine::width);
     app::Program program{con, state, frame, machine->bus, machine->vga, machine->clock, drives, status};
+    if (windows) {
+        program.monitor_asked = [&windows] { windows->reopen_monitor(); };
+    }
     try {
         app::start_up(program);
         status.start();
