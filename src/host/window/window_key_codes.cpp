@@ -1,5 +1,6 @@
 #include "host/window/window_key_codes.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "machine/keyboard.hpp"
@@ -61,10 +62,9 @@ std::vector<int> key_codes(SDL_Keycode key)
 std::vector<int> pc_codes(const SDL_Event& event)
 {
     if (event.type == SDL_TEXTINPUT) {
-        std::vector<int> codes;
-        for (unsigned char byte : machine::cp437::from_utf8(event.text.text)) {
-            codes.push_back(byte);
-        }
+        const std::string bytes = machine::cp437::from_utf8(event.text.text);
+        std::vector<int> codes(bytes.size());
+        std::transform(bytes.begin(), bytes.end(), codes.begin(), [](char c) { return static_cast<unsigned char>(c); });
         return codes;
     }
     if (event.type == SDL_KEYDOWN) {
