@@ -22,7 +22,7 @@ void ask_base_address(console::Console& con, settings::RunState& state)
     bool refused = false;
     // The address is a 16-bit setting: the number keeps its low 16 bits, whatever was typed.
     if (con.scan_int(5, typed) == console::kConverted) {
-        const auto base = static_cast<std::uint16_t>(static_cast<std::uint64_t>(typed) & 0xFFFFU);
+        const auto base = static_cast<std::uint16_t>(console::low16(typed));
         refused = base > kMaxBase;
         if (!refused) {
             settings::set_data_port(state, base);
