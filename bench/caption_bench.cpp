@@ -114,10 +114,11 @@ void BM_SeriesProgressReport(benchmark::State& state)
     machine::SteadyClock clock;
     NullDeviceSink sink;
     host::caption::CaptionTracker tracker(clock, sink, card, eighty);
-    tracker.series_progress(0, 999);
+    tracker.series_progress(0, 999, {});
+    const std::string last_file = "/srv/capture/img001.pcx";
     int saved = 0;
     for (auto _ : state) {
-        tracker.series_progress(saved % 999 + 1, 999);
+        tracker.series_progress(saved % 999 + 1, 999, last_file);
         ++saved;
     }
 }

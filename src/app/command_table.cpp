@@ -15,6 +15,7 @@ namespace {
 void gel(Program& p)
 {
     card::gel_command(p.con, p.state, {p.bus, p.clock});
+    p.monitor_asked();
 }
 
 void save_one(Program& p)

@@ -251,8 +251,12 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
                 error = "unrecognized option '" + seen.substr(0, seen.find('=')) + "'";
             }
         } else if (const OptionRow* row = row_of(code)) {
+            const ParsedCommandLine::Action asked = parsed.action;
             if (!row->apply(optarg != nullptr ? std::string_view(optarg) : std::string_view{}, parsed, error)) {
                 error = error.empty() ? "bad value for --" + std::string(row->name) : error;
+            }
+            if (help_or_version) {
+                parsed.action = asked;  // the first of --help and --version is the one answered
             }
             help_or_version = help_or_version || parsed.action != ParsedCommandLine::Action::run;
         }
@@ -263,12 +267,14 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
     if (first_error.empty() && optind < argc) {
         first_error = "unexpected argument '" + std::string(argv[static_cast<std::size_t>(optind)]) + "'";
     }
-    // --help and --version answer whatever else the line holds, as people expect of them.
-    if (help_or_version) {
-        return parsed;
-    }
+    // A mistake on the line wins over --help and --version, as with GNU tools: a script
+    // that asks for the help with a bad option learns of the option. Otherwise they answer
+    // whatever else the line holds.
     if (!first_error.empty()) {
         return fail(first_error + " (see --help)");
+    }
+    if (help_or_version) {
+        return parsed;
     }
     if (parsed.options.monitor == MonitorKind::window && parsed.options.card == CardKind::isa) {
         return fail("--monitor=window needs the simulated card: the real card has its own monitor");

@@ -161,7 +161,7 @@ void acquire_series_command(SaveContext c, card::CardLink card)
     SeriesSaves saves(c.drives);
     bool card_answered = true;
     int reported = 0;  // files written as far as the status line knows
-    c.status.series_progress(0, c.state.nb_bcle);
+    c.status.series_progress(0, c.state.nb_bcle, {});
     for (int boucle = 1; boucle <= c.state.nb_bcle; ++boucle) {
         if (!card::lecture_sram(card, c.state, c.frame.low(), c.frame.hi())) {
             card_answered = false;
@@ -173,7 +173,7 @@ void acquire_series_command(SaveContext c, card::CardLink card)
         }
         if (saves.saved() != reported) {
             reported = saves.saved();
-            c.status.series_progress(reported, c.state.nb_bcle);
+            c.status.series_progress(reported, c.state.nb_bcle, host_path_of(saves.last()));
         }
         next ^= 1;
     }

@@ -1,7 +1,6 @@
 #include "preview/preview_commands.hpp"
 
-#include <algorithm>
-#include <limits>
+#include <cstdint>
 
 #include "card/card_messages.hpp"
 #include "preview/display.hpp"
@@ -57,11 +56,12 @@ long continuous_command(PreviewContext c)
         display(c.vga.framebuffer(), c.frame.low(), c.frame.hi());
         c.status.frame_shown();
         ++shown;
-        // The count the operator sees is the true one; the 16-bit setting stops at its top.
-        c.state.nb_bcle = static_cast<std::int16_t>(std::min<long>(shown, std::numeric_limits<std::int16_t>::max()));
+        // A 16-bit counter: past 32767 it wraps to negative numbers, and the message and a
+        // following A's proposed count show the same wrapped value.
+        c.state.nb_bcle = static_cast<std::int16_t>(static_cast<std::uint16_t>(c.state.nb_bcle) + 1U);
     } while (!c.con.kbhit());  // the key is left for the main loop
     back_to_main_screen(c);
-    ui::message(c.con, ui::kMessageLine, "Visualisation de %d images terminée.", {static_cast<int>(shown)});
+    ui::message(c.con, ui::kMessageLine, "Visualisation de %d images terminée.", {static_cast<int>(c.state.nb_bcle)});
     c.con.print_blanks(3, 6);
     c.con.print_blanks(5);
     return shown;

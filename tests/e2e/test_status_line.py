@@ -8,7 +8,9 @@ import unittest
 
 from tmux_driver import Session, main_screen_shown, wait_until
 
-PROGRESS = re.compile(r"^carte simulée en 0x300, PAL 25 images/s · image (\d+) / 999, reste (\d+ s|\d+ min \d\d s)$")
+# Where there is room (the title), the series' last file follows.
+PROGRESS = re.compile(r"^carte simulée en 0x300, PAL 25 images/s · image (\d+) / 999, reste (\d+ s|\d+ min \d\d s)"
+                      r"( · dernier fichier : .*/capture/abc\d{3}\.pcx)?$")
 
 
 class CaptionLine(unittest.TestCase):
@@ -74,6 +76,22 @@ class CaptionLine(unittest.TestCase):
         self.assertEqual(tall_rows[:25], small_rows)
         self.assertEqual(tall_cursor, small_cursor)
         self.assertTrue(all(row == "" for row in tall_rows[26:]), tall_rows[26:])
+
+    def test_during_a_series_the_last_file_is_the_series_own(self):
+        s = Session("--preview=none", "--drive=C:.", width=200, height=30)
+        self.addCleanup(self.stop, s)
+        (s.work / "capture").mkdir()
+        s.wait_for(main_screen_shown)
+        self.start_series(s)
+        own = re.compile(r" · image (\d+) / 999, reste [^·]+ · dernier fichier : (.*)$")
+        deadline = time.monotonic() + 30
+        while True:
+            found = own.search(self.status_row(s))
+            if found and int(found.group(1)) >= 2:
+                break
+            self.assertLess(time.monotonic(), deadline, f"the status row stayed {self.status_row(s)!r}")
+            time.sleep(0.05)
+        self.assertEqual(found.group(2), str(s.work.resolve() / "capture" / f"abc{int(found.group(1)):03d}.pcx"))
 
     def test_b_shows_its_frame_rate_below_the_picture(self):
         s = self.start(30, preview="blocks")

@@ -120,12 +120,26 @@ TEST(CommandLine, ALaterCardReplacesAnEarlierOneWhole)
     EXPECT_EQ(parsed.options.sim_base, 768);
 }
 
-TEST(CommandLine, HelpAndVersionWinOverTheRest)
+TEST(CommandLine, AnErrorWinsOverHelpAndVersionAndTheFirstOfThemIsAnswered)
 {
-    EXPECT_EQ(parse({"--timing=pal", "--help"}).action, Action::help);
-    EXPECT_EQ(parse({"--bogus", "-h"}).action, Action::help);
-    EXPECT_EQ(parse({"--version"}).action, Action::version);
-    EXPECT_EQ(parse({"-V"}).action, Action::version);
+    struct Case {
+        std::vector<std::string> args;
+        Action action;
+    };
+    for (const Case& c :
+         {Case{{"--timing=pal", "--help"}, Action::help}, Case{{"--help", "--timing=pal"}, Action::help},
+          Case{{"--version"}, Action::version}, Case{{"-V"}, Action::version}, Case{{"-hV"}, Action::help},
+          Case{{"-Vh"}, Action::version}, Case{{"--version", "--help"}, Action::version},
+          Case{{"--help", "-V"}, Action::help}, Case{{"--card=isa", "--monitor=window", "--help"}, Action::help},
+          Case{{"--bogus", "-h"}, Action::error}, Case{{"--bogus", "--version"}, Action::error},
+          Case{{"--help", "--bogus"}, Action::error}, Case{{"--timing=bogus", "--help"}, Action::error},
+          Case{{"--version", "stray"}, Action::error}, Case{{"--help", "--source"}, Action::error}}) {
+        std::string line;
+        for (const auto& a : c.args) {
+            line += a + " ";
+        }
+        EXPECT_EQ(app::parse_command_line(c.args).action, c.action) << line;
+    }
 }
 
 TEST(CommandLine, EveryParseStartsAfresh)

@@ -123,11 +123,14 @@ TEST(VideoFileSource, AVideoSlowerToDecodeThanItsFrameRateStillGivesPictures)
     TempDir dir;
     write_pgm_video(dir.path() / "clip.pgm", {10, 20, 30, 40, 50});
     const auto timing = machine::VideoTiming::pal();
-    SharedClock clock(timing.period * 10);  // ten frames go by at every look at the clock
+    SharedClock clock;
     std::string error;
     auto source = machine::open_video_source((dir.path() / "clip.pgm").string(), timing, clock, error);
     ASSERT_TRUE(source) << error;
     for (int n = 0; n < 5; ++n) {
+        // Ten frames go by between two reads: more than the decoder has decoded. Only the
+        // reads move the clock, so the decoder can catch up, however slow the machine.
+        clock.advance(timing.period * 10);
         const int level = level_of(*source, timing.frame_at(clock.now()));
         EXPECT_TRUE(level % 10 == 0 && level >= 10 && level <= 50) << level;
     }
