@@ -25,8 +25,8 @@ int encode(const std::string& in, const std::string& out)
         return 1;
     }
     settings::Frame frame;
-    std::copy_n(picture.image->pixels.begin(), settings::kHalfBytes, frame.imagehi.begin());
-    std::copy_n(picture.image->pixels.begin() + settings::kHalfBytes, settings::kHalfBytes, frame.imagelow.begin());
+    std::copy_n(picture.image->pixels.begin(), machine::kHalfBytes, frame.imagehi.begin());
+    std::copy_n(picture.image->pixels.begin() + machine::kHalfBytes, machine::kHalfBytes, frame.imagelow.begin());
     int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) {
         std::perror(out.c_str());

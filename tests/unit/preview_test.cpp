@@ -55,7 +55,7 @@ TEST(Display, PlacesBothHalvesAtHalfSize)
 {
     Vga vga;
     settings::Frame frame;
-    for (std::size_t i = 0; i < settings::kHalfBytes; ++i) {
+    for (std::size_t i = 0; i < machine::kHalfBytes; ++i) {
         int row = static_cast<int>(i / 512);
         int col = static_cast<int>(i % 512);
         // Odd rows and odd columns hold 255 (level 63), which the even ones never reach.

@@ -70,7 +70,7 @@ TEST(Sauvegarde, WritesExactlyTheEncodedFrameUnderTheNextNumber)
 TEST(Sauvegarde, ColumnNumberFrameGivesIdenticalLinesAndHalvesInOrder)
 {
     SaveRig rig;
-    for (std::size_t i = 0; i < settings::kHalfBytes; ++i) {
+    for (std::size_t i = 0; i < machine::kHalfBytes; ++i) {
         rig.frame.imagehi[i] = static_cast<std::uint8_t>(i % 512);
         rig.frame.imagelow[i] = static_cast<std::uint8_t>(i % 512);
     }

@@ -5,6 +5,9 @@
 
 namespace machine::card_registers {
 
+// Where the card answers unless told otherwise: 0x300.
+inline constexpr std::uint16_t kDefaultBase = 768;
+
 // Offsets from the base address.
 inline constexpr std::uint16_t kData = 0;     // pixel byte at the read pointer
 inline constexpr std::uint16_t kStatus = 1;   // 0 during vertical blanking

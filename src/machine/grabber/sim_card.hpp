@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 
+#include "machine/bus/card_registers.hpp"
 #include "machine/bus/port_bus.hpp"
 #include "machine/clock.hpp"
 #include "machine/grabber/video_output.hpp"
@@ -21,7 +22,7 @@ namespace machine {
 class SimCard final : public PortDevice {
 public:
     struct Config {
-        std::uint16_t base = 768;
+        std::uint16_t base = card_registers::kDefaultBase;
         VideoTiming timing = VideoTiming::pal();
         // After this many frozen frames, the next return to normal mode kills the card:
         // status stuck at non-zero, data stuck at 0xFF.
@@ -80,7 +81,7 @@ private:
     VideoOutput output_;
     // On a cache line boundary: a row is copied out of it at a time.
     struct alignas(64) Memory {
-        std::array<std::uint8_t, static_cast<std::size_t>(kCardWidth) * kCardHeight> bytes{};
+        std::array<std::uint8_t, kFrameBytes> bytes{};
     };
     std::unique_ptr<Memory> memory_;
     std::uint8_t command_ = 0x40;

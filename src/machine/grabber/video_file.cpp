@@ -8,7 +8,6 @@
 namespace machine {
 namespace {
 
-constexpr std::size_t kPictureBytes = static_cast<std::size_t>(kCardWidth) * kCardHeight;
 // A timed video's decoder looks at the clock at least this often while its queue is full.
 constexpr std::chrono::milliseconds kTimedPoll{5};
 // A video that fails this many pictures in a row has stopped for good.
@@ -19,7 +18,7 @@ constexpr int kFailuresInARow = 8;
 VideoFile::VideoFile(std::unique_ptr<format::MediaDecoder> decoder, std::vector<std::vector<std::uint8_t>> first,
                      VideoTiming timing, const Clock& clock)
     : decoder_(std::move(decoder)), timing_(timing), clock_(clock),
-      first_frame_(timing.is_instant() ? 0 : timing.frame_at(clock.now())), last_shown_(kPictureBytes)
+      first_frame_(timing.is_instant() ? 0 : timing.frame_at(clock.now())), last_shown_(kFrameBytes)
 {
     std::transform(first.begin(), first.end(), std::back_inserter(queue_), [this](std::vector<std::uint8_t>& pixels) {
         return Picture{next_number_++, std::move(pixels)};
@@ -134,7 +133,7 @@ void VideoFile::decode_ahead()
             }
             if (keep && buffer.empty()) {
                 if (spare_.empty()) {
-                    buffer.resize(kPictureBytes);
+                    buffer.resize(kFrameBytes);
                 } else {
                     buffer = std::move(spare_.back());
                     spare_.pop_back();

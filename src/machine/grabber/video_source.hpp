@@ -10,13 +10,12 @@
 
 #include "format/grey_image.hpp"
 #include "machine/clock.hpp"
+#include "machine/frame_geometry.hpp"
 #include "machine/grabber/video_timing.hpp"
 
 namespace machine {
 
-inline constexpr int kCardWidth = 512;
-inline constexpr int kCardHeight = 256;
-using CardPicture = std::span<std::uint8_t, static_cast<std::size_t>(kCardWidth) * kCardHeight>;
+using CardPicture = std::span<std::uint8_t, kFrameBytes>;
 
 class VideoSource {
 public:
