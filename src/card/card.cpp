@@ -46,7 +46,7 @@ bool wait_for_status(CardLink card, const settings::RunState& state)
 {
     const machine::Clock::duration deadline = card.clock.now() + kStatusTimeout;
     for (unsigned reads = 1;; ++reads) {
-        if (card.bus.in(state.ctrl_port) == 0) {
+        if (card.bus.in(state.ctrl_port) == reg::kBlanking) {
             return true;
         }
         if (reads % kReadsPerClockCheck == 0 && card.clock.now() >= deadline) {

@@ -43,17 +43,17 @@ void SimCard::freeze_picture()
 std::uint8_t SimCard::status()
 {
     if (dead_) {
-        return 0xFF;
+        return kEmptyBusByte;
     }
     Clock::duration now = clock_.now();
     if (config_.timing.in_blanking(now) && config_.timing.frame_at(now) >= ready_frame_) {
-        return 0;
+        return reg::kBlanking;
     }
     // Outside a blanking interval, or inside one that comes too early, the next one to wait
     // for starts with the next frame.
     Clock::duration next_frame = config_.timing.period - now % config_.timing.period;
     clock_.pause(std::min<Clock::duration>(next_frame, kStatusYield));
-    return 0x01;
+    return reg::kScanning;
 }
 
 void SimCard::update_read_pointer()

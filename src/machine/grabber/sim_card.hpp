@@ -36,7 +36,7 @@ public:
     void out(std::uint16_t port, std::uint8_t value) override { write(port, value); }
     std::uint8_t* run(std::span<const PortOp> pattern, std::size_t times, std::uint8_t* reads) override;
 
-    bool frozen() const { return (command_ & 0x80) != 0; }
+    bool frozen() const { return (command_ & card_registers::kReadOut) != 0; }
     bool dead() const { return dead_; }
     long frames_frozen() const { return frames_frozen_; }
     // What a control monitor shows, read from any thread.
@@ -84,7 +84,7 @@ private:
         std::array<std::uint8_t, kFrameBytes> bytes{};
     };
     std::unique_ptr<Memory> memory_;
-    std::uint8_t command_ = 0x40;
+    std::uint8_t command_ = card_registers::kNormal;
     int row_ = 0;
     int column_ = 0;
     // Derived from the above: whether a data read hits the held picture, and where.
