@@ -54,7 +54,7 @@ struct SeriesMachine {
         std::filesystem::create_directories(dir);
     }
 
-    void series(machine::WorkReport& status = machine::no_work_report())
+    void series(machine::WorkReport& report = machine::no_work_report())
     {
         machine::ScriptedKeyboard keyboard;
         keyboard.type("999\nabc\ny");
@@ -62,7 +62,7 @@ struct SeriesMachine {
         settings::RunState run;
         run.the_path = "C:/";
         settings::Frame frame;
-        pcx::acquire_series_command({con, run, frame, drives, status}, {bus, clock});
+        pcx::acquire_series_command({con, run, frame, drives, report}, {bus, clock});
     }
 
     std::filesystem::path dir;

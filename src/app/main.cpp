@@ -54,17 +54,17 @@ int run(const app::Options& options)
     settings::RunState state;
     settings::Frame frame;
     machine::DriveMap drives(options.drives);
-    host::terminal::CaptionLine status_line;
-    host::caption::CaptionTracker status(
-        machine->clock, status_line, [&] { return app::card_status(options, state); },
+    host::terminal::CaptionLine caption_line;
+    host::caption::CaptionTracker caption(
+        machine->clock, caption_line, [&] { return app::card_caption(options, state); },
         host::terminal::CaptionLine::width);
-    app::Program program{con, state, frame, machine->bus, machine->vga, machine->clock, drives, status};
+    app::Program program{con, state, frame, machine->bus, machine->vga, machine->clock, drives, caption};
     try {
         app::start_up(program);
-        status.start();
+        caption.start();
         app::main_loop(program);
     } catch (const machine::Stopped& stop) {
-        status_line.give_back_title();
+        caption_line.give_back_title();
         session->restore();
         host::reraise(stop.signal);
     }

@@ -20,7 +20,7 @@ struct Program {
     machine::Vga& vga;
     const machine::Clock& clock;
     const machine::DriveMap& drives;
-    machine::WorkReport& status = machine::no_work_report();
+    machine::WorkReport& report = machine::no_work_report();
 };
 
 }  // namespace app

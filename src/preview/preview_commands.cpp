@@ -4,19 +4,19 @@
 #include <limits>
 
 #include "card/card_messages.hpp"
-#include "preview/display.hpp"
+#include "preview/vga_preview.hpp"
 #include "ui/main_screen.hpp"
 #include "ui/screen_layout.hpp"
 
 namespace preview {
 namespace {
 
-// Every preview ends here, and so does its part of the status line.
+// Every preview ends here, and so does its part of the caption.
 void back_to_main_screen(PreviewContext c)
 {
     c.con.text_mode();
     ui::menu(c.con, c.state);
-    c.status.preview_ended();
+    c.report.preview_ended();
 }
 
 void show_no_answer(PreviewContext c)
@@ -55,7 +55,7 @@ long continuous_command(PreviewContext c)
             return shown;
         }
         display(c.vga.framebuffer(), c.frame.low(), c.frame.hi());
-        c.status.frame_shown();
+        c.report.frame_shown();
         ++shown;
         // The count the operator sees is the true one; the 16-bit setting stops at its top.
         c.state.nb_bcle = static_cast<std::int16_t>(std::min<long>(shown, std::numeric_limits<std::int16_t>::max()));

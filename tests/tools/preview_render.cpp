@@ -10,7 +10,7 @@
 #include "host/terminal/pictures/terminal_picture.hpp"
 #include "machine/bus/port_bus.hpp"
 #include "machine/vga/vga.hpp"
-#include "preview/display.hpp"
+#include "preview/vga_preview.hpp"
 #include "settings/frame.hpp"
 
 int main(int argc, char** argv)

@@ -1,4 +1,4 @@
-// The status tracker on a manual clock: how often it shows, what it shows at the end of a
+// The caption tracker on a manual clock: how often it shows, what it shows at the end of a
 // command, and the commands' reports through the real U, A and B.
 #include <gtest/gtest.h>
 #include <vector>

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "format/pcx_reader.hpp"
+#include "frame_encoder.hpp"
 #include "pcx/encoder.hpp"
-#include "pcx/frame_encoder.hpp"
 #include "pcx/pcx_layout.hpp"
 #include "pcx_oracle.hpp"
 #include "pcx_test_support.hpp"
@@ -143,7 +143,7 @@ TEST(PcxFile, IsHeaderRowsMarkerAndGreyPalette)
 {
     for (const settings::Frame& frame : {structured_frame(), random_frame(1), settings::Frame{}}) {
         VectorOut file;
-        pcx::encode_frame(file, frame.low(), frame.hi());
+        test_support::encode_frame(file, frame.low(), frame.hi());
         std::size_t rows = 0;
         for (int r = 0; r < 256; ++r) {
             VectorOut row;
@@ -180,7 +180,7 @@ TEST(PcxRoundTrip, FramesComeBackExactly)
 {
     for (const settings::Frame& frame : {structured_frame(), random_frame(7), random_frame(8), settings::Frame{}}) {
         VectorOut file;
-        pcx::encode_frame(file, frame.low(), frame.hi());
+        test_support::encode_frame(file, frame.low(), frame.hi());
         format::PcxDecoded decoded = format::decode_pcx(file.bytes);
         ASSERT_EQ(decoded.error, format::PcxError::none) << format::describe(decoded.error);
         ASSERT_EQ(decoded.image.width, 512);

@@ -6,8 +6,8 @@
 #include "card_rig.hpp"
 #include "expected_screens.hpp"
 #include "host/terminal/pictures/picture_geometry.hpp"
-#include "preview/display.hpp"
 #include "preview/preview_commands.hpp"
+#include "preview/vga_preview.hpp"
 
 namespace {
 

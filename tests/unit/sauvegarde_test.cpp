@@ -8,8 +8,8 @@
 #include <sys/wait.h>
 
 #include "format/pcx_reader.hpp"
+#include "frame_encoder.hpp"
 #include "machine/files/durable_file.hpp"
-#include "pcx/frame_encoder.hpp"
 #include "pcx/sauvegarde.hpp"
 #include "pcx_test_support.hpp"
 #include "temp_dir.hpp"
@@ -58,7 +58,7 @@ TEST(Sauvegarde, WritesExactlyTheEncodedFrameUnderTheNextNumber)
     EXPECT_EQ(rig.state.compteur, 2);
     EXPECT_EQ(rig.dir.names(), (std::set<std::string>{"img001.pcx", "img002.pcx"}));
     VectorOut expected;
-    pcx::encode_frame(expected, rig.frame.low(), rig.frame.hi());
+    test_support::encode_frame(expected, rig.frame.low(), rig.frame.hi());
     EXPECT_EQ(rig.dir.read("img001.pcx"), std::string(expected.bytes.begin(), expected.bytes.end()));
     struct stat st {};
     ASSERT_EQ(::stat((rig.dir.path() / "img001.pcx").c_str(), &st), 0);
@@ -221,7 +221,7 @@ TEST(Replacing, TheNewFileIsWholeAndKeepsTheOldModeWhereOpenWouldWrite)
 {
     VectorOut expected;
     settings::Frame frame = structured_frame();
-    pcx::encode_frame(expected, frame.low(), frame.hi());
+    test_support::encode_frame(expected, frame.low(), frame.hi());
     const std::string whole(expected.bytes.begin(), expected.bytes.end());
     for (mode_t mode : {mode_t{0640}, mode_t{0604}, mode_t{0444}}) {
         SaveRig rig;

@@ -1,4 +1,4 @@
-#include "preview/display.hpp"
+#include "preview/vga_preview.hpp"
 
 namespace preview {
 namespace {
