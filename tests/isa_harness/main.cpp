@@ -23,7 +23,7 @@ namespace {
 // saved file tells which frame it holds.
 class CountedFrames final : public machine::VideoSource {
 public:
-    void render(std::uint64_t frame, machine::CardPicture out) const override
+    void render(std::uint64_t frame, machine::CardPicture out) override
     {
         for (int y = 0; y < machine::kFrameHeight; ++y) {
             for (int x = 0; x < machine::kFrameWidth; ++x) {

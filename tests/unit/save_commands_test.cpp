@@ -16,7 +16,7 @@ namespace {
 class CountingFrames final : public machine::VideoSource {
 public:
     explicit CountingFrames(std::uint64_t stop_at = ~0ULL) : stop_at_(stop_at) {}
-    void render(std::uint64_t frame, machine::CardPicture out) const override
+    void render(std::uint64_t frame, machine::CardPicture out) override
     {
         std::fill(out.begin(), out.end(), static_cast<std::uint8_t>(frame + 1));
         if (frame == stop_at_) {

@@ -21,7 +21,7 @@ using machine::VideoTiming;
 // holds x + y; enough to see both which frame and where the read pointer is.
 class CountingSource final : public machine::VideoSource {
 public:
-    void render(std::uint64_t frame, machine::CardPicture out) const override
+    void render(std::uint64_t frame, machine::CardPicture out) override
     {
         ++renders;
         for (std::size_t i = 0; i < out.size(); ++i) {
@@ -29,7 +29,7 @@ public:
         }
         out[3 * 512 + 5] = 200;
     }
-    mutable int renders = 0;
+    int renders = 0;
 };
 
 struct Bench {

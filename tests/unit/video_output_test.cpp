@@ -15,7 +15,7 @@ using Picture = machine::VideoOutput::Picture;
 // Frame n is all n.
 class FrameNumbers final : public machine::VideoSource {
 public:
-    void render(std::uint64_t frame, machine::CardPicture out) const override
+    void render(std::uint64_t frame, machine::CardPicture out) override
     {
         std::fill(out.begin(), out.end(), static_cast<std::uint8_t>(frame));
     }
@@ -56,11 +56,11 @@ TEST(VideoOutput, LiveFollowsTheTimingFrozenHoldsLiveAgainOnNormalMode)
 // the n-th call.
 class NeverTheSame final : public machine::VideoSource {
 public:
-    void render(std::uint64_t /*frame*/, machine::CardPicture out) const override
+    void render(std::uint64_t /*frame*/, machine::CardPicture out) override
     {
         std::fill(out.begin(), out.end(), static_cast<std::uint8_t>(++calls));
     }
-    mutable int calls = 0;
+    int calls = 0;
 };
 
 TEST(VideoOutput, AWatchedFreezeShowsTheCardsOwnMemory)

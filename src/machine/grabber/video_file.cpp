@@ -5,6 +5,8 @@
 #include <iterator>
 #include <string>
 
+#include "machine/worker_thread.hpp"
+
 namespace machine {
 namespace {
 
@@ -23,7 +25,7 @@ VideoFile::VideoFile(std::unique_ptr<format::MediaDecoder> decoder, std::vector<
     std::transform(first.begin(), first.end(), std::back_inserter(queue_), [this](std::vector<std::uint8_t>& pixels) {
         return Picture{next_number_++, std::move(pixels)};
     });
-    thread_ = std::thread([this] { decode_ahead(); });
+    thread_ = start_worker([this] { decode_ahead(); });
 }
 
 VideoFile::~VideoFile()
@@ -46,7 +48,7 @@ std::uint64_t VideoFile::oldest_wanted() const
     return std::max(now, asked_);
 }
 
-void VideoFile::drop_older_than(std::uint64_t number) const
+void VideoFile::drop_older_than(std::uint64_t number)
 {
     while (queue_.size() > 1 && queue_.front().number < number) {
         spare_.push_back(std::move(queue_.front().pixels));
@@ -60,7 +62,7 @@ void VideoFile::drop_older_than(std::uint64_t number) const
     }
 }
 
-void VideoFile::render(std::uint64_t frame, CardPicture out) const
+void VideoFile::render(std::uint64_t frame, CardPicture out)
 {
     const std::uint64_t number = frame > first_frame_ ? frame - first_frame_ : 0;
     std::unique_lock lock(mutex_);

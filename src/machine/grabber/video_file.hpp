@@ -29,7 +29,8 @@ public:
     VideoFile(const VideoFile&) = delete;
     VideoFile& operator=(const VideoFile&) = delete;
 
-    void render(std::uint64_t frame, CardPicture out) const override;
+    // Waits for the picture when the decoder has not reached it yet; from any thread.
+    void render(std::uint64_t frame, CardPicture out) override;
 
 private:
     struct Picture {
@@ -41,7 +42,7 @@ private:
     void decode_ahead();
     // The first picture still worth decoding; called with the lock held.
     std::uint64_t oldest_wanted() const;
-    void drop_older_than(std::uint64_t number) const;
+    void drop_older_than(std::uint64_t number);
     bool decode_one(std::vector<std::uint8_t>& into, bool keep);
 
     std::unique_ptr<format::MediaDecoder> decoder_;
@@ -49,16 +50,17 @@ private:
     const Clock& clock_;
     const std::uint64_t first_frame_;  // the card frame that shows picture 0
 
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
-    mutable std::deque<Picture> queue_;
-    mutable std::vector<std::vector<std::uint8_t>> spare_;  // buffers to decode into again
-    mutable std::uint64_t asked_ = 0;                       // the latest picture asked for
-    mutable bool waiting_ = false;                          // a read-out waits for asked_
-    mutable std::vector<std::uint8_t> last_shown_;          // what to show if the decoder has stopped
-    std::uint64_t next_number_ = 0;                         // decoder thread only
+    std::mutex mutex_;
+    // Guarded by mutex_, shared by the decoder thread and the callers of render().
+    std::condition_variable changed_;
+    std::deque<Picture> queue_;
+    std::vector<std::vector<std::uint8_t>> spare_;  // buffers to decode into again
+    std::uint64_t asked_ = 0;                       // the latest picture asked for
+    bool waiting_ = false;                          // a read-out waits for asked_
+    std::vector<std::uint8_t> last_shown_;          // what to show if the decoder has stopped
     bool stopping_ = false;
     bool decoder_stopped_ = false;
+    std::uint64_t next_number_ = 0;  // the decoder thread's alone
     std::thread thread_;
 };
 

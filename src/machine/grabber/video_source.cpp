@@ -17,7 +17,7 @@ std::uint8_t& pixel(CardPicture out, int x, int y)
 
 }  // namespace
 
-void TestChart::render(std::uint64_t frame, CardPicture out) const
+void TestChart::render(std::uint64_t frame, CardPicture out)
 {
     const int shift = static_cast<int>(frame % 512);
     for (int y = 0; y < kFrameHeight; ++y) {
@@ -58,7 +58,7 @@ PictureSequence::PictureSequence(const std::vector<format::GreyImage>& pictures)
     std::transform(pictures.begin(), pictures.end(), std::back_inserter(frames_), scale_to_card);
 }
 
-void PictureSequence::render(std::uint64_t frame, CardPicture out) const
+void PictureSequence::render(std::uint64_t frame, CardPicture out)
 {
     const auto& picture = frames_[frame % frames_.size()];
     std::copy(picture.begin(), picture.end(), out.begin());
