@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/caption/caption_tracker.hpp"
+#include "iterations.hpp"
 #include "machine/clock.hpp"
 #include "series_machine.hpp"
 
@@ -95,7 +96,8 @@ void BM_Series999CaptionOverhead(benchmark::State& state)
     }
     std::sort(ratios.begin(), ratios.end());
     auto per_image_ms = [&](std::chrono::nanoseconds total) {
-        return std::chrono::duration<double, std::milli>(total).count() / (999.0 * state.iterations());
+        return std::chrono::duration<double, std::milli>(total).count() /
+               (static_cast<double>(bench::series_images()) * static_cast<double>(state.iterations()));
     };
     state.counters["plain_cpu_ms_per_image"] = per_image_ms(plain);
     state.counters["caption_cpu_ms_per_image"] = per_image_ms(with_caption);
@@ -105,7 +107,7 @@ void BM_Series999CaptionOverhead(benchmark::State& state)
         100.0 * (static_cast<double>(fastest_caption.count()) / static_cast<double>(fastest_plain.count()) - 1.0);
     state.counters["updates_per_series"] = static_cast<double>(sink.shown) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_Series999CaptionOverhead)->Unit(benchmark::kMillisecond)->Iterations(21);
+BENCHMARK(BM_Series999CaptionOverhead)->Unit(benchmark::kMillisecond)->Iterations(bench::fixed_iterations(21));
 
 // One progress report between two images: the clock read and, at most ten times a second,
 // the text and its write.

@@ -19,7 +19,9 @@ namespace {
 const std::string& clip()
 {
     static const std::string path = [] {
-        std::string p = "/tmp/framegrab-bench-" + std::to_string(::getpid()) + ".mp4";
+        const char* tmp = std::getenv("TMPDIR");
+        std::string p =
+            std::string(tmp != nullptr ? tmp : "/tmp") + "/framegrab-bench-" + std::to_string(::getpid()) + ".mp4";
         std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=size=720x576:rate=25 -frames:v 100 "
                               "-c:v mpeg4 -q:v 3 " +
                               p + " </dev/null";
