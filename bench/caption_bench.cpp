@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <time.h>
 #include <unistd.h>
 #include <vector>
 

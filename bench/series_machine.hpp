@@ -49,7 +49,7 @@ struct SeriesMachine {
     ~SeriesMachine() { std::filesystem::remove_all(dir); }
 
     // An empty folder, so that every series writes new files.
-    void fresh_folder()
+    void fresh_folder() const
     {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);

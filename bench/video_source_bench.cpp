@@ -65,7 +65,7 @@ void BM_VideoDecodeAndScale(benchmark::State& state)
         state.SkipWithError(error.c_str());
         return;
     }
-    std::vector<std::uint8_t> out(512 * 256);
+    std::vector<std::uint8_t> out(machine::kFrameBytes);
     for (auto _ : state) {
         if (decoder->next(out, error) != format::MediaDecoder::Step::picture && !decoder->rewind(error)) {
             state.SkipWithError(error.c_str());

@@ -75,7 +75,7 @@ TEST(CaptionTracker, ARelativePathIsShownFromTheRoot)
 // Hears the commands as they report.
 struct Spy final : machine::WorkReport {
     void frame_shown() override { ++frames; }
-    void preview_ended() override { calls.push_back("preview_ended"); }
+    void preview_ended() override { calls.emplace_back("preview_ended"); }
     void series_progress(int saved, int total) override
     {
         calls.push_back(std::to_string(saved) + "/" + std::to_string(total));

@@ -44,7 +44,7 @@ TEST(Configdisplay, EntersMode13ClearedWithAGreyRamp)
     EXPECT_EQ(vga.mode(), machine::VideoMode::graphics13);
     EXPECT_EQ(vga.pixels()[1000], 0) << "the BIOS set-mode clears the screen";
     for (int k = 0; k < 256; ++k) {
-        std::uint8_t level = static_cast<std::uint8_t>(k & 0x3F);
+        const auto level = static_cast<std::uint8_t>(k & 0x3F);
         ASSERT_EQ(vga.dac()[k], (Vga::DacEntry{level, level, level})) << k;
     }
     vga.set_mode(machine::VideoMode::text3);

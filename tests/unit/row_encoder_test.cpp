@@ -59,7 +59,8 @@ settings::Frame stretches_frame(unsigned seed)
     Picture p;
     for (std::size_t i = 0; i < p.bytes.size();) {
         const std::size_t length = 1 + rng() % (rng() % 3 == 0 ? 300 : 4);
-        const auto value = rng() % 2 ? kEdgeValues[rng() % std::size(kEdgeValues)] : static_cast<std::uint8_t>(rng());
+        const auto value =
+            rng() % 2 != 0 ? kEdgeValues[rng() % std::size(kEdgeValues)] : static_cast<std::uint8_t>(rng());
         for (std::size_t k = 0; k < length && i < p.bytes.size(); ++k) {
             p.bytes[i++] = value;
         }

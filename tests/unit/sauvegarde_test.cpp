@@ -79,7 +79,7 @@ TEST(Sauvegarde, ColumnNumberFrameGivesIdenticalLinesAndHalvesInOrder)
     std::vector<std::uint8_t> bytes(file.begin(), file.end());
     Bytes line;
     for (int i = 0; i < 512; ++i) {
-        std::uint8_t v = static_cast<std::uint8_t>(i % 256);
+        const auto v = static_cast<std::uint8_t>(i % 256);
         if (v >= 0xC0) {
             line.push_back(0xC1);
         }
@@ -105,7 +105,7 @@ TEST(Sauvegarde, ColumnNumberFrameGivesIdenticalLinesAndHalvesInOrder)
 // Each fault leaves what was there before untouched and no temporary file behind.
 class SaveFaults : public testing::Test {
 protected:
-    void expect_untouched(const SaveRig& rig)
+    static void expect_untouched(const SaveRig& rig)
     {
         EXPECT_EQ(rig.dir.names(), (std::set<std::string>{"img001.pcx"}));
         EXPECT_EQ(rig.dir.read("img001.pcx"), "earlier picture");

@@ -45,7 +45,7 @@ struct SaveRig : CardRig {
         }
     }
     // The grey level a saved file holds (all its pixels are the same here).
-    int level_of(const std::string& name)
+    int level_of(const std::string& name) const
     {
         std::string bytes = dir.read(name);
         format::PcxDecoded d = format::decode_pcx(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
