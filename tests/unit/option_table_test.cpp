@@ -1,8 +1,8 @@
 // The option table is the one list of options: --help is made from it, and the manual page
 // names exactly the options it holds.
+#include <cctype>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -12,8 +12,35 @@
 
 namespace {
 
-// The options that the manual page's OPTIONS section describes, as "--name" and "-x", taken
-// from the tag line after each .TP.
+// The options named on a line of roff: "--name" and "-x" wherever a dash starts a word.
+void add_options_of(std::string line, std::set<std::string>& found)
+{
+    for (std::size_t at = line.find("\\-"); at != std::string::npos; at = line.find("\\-", at)) {
+        line.replace(at, 2, "-");
+    }
+    auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        const bool starts_word =
+            at == 0 || (std::isalnum(static_cast<unsigned char>(line[at - 1])) == 0 && line[at - 1] != '-');
+        if (line[at] != '-' || !starts_word) {
+            continue;
+        }
+        std::size_t end = at + 1;
+        if (end < line.size() && line[end] == '-') {
+            while (++end < line.size() && (letter(line[end]) || line[end] == '-')) {
+            }
+        } else if (end < line.size() && letter(line[end]) && (end + 1 == line.size() || !letter(line[end + 1]))) {
+            ++end;
+        }
+        if (end > at + 1 && line[end - 1] != '-') {
+            found.insert(line.substr(at, end - at));
+            at = end;
+        }
+    }
+}
+
+// The options that the manual page's OPTIONS section describes, taken from the tag line
+// after each .TP.
 std::set<std::string> options_of_the_man_page()
 {
     std::ifstream file(FRAMEGRAB_MAN_PAGE);
@@ -25,13 +52,10 @@ std::set<std::string> options_of_the_man_page()
     EXPECT_NE(start, std::string::npos);
     std::istringstream section(page.substr(start, end - start));
     std::set<std::string> found;
-    const std::regex option(R"((^|[^\w-])\\-(\\-[a-z][a-z\\-]*|[a-zA-Z])\b)");
     bool tag_next = false;
     for (std::string line; std::getline(section, line);) {
         if (tag_next) {
-            for (std::sregex_iterator it(line.begin(), line.end(), option), done; it != done; ++it) {
-                found.insert("-" + std::regex_replace((*it)[2].str(), std::regex(R"(\\-)"), "-"));
-            }
+            add_options_of(line, found);
         }
         tag_next = line == ".TP";
     }
