@@ -57,17 +57,17 @@ int run(const app::Options& options)
     settings::RunState state;
     settings::Frame frame;
     machine::DriveMap drives(options.drives);
-    host::terminal::CaptionLine status_line;
-    host::caption::CaptionTracker status(
-        machine->clock, status_line, [&] { return app::card_status(options, state); },
+    host::terminal::CaptionLine caption_line;
+    host::caption::CaptionTracker caption(
+        machine->clock, caption_line, [&] { return app::card_caption(options, state); },
         host::terminal::CaptionLine::width);
-    app::Program program{con, state, frame, machine->bus, machine->vga, machine->clock, drives, status};
+    app::Program program{con, state, frame, machine->bus, machine->vga, machine->clock, drives, caption};
     if (windows) {
         program.monitor_asked = [&windows] { windows->reopen_monitor(); };
     }
     try {
         app::start_up(program);
-        status.start();
+        caption.start();
         app::main_loop(program);
     } catch (const machine::Stopped& stop) {
         // The title goes back with the rest of the terminal, in the one hand-back a stop

@@ -22,7 +22,7 @@ struct Program {
     machine::Vga& vga;
     const machine::Clock& clock;
     const machine::DriveMap& drives;
-    machine::WorkReport& status = machine::no_work_report();
+    machine::WorkReport& report = machine::no_work_report();
     // G acts on the card's control monitor: a host that shows it in a window brings it back.
     std::function<void()> monitor_asked = [] {};
 };

@@ -22,7 +22,7 @@ public:
     virtual void file_written(const std::string& /*host_path*/) {}
 };
 
-// Hears nothing: for tests, benchmarks and runs without a status line.
+// Hears nothing: for tests, benchmarks and runs without a caption.
 WorkReport& no_work_report();
 
 }  // namespace machine

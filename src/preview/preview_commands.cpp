@@ -3,19 +3,19 @@
 #include <cstdint>
 
 #include "card/card_messages.hpp"
-#include "preview/display.hpp"
+#include "preview/vga_preview.hpp"
 #include "ui/main_screen.hpp"
 #include "ui/screen_layout.hpp"
 
 namespace preview {
 namespace {
 
-// Every preview ends here, and so does its part of the status line.
+// Every preview ends here, and so does its part of the caption.
 void back_to_main_screen(PreviewContext c)
 {
     c.con.text_mode();
     ui::menu(c.con, c.state);
-    c.status.preview_ended();
+    c.report.preview_ended();
 }
 
 void show_no_answer(PreviewContext c)
@@ -54,7 +54,7 @@ long continuous_command(PreviewContext c)
             return shown;
         }
         display(c.vga.framebuffer(), c.frame.low(), c.frame.hi());
-        c.status.frame_shown();
+        c.report.frame_shown();
         ++shown;
         // A 16-bit counter: past 32767 it wraps to negative numbers, and the message and a
         // following A's proposed count show the same wrapped value.

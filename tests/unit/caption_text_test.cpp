@@ -1,4 +1,4 @@
-// The status line's text and arithmetic: what it says in each state, how it fits the
+// The caption's text and arithmetic: what it says in each state, how it fits the
 // width, the time a series has left and the frame rate.
 #include <gtest/gtest.h>
 

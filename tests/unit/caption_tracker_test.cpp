@@ -1,4 +1,4 @@
-// The status tracker on a manual clock: how often it shows, what it shows at the end of a
+// The caption tracker on a manual clock: how often it shows, what it shows at the end of a
 // command, and the commands' reports through the real U, A and B.
 #include <gtest/gtest.h>
 #include <vector>
@@ -86,7 +86,7 @@ TEST(CaptionTracker, ARelativePathIsShownFromTheRoot)
 // Hears the commands as they report.
 struct Spy final : machine::WorkReport {
     void frame_shown() override { ++frames; }
-    void preview_ended() override { calls.push_back("preview_ended"); }
+    void preview_ended() override { calls.emplace_back("preview_ended"); }
     void series_progress(int saved, int total, const std::string& last_file) override
     {
         calls.push_back(std::to_string(saved) + "/" + std::to_string(total) + " " + last_file);

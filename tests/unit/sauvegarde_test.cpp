@@ -9,9 +9,9 @@
 #include <sys/wait.h>
 
 #include "format/pcx_reader.hpp"
+#include "frame_encoder.hpp"
 #include "host/signals/stop_signals.hpp"
 #include "machine/files/durable_file.hpp"
-#include "pcx/frame_encoder.hpp"
 #include "pcx/sauvegarde.hpp"
 #include "pcx_test_support.hpp"
 #include "temp_dir.hpp"
@@ -60,7 +60,7 @@ TEST(Sauvegarde, WritesExactlyTheEncodedFrameUnderTheNextNumber)
     EXPECT_EQ(rig.state.compteur, 2);
     EXPECT_EQ(rig.dir.names(), (std::set<std::string>{"img001.pcx", "img002.pcx"}));
     VectorOut expected;
-    pcx::encode_frame(expected, rig.frame.low(), rig.frame.hi());
+    test_support::encode_frame(expected, rig.frame.low(), rig.frame.hi());
     EXPECT_EQ(rig.dir.read("img001.pcx"), std::string(expected.bytes.begin(), expected.bytes.end()));
     struct stat st {};
     ASSERT_EQ(::stat((rig.dir.path() / "img001.pcx").c_str(), &st), 0);
@@ -72,7 +72,7 @@ TEST(Sauvegarde, WritesExactlyTheEncodedFrameUnderTheNextNumber)
 TEST(Sauvegarde, ColumnNumberFrameGivesIdenticalLinesAndHalvesInOrder)
 {
     SaveRig rig;
-    for (std::size_t i = 0; i < settings::kHalfBytes; ++i) {
+    for (std::size_t i = 0; i < machine::kHalfBytes; ++i) {
         rig.frame.imagehi[i] = static_cast<std::uint8_t>(i % 512);
         rig.frame.imagelow[i] = static_cast<std::uint8_t>(i % 512);
     }
@@ -81,7 +81,7 @@ TEST(Sauvegarde, ColumnNumberFrameGivesIdenticalLinesAndHalvesInOrder)
     std::vector<std::uint8_t> bytes(file.begin(), file.end());
     Bytes line;
     for (int i = 0; i < 512; ++i) {
-        std::uint8_t v = static_cast<std::uint8_t>(i % 256);
+        const auto v = static_cast<std::uint8_t>(i % 256);
         if (v >= 0xC0) {
             line.push_back(0xC1);
         }
@@ -107,7 +107,7 @@ TEST(Sauvegarde, ColumnNumberFrameGivesIdenticalLinesAndHalvesInOrder)
 // Each fault leaves what was there before untouched and no temporary file behind.
 class SaveFaults : public testing::Test {
 protected:
-    void expect_untouched(const SaveRig& rig)
+    static void expect_untouched(const SaveRig& rig)
     {
         EXPECT_EQ(rig.dir.names(), (std::set<std::string>{"img001.pcx"}));
         EXPECT_EQ(rig.dir.read("img001.pcx"), "earlier picture");
@@ -241,7 +241,7 @@ TEST(Replacing, TheNewFileIsWholeAndKeepsTheOldModeWhereOpenWouldWrite)
 {
     VectorOut expected;
     settings::Frame frame = structured_frame();
-    pcx::encode_frame(expected, frame.low(), frame.hi());
+    test_support::encode_frame(expected, frame.low(), frame.hi());
     const std::string whole(expected.bytes.begin(), expected.bytes.end());
     for (mode_t mode : {mode_t{0640}, mode_t{0604}, mode_t{0444}}) {
         SaveRig rig;

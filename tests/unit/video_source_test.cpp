@@ -25,7 +25,7 @@ void write_pgm_video(const std::filesystem::path& path, const std::vector<std::u
 {
     std::ofstream out(path, std::ios::binary);
     for (std::uint8_t level : levels) {
-        out << "P5\n16 8\n255\n" << std::string(16 * 8, static_cast<char>(level));
+        out << "P5\n16 8\n255\n" << std::string(std::size_t{16} * 8, static_cast<char>(level));
     }
 }
 
@@ -62,7 +62,7 @@ void write_png_header(const std::filesystem::path& path, std::uint32_t width, st
 // The level of a flat picture; a conversion from more than 8 bits may dither by one level.
 int level_of(machine::VideoSource& source, std::uint64_t frame, int dither = 0)
 {
-    Picture picture(512 * 256);
+    Picture picture(machine::kFrameBytes);
     source.render(frame, machine::CardPicture(picture.data(), picture.size()));
     auto [low, high] = std::minmax_element(picture.begin(), picture.end());
     EXPECT_LE(*high - *low, dither) << "frame " << frame << " is one flat level";
@@ -272,7 +272,7 @@ TEST(VideoFileSource, RefusalsNameTheFileAndTheReason)
     ASSERT_EQ(::mkfifo((dir.path() / "piped" / "b.pgm").c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
     std::ofstream(dir.path() / "garbage.png") << "this is no PNG";
-    std::ofstream(dir.path() / "empty.jpg");
+    std::ofstream empty(dir.path() / "empty.jpg");
     write_png_header(dir.path() / "huge.png", 8193, 8192);
     std::filesystem::create_directory(dir.path() / "nothing");
     std::ofstream(dir.path() / "nothing" / ".hidden") << "x";

@@ -1,4 +1,4 @@
-// Turns the commands' reports into the status text and hands it to a sink at most ten
+// Turns the commands' reports into the caption and hands it to a sink at most ten
 // times a second; the end of a command is shown at once, so that its outcome is never
 // left unsaid.
 #pragma once

@@ -12,6 +12,7 @@
 #include "host/window/preview_window.hpp"
 #include "host/window/window_key_codes.hpp"
 #include "machine/keyboard.hpp"
+#include "machine/worker_thread.hpp"
 
 namespace host::window {
 namespace {
@@ -169,7 +170,7 @@ std::unique_ptr<WindowThread> WindowThread::start(Wanted wanted, std::string& er
     auto inside = std::make_unique<Inside>(wanted, std::move(drivers));
     std::promise<std::string> started;
     std::future<std::string> outcome = started.get_future();
-    inside->thread = std::thread(&Inside::run, inside.get(), std::move(started));
+    inside->thread = machine::start_worker(&Inside::run, inside.get(), std::move(started));
     error = outcome.get();
     if (!error.empty()) {
         inside->thread.join();

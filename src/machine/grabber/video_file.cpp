@@ -4,10 +4,11 @@
 #include <iterator>
 #include <string>
 
+#include "machine/worker_thread.hpp"
+
 namespace machine {
 namespace {
 
-constexpr std::size_t kPictureBytes = static_cast<std::size_t>(kCardWidth) * kCardHeight;
 // A gap of more pictures than this is crossed by seeking, where the container can.
 constexpr std::uint64_t kSkipAtMost = 25;
 // A video that fails this many pictures in a row has stopped for good.
@@ -18,7 +19,7 @@ constexpr int kFailuresInARow = 8;
 VideoFile::VideoFile(std::unique_ptr<format::MediaDecoder> decoder, std::vector<std::vector<std::uint8_t>> first,
                      VideoTiming timing, const Clock& clock)
     : decoder_(std::move(decoder)), first_frame_(timing.is_instant() ? 0 : timing.frame_at(clock.now())),
-      last_shown_(kPictureBytes)
+      last_shown_(kFrameBytes)
 {
     std::transform(first.begin(), first.end(), std::back_inserter(queue_), [this](std::vector<std::uint8_t>& pixels) {
         return Picture{next_number_++, std::move(pixels)};
@@ -26,7 +27,7 @@ VideoFile::VideoFile(std::unique_ptr<format::MediaDecoder> decoder, std::vector<
     decoded_ = next_number_;
     in_pass_ = next_number_;
     pass_length_ = decoder_->pictures();
-    thread_ = std::thread([this] { decode_ahead(); });
+    thread_ = start_worker([this] { decode_ahead(); });
 }
 
 VideoFile::~VideoFile()
@@ -44,7 +45,7 @@ std::uint64_t VideoFile::pictures_decoded() const
     return decoded_.load();
 }
 
-void VideoFile::drop_older_than(std::uint64_t number) const
+void VideoFile::drop_older_than(std::uint64_t number)
 {
     while (queue_.size() > 1 && queue_.front().number < number) {
         spare_.push_back(std::move(queue_.front().pixels));
@@ -58,7 +59,7 @@ void VideoFile::drop_older_than(std::uint64_t number) const
     }
 }
 
-void VideoFile::render(std::uint64_t frame, CardPicture out) const
+void VideoFile::render(std::uint64_t frame, CardPicture out)
 {
     const std::uint64_t number = frame > first_frame_ ? frame - first_frame_ : 0;
     std::unique_lock lock(mutex_);
@@ -147,7 +148,7 @@ void VideoFile::decode_ahead()
             keep = next_number_ >= wanted;
             if (keep && buffer.empty()) {
                 if (spare_.empty()) {
-                    buffer.resize(kPictureBytes);
+                    buffer.resize(kFrameBytes);
                 } else {
                     buffer = std::move(spare_.back());
                     spare_.pop_back();

@@ -32,7 +32,8 @@ public:
     VideoFile(const VideoFile&) = delete;
     VideoFile& operator=(const VideoFile&) = delete;
 
-    void render(std::uint64_t frame, CardPicture out) const override;
+    // Waits for the picture when the decoder has not reached it yet; from any thread.
+    void render(std::uint64_t frame, CardPicture out) override;
     // Pictures the decoder has given so far, converted or passed over.
     std::uint64_t pictures_decoded() const;
 
@@ -42,7 +43,7 @@ private:
         std::vector<std::uint8_t> pixels;
     };
     void decode_ahead();
-    void drop_older_than(std::uint64_t number) const;
+    void drop_older_than(std::uint64_t number);
     // Moves the decoder on towards picture `number`, without converting; false once the
     // decoder has stopped for good.
     bool catch_up(std::uint64_t number);
@@ -51,16 +52,17 @@ private:
     std::unique_ptr<format::MediaDecoder> decoder_;
     const std::uint64_t first_frame_;  // the card frame that shows picture 0
 
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
-    mutable std::deque<Picture> queue_;
-    mutable std::vector<std::vector<std::uint8_t>> spare_;  // buffers to decode into again
-    mutable std::uint64_t asked_ = 0;                       // the latest picture asked for
-    mutable std::vector<std::uint8_t> last_shown_;          // what to show if the decoder has stopped
-    std::atomic<std::uint64_t> decoded_{0};                 // pictures the decoder gave
-    std::uint64_t next_number_ = 0;                         // decoder thread only, as the two below
-    std::uint64_t in_pass_ = 0;                             // next_number_'s place in its pass
-    std::uint64_t pass_length_ = 0;                         // pictures in a pass, 0 while unknown
+    std::mutex mutex_;
+    // Guarded by mutex_, shared by the decoder thread and the callers of render().
+    std::condition_variable changed_;
+    std::deque<Picture> queue_;
+    std::vector<std::vector<std::uint8_t>> spare_;  // buffers to decode into again
+    std::uint64_t asked_ = 0;                       // the latest picture asked for
+    std::vector<std::uint8_t> last_shown_;          // what to show if the decoder has stopped
+    std::atomic<std::uint64_t> decoded_{0};         // pictures the decoder gave
+    std::uint64_t next_number_ = 0;                 // decoder thread only, as the two below
+    std::uint64_t in_pass_ = 0;                     // next_number_'s place in its pass
+    std::uint64_t pass_length_ = 0;                 // pictures in a pass, 0 while unknown
     bool stopping_ = false;
     bool decoder_stopped_ = false;
     std::thread thread_;

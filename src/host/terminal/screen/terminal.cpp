@@ -122,7 +122,7 @@ void Terminal::draw(bool force_picture)
         if (!picture_->in_terminal()) {
             draw_text();  // the picture is in a window: the terminal keeps the text screen
         }
-        // The picture stays where the text screen is: the row below is the status line's.
+        // The picture stays where the text screen is: the row below is the caption's.
         picture_->show(vga_, COLS, std::min(LINES, machine::TextScreen::kRows));
     }
 }

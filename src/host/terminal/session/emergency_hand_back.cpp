@@ -13,11 +13,13 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/syscall.h>
+#include <system_error>
 #include <term.h>
 #include <unistd.h>
 
 #include "host/signals/stop_signals.hpp"
 #include "host/terminal/terminfo_string.hpp"
+#include "machine/worker_thread.hpp"
 
 namespace host::terminal {
 namespace {
@@ -244,7 +246,7 @@ void wait_for_stop_or_hang_up()
     }
 }
 
-extern "C" void* stop_watchdog(void* /*unused*/)
+[[noreturn]] void stop_watchdog()
 {
     wait_for_stop_or_hang_up();
     timespec start{};
@@ -275,17 +277,13 @@ void start_stop_watchdog()
     }
     ::fcntl(stop_pipe[1], F_SETFL, O_NONBLOCK);
     // Signals are for the main thread, where they interrupt a key wait.
-    sigset_t all{};
-    sigset_t before{};
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
-    pthread_t thread{};
-    if (pthread_create(&thread, nullptr, stop_watchdog, nullptr) == 0) {
-        pthread_detach(thread);
-        started = true;
-        notify_stops_to(stop_pipe[1]);
+    try {
+        machine::start_worker(stop_watchdog).detach();
+    } catch (const std::system_error&) {
+        return;  // no watchdog: the orderly way out is all there is
     }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    started = true;
+    notify_stops_to(stop_pipe[1]);
 }
 
 // A description of the terminal of our own, so that it can be non-blocking without
