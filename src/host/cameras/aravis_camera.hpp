@@ -40,7 +40,7 @@ private:
     using Steady = std::chrono::steady_clock;
     GenicamSpec spec_;
     std::unique_ptr<Connection> connection_;
-    format::GreyScaler scaler_{machine::kCardWidth, machine::kCardHeight};
+    format::GreyScaler scaler_{machine::kFrameWidth, machine::kFrameHeight};
     std::atomic<bool> interrupted_{false};
     Steady::time_point last_picture_;
     Steady::duration interval_{};

@@ -37,7 +37,7 @@ private:
     using Steady = std::chrono::steady_clock;
     V4l2Spec spec_;
     std::unique_ptr<Device> device_;
-    format::GreyScaler scaler_{machine::kCardWidth, machine::kCardHeight};
+    format::GreyScaler scaler_{machine::kFrameWidth, machine::kFrameHeight};
     std::atomic<bool> interrupted_{false};
     Steady::time_point last_picture_;
     Steady::duration interval_{};  // between the last two pictures since the device was opened

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
+#include "machine/worker_thread.hpp"
+
 namespace machine {
 namespace {
 
-constexpr std::size_t kPictureBytes = static_cast<std::size_t>(kCardWidth) * kCardHeight;
 // How long one grab may wait: the thread looks at whether it must stop at least this often.
 constexpr std::chrono::milliseconds kGrabWait{100};
 // A camera is lost after this long without a picture, or four of its frame intervals if
@@ -20,7 +21,7 @@ constexpr std::chrono::milliseconds kStopWait{400};
 // What the acquisition thread shares with the card: owned by both, so that a thread held up
 // inside a camera's library past the end of the wait can still finish safely.
 struct LiveSource::Shared {
-    Shared(std::unique_ptr<Camera> c, const Clock& k) : camera(std::move(c)), clock(k), newest(kPictureBytes) {}
+    Shared(std::unique_ptr<Camera> c, const Clock& k) : camera(std::move(c)), clock(k), newest(kFrameBytes) {}
 
     void acquire();
 
@@ -42,7 +43,7 @@ struct LiveSource::Shared {
 void LiveSource::Shared::acquire()
 {
     // Two buffers: the camera fills one while the card may copy the other.
-    std::vector<std::uint8_t> filling(kPictureBytes);
+    std::vector<std::uint8_t> filling(kFrameBytes);
     while (!stopping.load()) {
         if (camera->grab(CardPicture(filling.data(), filling.size()), kGrabWait) != Camera::Grab::picture ||
             stopping.load()) {
@@ -60,7 +61,7 @@ void LiveSource::Shared::acquire()
 LiveSource::LiveSource(std::unique_ptr<Camera> camera, const Clock& clock)
     : shared_(std::make_shared<Shared>(std::move(camera), clock))
 {
-    thread_ = std::thread([shared = shared_] {
+    thread_ = start_worker([shared = shared_] {
         shared->acquire();
         std::lock_guard lock(shared->done_mutex);
         shared->done = true;
@@ -83,7 +84,7 @@ LiveSource::~LiveSource()
     }
 }
 
-void LiveSource::render(std::uint64_t /*frame*/, CardPicture out) const
+void LiveSource::render(std::uint64_t /*frame*/, CardPicture out)
 {
     render_newest(out);
 }

@@ -26,7 +26,7 @@ public:
     LiveSource& operator=(const LiveSource&) = delete;
 
     // The newest picture, whatever `frame` asks (black before the first one).
-    void render(std::uint64_t frame, CardPicture out) const override;
+    void render(std::uint64_t frame, CardPicture out) override;
     // The same, returning the number of the picture copied.
     std::uint64_t render_newest(CardPicture out) const;
 

@@ -16,7 +16,7 @@ constexpr std::chrono::milliseconds kRetryEvery{500};
 std::unique_ptr<StreamCamera> StreamCamera::open(const std::string& url, std::string& error)
 {
     std::unique_ptr<StreamCamera> camera(new StreamCamera(url));
-    camera->stream_ = format::NetworkStream::open(url, kCardWidth, kCardHeight, kOpenTimeout, camera->stop_, error);
+    camera->stream_ = format::NetworkStream::open(url, kFrameWidth, kFrameHeight, kOpenTimeout, camera->stop_, error);
     if (!camera->stream_) {
         return nullptr;
     }
@@ -37,7 +37,7 @@ Camera::Grab StreamCamera::grab(CardPicture out, std::chrono::milliseconds timeo
             return Grab::nothing;
         }
         std::string ignored;
-        stream_ = format::NetworkStream::open(url_, kCardWidth, kCardHeight, kOpenTimeout, stop_, ignored);
+        stream_ = format::NetworkStream::open(url_, kFrameWidth, kFrameHeight, kOpenTimeout, stop_, ignored);
         next_attempt_ = Steady::now() + kRetryEvery;
         return Grab::nothing;
     }
