@@ -120,7 +120,9 @@ const std::vector<OptionRow>& option_table()
          [](std::string_view v, ParsedCommandLine& p, std::string& e) { return parse_card(v, p.options, e); },
          {{"isa", "the real card, through the host's I/O ports\n"
                   "(x86 Linux, needs root or CAP_SYS_RAWIO)"}}},
-        {"source", 0, "SOURCE",
+        {"source",
+         0,
+         "SOURCE",
          "the simulated card's live picture: test (a moving chart,\n"
          "default), a picture file (PNG, JPEG, TIFF, PGM, PCX...),\n"
          "a folder of pictures shown in name order one per frame,\n"
@@ -134,8 +136,8 @@ const std::vector<OptionRow>& option_table()
              return true;
          },
          {{"genicam[:ID][,Feature=Value,...]", "a GenICam camera through Aravis (the first one found,\n"
-                                                "or the camera ID), its features set before acquisition\n"
-                                                "starts"},
+                                               "or the camera ID), its features set before acquisition\n"
+                                               "starts"},
           {"v4l2:DEVICE[,NAME=VALUE,...]", "a V4L2 camera through FFmpeg's v4l2 input, with its\n"
                                            "settings (input_format, video_size, framerate...);\n"
                                            "a bare /dev/videoN is one too"},

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -36,7 +37,6 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/timerfd.h>
-#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -197,10 +197,10 @@ void fill_frame(Device& d, unsigned index, v4l2_buffer& buffer)
         }
     } else {
         const bool yuyv = d.format == V4L2_PIX_FMT_YUYV;
-        for (unsigned y = 0; y < d.height; ++y) {
-            std::uint8_t* row = bytes + static_cast<std::size_t>(y) * d.bytes_per_line();
-            for (unsigned x = 0; x < d.width; ++x) {
-                const auto luma = static_cast<std::uint8_t>((x + 2 * y + 3 * k) & 0xFF);
+        for (std::size_t y = 0; y < d.height; ++y) {
+            std::uint8_t* row = bytes + y * d.bytes_per_line();
+            for (std::size_t x = 0; x < d.width; ++x) {
+                const auto luma = static_cast<std::uint8_t>((x + 2 * y + 3 * static_cast<std::size_t>(k)) & 0xFF);
                 if (yuyv) {
                     row[2 * x] = luma;
                     row[2 * x + 1] = 128;
@@ -463,6 +463,9 @@ int mode_of(int flags, va_list arguments)
 
 }  // namespace
 
+// These take the C library's own functions' place, under its names (some of them reserved)
+// and with its signatures; its headers name the parameters with reserved names too.
+// NOLINTBEGIN(bugprone-reserved-identifier,readability-inconsistent-declaration-parameter-name)
 extern "C" {
 
 int open(const char* path, int flags, ...)
@@ -662,3 +665,4 @@ int statx(int directory, const char* __restrict path, int flags, unsigned int ma
 }
 
 }  // extern "C"
+// NOLINTEND(bugprone-reserved-identifier,readability-inconsistent-declaration-parameter-name)
