@@ -3,11 +3,12 @@
 camera does meanwhile: from the confirming key to the end of the process (its exit status
 written by the pane's shell; polled every 10 ms), several runs, median.
 
-    bench/quit_time.py FRAMEGRAB SOURCE [RUNS] [BEFORE_QUIT]
+    bench/quit_time.py FRAMEGRAB SOURCE [RUNS] [BEFORE_QUIT] [AFTER_QUIT]
 
-BEFORE_QUIT is a shell command run once the main screen shows, before Q: "kill -STOP PID"
+BEFORE_QUIT is a shell command run once a frame has been shown, before Q: "kill -STOP PID"
 for a GenICam camera that stops answering, "echo hang > FILE" for the test V4L2 camera's
-control file (tests/v4l2_device), and so on.
+control file (tests/v4l2_device), and so on; AFTER_QUIT, run once the program has ended,
+puts the camera back for the next run ("kill -CONT PID", "echo run > FILE").
 """
 import pathlib
 import shutil
@@ -20,7 +21,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" 
 import tmux_driver  # noqa: E402
 
 
-def one_run(source: str, before_quit: str) -> float:
+def one_run(source: str, before_quit: str, after_quit: str) -> float:
     s = tmux_driver.Session("--preview=none", f"--source={source}")
     try:
         s.wait_for(tmux_driver.main_screen_shown, timeout=30, what="the main screen")
@@ -41,6 +42,8 @@ def one_run(source: str, before_quit: str) -> float:
             time.sleep(0.01)
         return time.monotonic() - start
     finally:
+        if after_quit:
+            subprocess.run(after_quit, shell=True, check=True)
         s.close()
         shutil.rmtree(s.work, ignore_errors=True)
 
@@ -50,7 +53,8 @@ def main() -> int:
     source = sys.argv[2]
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 5
     before_quit = sys.argv[4] if len(sys.argv) > 4 else ""
-    times = [one_run(source, before_quit) for _ in range(runs)]
+    after_quit = sys.argv[5] if len(sys.argv) > 5 else ""
+    times = [one_run(source, before_quit, after_quit) for _ in range(runs)]
     print(f"Q with --source={source}{' after ' + repr(before_quit) if before_quit else ''}: median "
           f"{1000 * statistics.median(times):.0f} ms, max {1000 * max(times):.0f} ms over {runs} runs "
           f"({', '.join(f'{1000 * t:.0f}' for t in times)})")

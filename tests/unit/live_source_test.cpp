@@ -26,10 +26,21 @@ public:
         std::optional<std::uint8_t> pending;
         bool interrupted = false;
         bool stuck = false;  // a grab then ignores its timeout and interrupt() until unstuck
+        bool closing_stuck = false;  // closing the camera then takes until unstuck (20 s at most)
         int grabs_started = 0;
         int grabs_done = 0;
+        bool closed = false;
     };
     explicit ScriptedCamera(std::shared_ptr<Script> script) : script_(std::move(script)) {}
+    ~ScriptedCamera() override
+    {
+        std::unique_lock lock(script_->mutex);
+        script_->changed.wait_for(lock, 20s, [this] { return !script_->closing_stuck; });
+        script_->closed = true;
+        script_->changed.notify_all();
+    }
+    ScriptedCamera(const ScriptedCamera&) = delete;
+    ScriptedCamera& operator=(const ScriptedCamera&) = delete;
 
     Grab grab(machine::CardPicture out, std::chrono::milliseconds timeout) override
     {
@@ -184,6 +195,28 @@ TEST(LiveSource, TheEndDoesNotWaitForACameraStuckInItsLibrary)
     script->changed.notify_all();
     // The left thread ends on its own once the camera lets it go.
     EXPECT_TRUE(script->changed.wait_for(lock, 20s, [&script] { return script->grabs_done > 0; }));
+}
+
+TEST(LiveSource, TheEndDoesNotWaitForACameraThatTakesLongToClose)
+{
+    // A network camera that no longer answers is closed through the library's retries.
+    auto script = std::make_shared<ScriptedCamera::Script>();
+    machine::SteadyClock clock;
+    {
+        std::lock_guard lock(script->mutex);
+        script->closing_stuck = true;
+    }
+    {
+        machine::LiveSource source(std::make_unique<ScriptedCamera>(script), clock);
+        std::unique_lock lock(script->mutex);
+        ASSERT_TRUE(script->changed.wait_for(lock, 20s, [&script] { return script->grabs_started > 0; }));
+    }
+    std::unique_lock lock(script->mutex);
+    EXPECT_FALSE(script->closed) << "the end waited for the camera to close";
+    script->closing_stuck = false;
+    script->changed.notify_all();
+    EXPECT_TRUE(script->changed.wait_for(lock, 20s, [&script] { return script->closed; }))
+        << "the camera is closed all the same, by the thread left to it";
 }
 
 }  // namespace

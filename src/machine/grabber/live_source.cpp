@@ -25,7 +25,8 @@ struct LiveSource::Shared {
 
     void acquire();
 
-    std::unique_ptr<Camera> camera;
+    std::unique_ptr<Camera> camera;  // taken by the thread, under camera_mutex, once it stops
+    std::mutex camera_mutex;
     const Clock& clock;  // read only while not stopping: it may be gone after
     std::atomic<bool> stopping{false};
 
@@ -63,6 +64,15 @@ LiveSource::LiveSource(std::unique_ptr<Camera> camera, const Clock& clock)
 {
     thread_ = start_worker([shared = shared_] {
         shared->acquire();
+        // Closed here rather than by the end of the program: a network camera that no
+        // longer answers is closed through its library's retries, which the end does not
+        // wait for.
+        std::unique_ptr<Camera> closing;
+        {
+            std::lock_guard lock(shared->camera_mutex);
+            closing = std::move(shared->camera);
+        }
+        closing.reset();
         std::lock_guard lock(shared->done_mutex);
         shared->done = true;
         shared->done_changed.notify_all();
@@ -72,7 +82,12 @@ LiveSource::LiveSource(std::unique_ptr<Camera> camera, const Clock& clock)
 LiveSource::~LiveSource()
 {
     shared_->stopping.store(true);
-    shared_->camera->interrupt();
+    {
+        std::lock_guard lock(shared_->camera_mutex);
+        if (shared_->camera) {
+            shared_->camera->interrupt();
+        }
+    }
     std::unique_lock lock(shared_->done_mutex);
     if (shared_->done_changed.wait_for(lock, kStopWait, [this] { return shared_->done; })) {
         lock.unlock();
