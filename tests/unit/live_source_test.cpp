@@ -25,7 +25,7 @@ public:
         std::condition_variable changed;
         std::optional<std::uint8_t> pending;
         bool interrupted = false;
-        bool stuck = false;  // a grab then ignores its timeout and interrupt() until unstuck
+        bool stuck = false;          // a grab then ignores its timeout and interrupt() until unstuck
         bool closing_stuck = false;  // closing the camera then takes until unstuck (20 s at most)
         int grabs_started = 0;
         int grabs_done = 0;
