@@ -38,7 +38,7 @@ def environment(pid):
 
 class DriverCleanup(unittest.TestCase):
     def assert_home_inside(self, pid, folder):
-        # Read while the process is still being made (between fork and exec), the
+        # Read while the process is still starting (in the middle of its exec), the
         # environment can come back empty: wait for the one it runs with.
         deadline = time.monotonic() + 30
         while "HOME" not in (env := environment(pid)) and time.monotonic() < deadline:
