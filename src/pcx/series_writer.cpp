@@ -1,83 +1,65 @@
 #include "pcx/series_writer.hpp"
 
-#include <cerrno>
-#include <csignal>
-#include <pthread.h>
-
 namespace pcx {
 
-SeriesWriter::SeriesWriter(const machine::DriveMap& drives) : drives_(drives)
+SeriesWriter::SeriesWriter(const machine::DriveMap& drives, int in_flight) : drives_(drives), files_(in_flight) {}
+
+bool SeriesWriter::hand_over(SaveResult named, std::span<const std::uint8_t> bytes)
 {
-    // Stop signals go to the command's own thread, whose waits they must interrupt; the
-    // writer only looks at the flag.
-    sigset_t stops;
-    sigset_t old;
-    sigemptyset(&stops);
-    for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaddset(&stops, signo);
+    machine::DriveMap::Resolved target = drives_.resolve(named.fichier, &listings_);
+    if (target.unmapped_drive != 0) {
+        named.reason = std::string("lecteur ") + target.unmapped_drive + ": non attribué";
+    } else if (target.error != 0) {
+        named.reason = reason_for(target.error);
     }
-    pthread_sigmask(SIG_BLOCK, &stops, &old);
-    thread_ = std::thread([this] { run(); });
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (!named.reason.empty()) {
+        refused_ = std::move(named);
+        return false;
+    }
+    named.folder = target.folder;
+    named.host_path = target.host_path();
+    if (!files_.add(target.folder, target.name, bytes)) {
+        return false;
+    }
+    listings_.add(target.folder, target.name);
+    in_hand_.push_back(std::move(named));
+    return true;
 }
 
-SeriesWriter::~SeriesWriter()
+void SeriesWriter::take_named(int count)
 {
-    {
-        std::lock_guard lock(mutex_);
-        quit_ = true;
+    while (saved_ < count && !in_hand_.empty()) {
+        last_ = std::move(in_hand_.front());
+        last_.ok = true;
+        in_hand_.pop_front();
+        ++saved_;
     }
-    changed_.notify_all();
-    thread_.join();
 }
 
-void SeriesWriter::hand_over(SaveResult named, std::span<const std::uint8_t> bytes)
+int SeriesWriter::saved()
 {
-    {
-        std::lock_guard lock(mutex_);
-        job_ = std::move(named);
-        bytes_ = bytes;
-        pending_ = true;
-        done_ = false;
-    }
-    busy_ = true;
-    changed_.notify_all();
+    take_named(files_.named());
+    return saved_;
 }
 
-SaveResult SeriesWriter::collect()
+bool SeriesWriter::finish()
 {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return done_; });
-    busy_ = false;
-    done_ = false;
-    return std::move(job_);
-}
-
-void SeriesWriter::run()
-{
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        // A file in hand is written even when the command is leaving (a stop signal came):
-        // it was whole when handed over, and ends whole on the disk.
-        changed_.wait(lock, [this] { return pending_ || quit_; });
-        if (!pending_) {
-            return;
-        }
-        pending_ = false;
-        SaveResult job = std::move(job_);
-        std::span<const std::uint8_t> bytes = bytes_;
-        lock.unlock();
-        try {
-            save_bytes(job, drives_, bytes, &listings_);
-        } catch (const std::exception&) {
-            job.ok = false;
-            job.reason = reason_for(ENOMEM);
-        }
-        lock.lock();
-        job_ = std::move(job);
-        done_ = true;
-        changed_.notify_all();
+    machine::DurableSeries::Outcome outcome = files_.finish();
+    take_named(outcome.named);
+    if (outcome.failed >= 0) {
+        // The first file not named is the one that failed.
+        failure_ = in_hand_.empty() ? SaveResult{} : std::move(in_hand_.front());
+        failure_.ok = false;
+        failure_.reason = reason_for(outcome.error);
+    } else if (!refused_.fichier.empty()) {
+        failure_ = refused_;
+    } else if (outcome.folder_failed) {
+        last_.ok = false;  // its name may not survive a power cut
+        failure_ = last_;
+        failure_.reason = reason_for(outcome.error);
     }
+    in_hand_.clear();
+    return failure_.fichier.empty();
 }
 
 }  // namespace pcx

@@ -6,6 +6,7 @@
 #include "card_rig.hpp"
 #include "expected_screens.hpp"
 #include "format/pcx_reader.hpp"
+#include "machine/files/durable_series.hpp"
 #include "machine/stop.hpp"
 #include "pcx/save_commands.hpp"
 #include "temp_dir.hpp"
@@ -160,19 +161,30 @@ TEST(SeriesCommand, AFailedFileStopsTheSeriesAndSaysHowManyWereSaved)
     EXPECT_EQ(message_lines(rig), "C:/absen...c001.pcx : répertoire introuvable ; 0 images enregistrées.");
 }
 
-TEST(SeriesCommand, StopsAtTheFirstFileThatFailsAfterAtMostOneMoreFrame)
+TEST(SeriesCommand, StopsAtTheFirstFileThatFailsAndNamesNothingAfterIt)
 {
-    SaveRig rig;
-    std::filesystem::create_directory(rig.dir.path() / "abc003.pcx");
-    rig.keyboard.type("A5\nabc\ny");
-    rig.run();
-    EXPECT_EQ(rig.dir.names(), (std::set<std::string>{"abc001.pcx", "abc002.pcx", "abc003.pcx"}));
-    EXPECT_TRUE(std::filesystem::is_empty(rig.dir.path() / "abc003.pcx"));
-    EXPECT_EQ(rig.level_of("abc001.pcx"), 1);
-    EXPECT_EQ(rig.level_of("abc002.pcx"), 2);
-    EXPECT_EQ(message_lines(rig), "C:/abc003.pcx : c'est un répertoire ; 2 images enregistrées.");
-    EXPECT_EQ(rig.state.compteur, 3);
-    EXPECT_EQ(rig.sim.frames_frozen(), 4) << "the fourth frame was read while the third was written";
+    for (int failing : {3, 60}) {
+        SaveRig rig;
+        auto name_of = [](int n) {
+            std::string digits = std::to_string(n);
+            return "abc" + std::string(3 - digits.size(), '0') + digits + ".pcx";
+        };
+        std::filesystem::create_directory(rig.dir.path() / name_of(failing));
+        rig.keyboard.type("A200\nabc\ny");
+        rig.run();
+        std::set<std::string> expected{name_of(failing)};
+        for (int n = 1; n < failing; ++n) {
+            expected.insert(name_of(n));
+        }
+        EXPECT_EQ(rig.dir.names(), expected) << "the files after it were written, but never named";
+        EXPECT_EQ(rig.level_of("abc001.pcx"), 1);
+        EXPECT_EQ(rig.level_of("abc002.pcx"), 2);
+        EXPECT_EQ(message_lines(rig), "C:/" + name_of(failing) + " : c'est un répertoire ; " +
+                                          std::to_string(failing - 1) + " images enregistrées.");
+        EXPECT_EQ(rig.state.compteur, failing);
+        EXPECT_LT(rig.sim.frames_frozen(), failing + machine::DurableSeries::kDefaultInFlight)
+            << "no more frames were read than files can be in hand";
+    }
 }
 
 TEST(SeriesCommand, AStopSignalEndsTheSeriesWithoutAPartialFile)

@@ -1,0 +1,169 @@
+#include "machine/files/durable_series.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <exception>
+#include <pthread.h>
+
+namespace machine {
+
+DurableSeries::DurableSeries(int in_flight, TemporaryFile kind)
+    : in_flight_(std::max(in_flight, 1)), kind_(kind), slots_(static_cast<std::size_t>(in_flight_))
+{
+    // Stop signals go to the command's own thread, whose waits they must interrupt; the
+    // writers never look at them.
+    sigset_t stops;
+    sigset_t old;
+    sigemptyset(&stops);
+    for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaddset(&stops, signo);
+    }
+    pthread_sigmask(SIG_BLOCK, &stops, &old);
+    writers_.reserve(static_cast<std::size_t>(in_flight_));
+    for (int n = 0; n < in_flight_; ++n) {
+        writers_.emplace_back([this] { run(); });
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+DurableSeries::~DurableSeries()
+{
+    finish();
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& writer : writers_) {
+        writer.join();
+    }
+}
+
+bool DurableSeries::add(const std::string& folder, const std::string& name, std::span<const std::uint8_t> bytes)
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return failed_ >= 0 || added_ - named_ < in_flight_; });
+    if (failed_ >= 0 || finished_) {
+        return false;
+    }
+    // The slot's last file is named, and its writer has let go of it.
+    Slot& slot = slot_of(added_);
+    slot.folder = folder;
+    slot.name = name;
+    slot.bytes.assign(bytes.begin(), bytes.end());
+    slot.error = 0;
+    slot.done = false;
+    ++added_;
+    lock.unlock();
+    changed_.notify_all();
+    return true;
+}
+
+int DurableSeries::named() const
+{
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(named_);
+}
+
+DurableSeries::Outcome DurableSeries::finish()
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return settled_ == added_ && !naming_; });
+    if (finished_) {
+        return outcome_;
+    }
+    finished_ = true;
+    outcome_.named = static_cast<int>(named_);
+    outcome_.failed = static_cast<int>(failed_);
+    outcome_.error = error_;
+    std::set<std::string> folders = std::move(folders_);
+    lock.unlock();
+    // The names are on the disk before the series is reported saved, even the names of
+    // the files before one that failed: they are counted as saved.
+    for (const std::string& folder : folders) {
+        if (int error = sync_folder(folder); error != 0) {
+            if (outcome_.failed < 0) {
+                outcome_.error = error;
+                outcome_.folder_failed = true;
+            }
+            break;
+        }
+    }
+    return outcome_;
+}
+
+void DurableSeries::run()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return taken_ < added_ || quit_; });
+        if (taken_ == added_) {
+            return;
+        }
+        long long index = taken_++;
+        Slot& slot = slot_of(index);
+        FlushedFile file;
+        int error = 0;
+        if (!dropped(index)) {  // a file after one that failed is not even started
+            lock.unlock();
+            try {
+                error = write_unnamed(slot.folder, slot.name, slot.bytes, file, kind_);
+            } catch (const std::exception&) {
+                error = ENOMEM;
+            }
+            lock.lock();
+        }
+        completed(index, slot, std::move(file), error, lock);
+    }
+}
+
+// Called with the lock held; gives the names that can be given now, in order.
+void DurableSeries::completed(long long index, Slot& slot, FlushedFile file, int error,
+                              std::unique_lock<std::mutex>& lock)
+{
+    ++settled_;
+    if (error != 0 && (failed_ < 0 || index < failed_)) {
+        failed_ = index;  // the series stops here at the latest
+        error_ = error;
+    }
+    if (!dropped(index) && error == 0) {
+        slot.file = std::move(file);
+    }
+    slot.error = error;
+    slot.done = true;
+    if (naming_) {  // the writer naming now comes to this file in its turn
+        changed_.notify_all();
+        return;
+    }
+    naming_ = true;
+    while (named_ < added_ && slot_of(named_).done && named_ != failed_) {
+        Slot& next = slot_of(named_);
+        FlushedFile flushed = std::move(next.file);
+        lock.unlock();
+        int named_error = 0;
+        try {
+            named_error = flushed.give_name();
+        } catch (const std::exception&) {
+            named_error = ENOMEM;
+        }
+        lock.lock();
+        if (named_error != 0) {
+            failed_ = named_;
+            error_ = named_error;
+            break;
+        }
+        folders_.insert(next.folder);
+        ++named_;
+    }
+    if (failed_ >= 0) {
+        // The files after the one that failed go unnamed, written or not.
+        for (long long later = failed_ + 1; later < added_; ++later) {
+            slot_of(later).file.drop();
+        }
+    }
+    naming_ = false;
+    changed_.notify_all();
+}
+
+}  // namespace machine

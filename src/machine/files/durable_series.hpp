@@ -1,0 +1,95 @@
+// A series of durable files written several at a time and named strictly in their order:
+// each file goes through write_unnamed on a writer of its own (unnamed file, all bytes,
+// flushed), and gets its name as soon as it and every file before it are flushed. The
+// names on the disk are therefore always the first files of the series, none missing,
+// whatever moment the process dies at.
+//
+// Why several at a time: one flush is a round trip to the disk of a millisecond or two,
+// and the disk serves many of them at once; one file after another, a series waits on
+// those round trips instead of the disk's bandwidth.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "machine/files/durable_file.hpp"
+
+namespace machine {
+
+class DurableSeries {
+public:
+    // Measured on an ext4 disk (bench/series_bench.cpp, BM_DurableSeries999): 32 to 64
+    // files in flight reach the disk's bandwidth, fewer leave flushes waiting one behind
+    // the other, more bring nothing but memory. It is the disk's depth, not the machine's
+    // cores, that sets it: the writers wait, they do not compute.
+    static constexpr int kDefaultInFlight = 48;
+
+    explicit DurableSeries(int in_flight = kDefaultInFlight,
+                           TemporaryFile kind = TemporaryFile::unnamed_where_possible);
+    // Waits for every file in hand and names those flushed, in order, up to the first that
+    // failed (a stop signal does not cut that short: each file was whole when handed over),
+    // as finish does.
+    ~DurableSeries();
+    DurableSeries(const DurableSeries&) = delete;
+    DurableSeries& operator=(const DurableSeries&) = delete;
+
+    // Hands the series' next file over: `name` in `folder`, with `bytes` (copied). Waits
+    // while the number in flight are in hand. False, and nothing taken, once a file has
+    // failed: the series stops there.
+    bool add(const std::string& folder, const std::string& name, std::span<const std::uint8_t> bytes);
+
+    // How many files have their names: always the first ones handed over.
+    int named() const;
+
+    struct Outcome {
+        int named = 0;               // the files named, the first of the series
+        int failed = -1;             // the index of the file that failed, or -1
+        int error = 0;               // why (an errno value), for that file or for a folder
+        bool folder_failed = false;  // every file was named, but a folder could not be flushed
+    };
+    // Waits for every file in hand, names them in order up to the first that failed (the
+    // files after it are dropped, unnamed), then flushes the folders the names went into.
+    // Only the first call does the work; later ones give the same outcome.
+    Outcome finish();
+
+private:
+    struct Slot {
+        std::string folder;
+        std::string name;
+        std::vector<std::uint8_t> bytes;  // kept for the next file of this slot
+        FlushedFile file;
+        int error = 0;
+        bool done = false;  // written (held in `file`) or failed (`error`)
+    };
+
+    void run();
+    void completed(long long index, Slot& slot, FlushedFile file, int error, std::unique_lock<std::mutex>& lock);
+    Slot& slot_of(long long index) { return slots_[static_cast<std::size_t>(index % in_flight_)]; }
+    bool dropped(long long index) const { return failed_ >= 0 && index > failed_; }
+
+    const int in_flight_;
+    const TemporaryFile kind_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Slot> slots_;
+    long long added_ = 0;    // files handed over
+    long long taken_ = 0;    // files a writer has started
+    long long settled_ = 0;  // files written, failed or dropped
+    long long named_ = 0;    // files named (the next one to name is this index)
+    long long failed_ = -1;  // the first file that failed, in the series' order
+    int error_ = 0;
+    bool naming_ = false;  // one writer gives names at a time
+    bool quit_ = false;
+    bool finished_ = false;
+    Outcome outcome_;
+    std::set<std::string> folders_;  // where names were given
+    std::vector<std::thread> writers_;
+};
+
+}  // namespace machine
