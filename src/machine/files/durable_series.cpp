@@ -11,6 +11,12 @@ namespace machine {
 DurableSeries::DurableSeries(int in_flight, TemporaryFile kind)
     : in_flight_(std::max(in_flight, 1)), kind_(kind), slots_(static_cast<std::size_t>(in_flight_))
 {
+    writers_.reserve(static_cast<std::size_t>(in_flight_));
+}
+
+// Writers start as files come, up to the number in flight: a short series starts few.
+void DurableSeries::start_writer()
+{
     // Stop signals go to the command's own thread, whose waits they must interrupt; the
     // writers never look at them.
     sigset_t stops;
@@ -20,10 +26,7 @@ DurableSeries::DurableSeries(int in_flight, TemporaryFile kind)
         sigaddset(&stops, signo);
     }
     pthread_sigmask(SIG_BLOCK, &stops, &old);
-    writers_.reserve(static_cast<std::size_t>(in_flight_));
-    for (int n = 0; n < in_flight_; ++n) {
-        writers_.emplace_back([this] { run(); });
-    }
+    writers_.emplace_back([this] { run(); });
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
@@ -34,7 +37,7 @@ DurableSeries::~DurableSeries()
         std::lock_guard lock(mutex_);
         quit_ = true;
     }
-    changed_.notify_all();
+    work_.notify_all();
     for (std::thread& writer : writers_) {
         writer.join();
     }
@@ -43,20 +46,27 @@ DurableSeries::~DurableSeries()
 bool DurableSeries::add(const std::string& folder, const std::string& name, std::span<const std::uint8_t> bytes)
 {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return failed_ >= 0 || added_ - named_ < in_flight_; });
+    room_.wait(lock, [this] { return failed_ >= 0 || added_ - named_ < in_flight_; });
     if (failed_ >= 0 || finished_) {
         return false;
     }
-    // The slot's last file is named, and its writer has let go of it.
+    // The slot's last file is named and its writer has let go of it; no one else looks at
+    // the slot until the file is counted in added_, so the bytes are copied unlocked.
     Slot& slot = slot_of(added_);
+    lock.unlock();
     slot.folder = folder;
     slot.name = name;
     slot.bytes.assign(bytes.begin(), bytes.end());
     slot.error = 0;
     slot.done = false;
+    lock.lock();
     ++added_;
+    const bool more_writers = added_ - taken_ > idle_ && writers_.size() < static_cast<std::size_t>(in_flight_);
     lock.unlock();
-    changed_.notify_all();
+    if (more_writers) {
+        start_writer();
+    }
+    work_.notify_one();
     return true;
 }
 
@@ -69,7 +79,7 @@ int DurableSeries::named() const
 DurableSeries::Outcome DurableSeries::finish()
 {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return settled_ == added_ && !naming_; });
+    room_.wait(lock, [this] { return settled_ == added_ && !naming_; });
     if (finished_) {
         return outcome_;
     }
@@ -97,7 +107,9 @@ void DurableSeries::run()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return taken_ < added_ || quit_; });
+        ++idle_;
+        work_.wait(lock, [this] { return taken_ < added_ || quit_; });
+        --idle_;
         if (taken_ == added_) {
             return;
         }
@@ -133,7 +145,7 @@ void DurableSeries::completed(long long index, Slot& slot, FlushedFile file, int
     slot.error = error;
     slot.done = true;
     if (naming_) {  // the writer naming now comes to this file in its turn
-        changed_.notify_all();
+        room_.notify_all();
         return;
     }
     naming_ = true;
@@ -163,7 +175,7 @@ void DurableSeries::completed(long long index, Slot& slot, FlushedFile file, int
         }
     }
     naming_ = false;
-    changed_.notify_all();
+    room_.notify_all();
 }
 
 }  // namespace machine

@@ -24,11 +24,14 @@ namespace machine {
 
 class DurableSeries {
 public:
-    // Measured on an ext4 disk (bench/series_bench.cpp, BM_DurableSeries999): 32 to 64
-    // files in flight reach the disk's bandwidth, fewer leave flushes waiting one behind
-    // the other, more bring nothing but memory. It is the disk's depth, not the machine's
-    // cores, that sets it: the writers wait, they do not compute.
-    static constexpr int kDefaultInFlight = 48;
+    // Measured on this project's ext4 disk, shared with other work (BM_DurableSeries999,
+    // medians of 7 interleaved rounds, 999 files): 1 in flight 4.1 s, 8 0.73 s, 16 0.63 s,
+    // 32 0.51 s, 48 0.51 s, 64 0.45 s, 96 0.46 s, against 0.42 s for plain writes and one
+    // sync. From 32 on the disk's bandwidth is reached, 64 holds it best when the disk is
+    // busy with other work, more brings nothing but memory (each file in flight holds its
+    // bytes, at most 263 kB). It is the disk's depth, not the processor's cores, that sets
+    // it: the writers wait on flushes, they do not compute.
+    static constexpr int kDefaultInFlight = 64;
 
     explicit DurableSeries(int in_flight = kDefaultInFlight,
                            TemporaryFile kind = TemporaryFile::unnamed_where_possible);
@@ -68,6 +71,7 @@ private:
         bool done = false;  // written (held in `file`) or failed (`error`)
     };
 
+    void start_writer();
     void run();
     void completed(long long index, Slot& slot, FlushedFile file, int error, std::unique_lock<std::mutex>& lock);
     Slot& slot_of(long long index) { return slots_[static_cast<std::size_t>(index % in_flight_)]; }
@@ -76,7 +80,8 @@ private:
     const int in_flight_;
     const TemporaryFile kind_;
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable work_;  // writers wait for a file to write
+    std::condition_variable room_;  // the caller waits for a file's slot, or for the end
     std::vector<Slot> slots_;
     long long added_ = 0;    // files handed over
     long long taken_ = 0;    // files a writer has started
@@ -84,12 +89,13 @@ private:
     long long named_ = 0;    // files named (the next one to name is this index)
     long long failed_ = -1;  // the first file that failed, in the series' order
     int error_ = 0;
+    long long idle_ = 0;   // writers waiting for a file
     bool naming_ = false;  // one writer gives names at a time
     bool quit_ = false;
     bool finished_ = false;
     Outcome outcome_;
-    std::set<std::string> folders_;  // where names were given
-    std::vector<std::thread> writers_;
+    std::set<std::string> folders_;     // where names were given
+    std::vector<std::thread> writers_;  // the caller's alone
 };
 
 }  // namespace machine
