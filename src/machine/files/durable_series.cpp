@@ -5,6 +5,7 @@
 #include <csignal>
 #include <exception>
 #include <pthread.h>
+#include <system_error>
 
 namespace machine {
 
@@ -26,7 +27,16 @@ void DurableSeries::start_writer()
         sigaddset(&stops, signo);
     }
     pthread_sigmask(SIG_BLOCK, &stops, &old);
-    writers_.emplace_back([this] { run(); });
+    try {
+        writers_.emplace_back([this] { run(); });
+    } catch (const std::system_error& e) {
+        // The writers there are take the file in their turn; with none, it fails here.
+        if (writers_.empty()) {
+            std::unique_lock lock(mutex_);
+            long long index = taken_++;
+            completed(index, slot_of(index), FlushedFile(), e.code().value() != 0 ? e.code().value() : EAGAIN, lock);
+        }
+    }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
