@@ -5,7 +5,6 @@
 #include "card/card_messages.hpp"
 #include "machine/stop.hpp"
 #include "machine/vga/cp437.hpp"
-#include "pcx/pcx_file_buffer.hpp"
 #include "pcx/sauvegarde.hpp"
 #include "pcx/series_writer.hpp"
 #include "ui/main_screen.hpp"
@@ -61,14 +60,14 @@ void save_one_command(SaveContext c)
 
 namespace {
 
-// The series' files, written while the next frames are read out and encoded: several are
+// The series' files, encoded and written while the next frames are read out: several are
 // in hand at once, and a failure stops the series as soon as it is known.
 class SeriesSaves {
 public:
     explicit SeriesSaves(const machine::DriveMap& drives) : writer_(drives) {}
 
-    // Names the next file and hands the encoded frame over; false when the series stops.
-    bool save(settings::RunState& state, std::span<const std::uint8_t> bytes)
+    // Names the next file and hands the frame over; false when the series stops.
+    bool save(settings::RunState& state, const settings::Frame& frame)
     {
         machine::check_stop();  // a stop signal starts no new file
         SaveResult named = name_next_file(state);
@@ -76,7 +75,7 @@ public:
             refused_ = std::move(named);
             return false;
         }
-        return writer_.hand_over(std::move(named), bytes);
+        return writer_.hand_over(std::move(named), frame.low(), frame.hi());
     }
 
     // Saves the files in hand in order and makes their names durable: the folder is
@@ -133,8 +132,6 @@ void acquire_series_command(SaveContext c, card::CardLink card)
     c.con.discard_pending_input();
     // No preview, nothing printed and no key tested between images: the series runs
     // through, unless the card stops answering or a file cannot be written.
-    // The writer copies each file's bytes: one buffer serves the whole series.
-    PcxFileBuffer encoded;
     SeriesSaves saves(c.drives);
     bool card_answered = true;
     int reported = 0;  // files written as far as the status line knows
@@ -144,7 +141,7 @@ void acquire_series_command(SaveContext c, card::CardLink card)
             card_answered = false;
             break;
         }
-        if (!saves.save(c.state, encoded.encode(c.frame.low(), c.frame.hi()))) {
+        if (!saves.save(c.state, c.frame)) {
             break;
         }
         if (saves.saved() != reported) {

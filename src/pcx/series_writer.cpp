@@ -1,10 +1,28 @@
 #include "pcx/series_writer.hpp"
 
+#include "pcx/pcx_file_buffer.hpp"
+
 namespace pcx {
 
-SeriesWriter::SeriesWriter(const machine::DriveMap& drives, int in_flight) : drives_(drives), files_(in_flight) {}
+namespace {
 
-bool SeriesWriter::hand_over(SaveResult named, std::span<const std::uint8_t> bytes)
+// Each writer encodes in a buffer of its own; the frame comes as its low half, then its
+// high half.
+std::span<const std::uint8_t> encode_frame(std::span<const std::uint8_t> halves)
+{
+    thread_local PcxFileBuffer buffer;
+    return buffer.encode(settings::ConstHalf(halves.data(), settings::kHalfBytes),
+                         settings::ConstHalf(halves.data() + settings::kHalfBytes, settings::kHalfBytes));
+}
+
+}  // namespace
+
+SeriesWriter::SeriesWriter(const machine::DriveMap& drives, int in_flight)
+    : drives_(drives), files_(in_flight, machine::TemporaryFile::unnamed_where_possible, encode_frame)
+{
+}
+
+bool SeriesWriter::hand_over(SaveResult named, settings::ConstHalf pimagelow, settings::ConstHalf pimagehi)
 {
     machine::DriveMap::Resolved target = drives_.resolve(named.fichier, &listings_);
     if (target.unmapped_drive != 0) {
@@ -18,7 +36,7 @@ bool SeriesWriter::hand_over(SaveResult named, std::span<const std::uint8_t> byt
     }
     named.folder = target.folder;
     named.host_path = target.host_path();
-    if (!files_.add(target.folder, target.name, bytes)) {
+    if (!files_.add(target.folder, target.name, {pimagelow, pimagehi})) {
         return false;
     }
     listings_.add(target.folder, target.name);

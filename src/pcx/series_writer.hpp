@@ -1,6 +1,6 @@
-// A series' files as command A saves them: each named by the operator's DOS name, handed
-// to the durable series writer whole, and reported as the first files saved, in order,
-// while later ones are still being written.
+// A series' files as command A saves them: each named by the operator's DOS name, its
+// frame handed to the durable series writer, which encodes and writes several at once,
+// and reported as the first files saved, in order, while later ones are still in flight.
 #pragma once
 
 #include <deque>
@@ -9,6 +9,7 @@
 #include "machine/files/dos_paths.hpp"
 #include "machine/files/durable_series.hpp"
 #include "pcx/sauvegarde.hpp"
+#include "settings/frame.hpp"
 
 namespace pcx {
 
@@ -16,9 +17,10 @@ class SeriesWriter {
 public:
     explicit SeriesWriter(const machine::DriveMap& drives, int in_flight = machine::DurableSeries::kDefaultInFlight);
 
-    // Starts writing `bytes` (copied) under `named.fichier`. False when the series stops
-    // here: this file cannot be written, or an earlier one failed (finish tells which).
-    bool hand_over(SaveResult named, std::span<const std::uint8_t> bytes);
+    // Starts saving the frame in the two halves (copied) as `named.fichier`. False when
+    // the series stops here: this file cannot be written, or an earlier one failed (finish
+    // tells which).
+    bool hand_over(SaveResult named, settings::ConstHalf pimagelow, settings::ConstHalf pimagehi);
     // How many files are saved so far: the first ones handed over.
     int saved();
     // Waits for the files in hand, saves them in order up to the first that failed and

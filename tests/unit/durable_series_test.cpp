@@ -114,6 +114,41 @@ TEST(DurableSeries, LeavingWithoutFinishingNamesEveryFileHandedOver)
     EXPECT_EQ(dir.names(), names_up_to(30));
 }
 
+// The bytes are made on the writers from the input handed over, several files at once,
+// each from its own input; a maker that cannot make its file fails it like a write.
+TEST(DurableSeries, AMakerTurnsEachInputIntoItsFile)
+{
+    TempDir dir;
+    machine::DurableSeries::Maker reverse = [](std::span<const std::uint8_t> input) {
+        thread_local std::vector<std::uint8_t> out;
+        out.assign(input.rbegin(), input.rend());
+        if (out.size() == 3) {
+            throw std::bad_alloc();
+        }
+        return std::span<const std::uint8_t>(out);
+    };
+    {
+        machine::DurableSeries series(16, machine::TemporaryFile::unnamed_where_possible, reverse);
+        for (int n = 1; n <= 100; ++n) {
+            std::vector<std::uint8_t> head = bytes_of(n);
+            std::vector<std::uint8_t> tail(static_cast<std::size_t>(n), 0xEE);
+            ASSERT_TRUE(series.add(dir.str(), name_of(n), {head, tail}));
+        }
+        EXPECT_EQ(series.finish().named, 100);
+    }
+    for (int n = 1; n <= 100; ++n) {
+        std::vector<std::uint8_t> want = bytes_of(n);
+        want.insert(want.end(), static_cast<std::size_t>(n), 0xEE);
+        ASSERT_EQ(dir.read(name_of(n)), std::string(want.rbegin(), want.rend())) << n;
+    }
+    machine::DurableSeries failing(4, machine::TemporaryFile::unnamed_where_possible, reverse);
+    EXPECT_TRUE(failing.add(dir.str(), "x.pcx", std::vector<std::uint8_t>{1, 2, 3}));
+    machine::DurableSeries::Outcome outcome = failing.finish();
+    EXPECT_EQ(outcome.failed, 0);
+    EXPECT_EQ(outcome.error, ENOMEM);
+    EXPECT_EQ(dir.names(), names_up_to(100));
+}
+
 TEST(DurableSeries, AMissingFolderFailsTheFirstFile)
 {
     TempDir dir;

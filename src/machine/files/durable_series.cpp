@@ -6,11 +6,13 @@
 #include <exception>
 #include <pthread.h>
 #include <system_error>
+#include <utility>
 
 namespace machine {
 
-DurableSeries::DurableSeries(int in_flight, TemporaryFile kind)
-    : in_flight_(std::max(in_flight, 1)), kind_(kind), slots_(static_cast<std::size_t>(in_flight_))
+DurableSeries::DurableSeries(int in_flight, TemporaryFile kind, Maker make)
+    : in_flight_(std::max(in_flight, 1)), kind_(kind), make_(std::move(make)),
+      slots_(static_cast<std::size_t>(in_flight_))
 {
     writers_.reserve(static_cast<std::size_t>(in_flight_));
 }
@@ -53,7 +55,8 @@ DurableSeries::~DurableSeries()
     }
 }
 
-bool DurableSeries::add(const std::string& folder, const std::string& name, std::span<const std::uint8_t> bytes)
+bool DurableSeries::add(const std::string& folder, const std::string& name,
+                        std::initializer_list<std::span<const std::uint8_t>> parts)
 {
     std::unique_lock lock(mutex_);
     room_.wait(lock, [this] { return failed_ >= 0 || added_ - named_ < in_flight_; });
@@ -66,7 +69,10 @@ bool DurableSeries::add(const std::string& folder, const std::string& name, std:
     lock.unlock();
     slot.folder = folder;
     slot.name = name;
-    slot.bytes.assign(bytes.begin(), bytes.end());
+    slot.bytes.clear();
+    for (std::span<const std::uint8_t> part : parts) {
+        slot.bytes.insert(slot.bytes.end(), part.begin(), part.end());
+    }
     slot.error = 0;
     slot.done = false;
     lock.lock();
@@ -130,7 +136,11 @@ void DurableSeries::run()
         if (!dropped(index)) {  // a file after one that failed is not even started
             lock.unlock();
             try {
-                error = write_unnamed(slot.folder, slot.name, slot.bytes, file, kind_);
+                std::span<const std::uint8_t> bytes = slot.bytes;
+                if (make_) {
+                    bytes = make_(bytes);
+                }
+                error = write_unnamed(slot.folder, slot.name, bytes, file, kind_);
             } catch (const std::exception&) {
                 error = ENOMEM;
             }

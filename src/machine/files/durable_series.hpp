@@ -11,6 +11,8 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <set>
 #include <span>
@@ -33,8 +35,14 @@ public:
     // it: the writers wait on flushes, they do not compute.
     static constexpr int kDefaultInFlight = 64;
 
-    explicit DurableSeries(int in_flight = kDefaultInFlight,
-                           TemporaryFile kind = TemporaryFile::unnamed_where_possible);
+    // How a file's bytes are made from what add was given (an encoder, say), on the writer
+    // that writes the file, so that the caller only copies its input over and goes on. It
+    // runs on several writers at once; the bytes it gives stay valid until its next call
+    // on the same writer. Without one, add is given the file's bytes.
+    using Maker = std::function<std::span<const std::uint8_t>(std::span<const std::uint8_t> input)>;
+
+    explicit DurableSeries(int in_flight = kDefaultInFlight, TemporaryFile kind = TemporaryFile::unnamed_where_possible,
+                           Maker make = {});
     // Waits for every file in hand and names those flushed, in order, up to the first that
     // failed (a stop signal does not cut that short: each file was whole when handed over),
     // as finish does.
@@ -42,10 +50,16 @@ public:
     DurableSeries(const DurableSeries&) = delete;
     DurableSeries& operator=(const DurableSeries&) = delete;
 
-    // Hands the series' next file over: `name` in `folder`, with `bytes` (copied). Waits
-    // while the number in flight are in hand. False, and nothing taken, once a file has
-    // failed: the series stops there.
-    bool add(const std::string& folder, const std::string& name, std::span<const std::uint8_t> bytes);
+    // Hands the series' next file over: `name` in `folder`, with `bytes` (copied; the
+    // maker's input, when there is one: `parts` one after the other). Waits while the
+    // number in flight are in hand. False, and nothing taken, once a file has failed: the
+    // series stops there.
+    bool add(const std::string& folder, const std::string& name, std::span<const std::uint8_t> bytes)
+    {
+        return add(folder, name, {bytes});
+    }
+    bool add(const std::string& folder, const std::string& name,
+             std::initializer_list<std::span<const std::uint8_t>> parts);
 
     // How many files have their names: always the first ones handed over.
     int named() const;
@@ -65,7 +79,7 @@ private:
     struct Slot {
         std::string folder;
         std::string name;
-        std::vector<std::uint8_t> bytes;  // kept for the next file of this slot
+        std::vector<std::uint8_t> bytes;  // or the maker's input; kept for the slot's next file
         FlushedFile file;
         int error = 0;
         bool done = false;  // written (held in `file`) or failed (`error`)
@@ -79,6 +93,7 @@ private:
 
     const int in_flight_;
     const TemporaryFile kind_;
+    const Maker make_;
     mutable std::mutex mutex_;
     std::condition_variable work_;  // writers wait for a file to write
     std::condition_variable room_;  // the caller waits for a file's slot, or for the end
