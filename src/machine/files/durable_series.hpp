@@ -31,8 +31,8 @@ public:
     // 32 0.51 s, 48 0.51 s, 64 0.45 s, 96 0.46 s, against 0.42 s for plain writes and one
     // sync. From 32 on the disk's bandwidth is reached, 64 holds it best when the disk is
     // busy with other work, more brings nothing but memory (each file in flight holds its
-    // bytes, at most 263 kB). It is the disk's depth, not the processor's cores, that sets
-    // it: the writers wait on flushes, they do not compute.
+    // input and, until it is flushed, its dirty pages). It is the disk's depth, not the
+    // processor's cores, that sets it: the writers wait on flushes, they hardly compute.
     static constexpr int kDefaultInFlight = 64;
 
     // How a file's bytes are made from what add was given (an encoder, say), on the writer
