@@ -82,10 +82,12 @@ class Durability(unittest.TestCase):
         folder_flushed_after_last_name = False
         for when, name, args, result in calls:
             if when == "end" and name in ("openat", "open") and result >= 0:
-                if "O_TMPFILE" in args:
-                    flushed.discard(result)
-                elif "capture" in args and "O_DIRECTORY" in args:
+                flushed.discard(result)  # a new file behind that number, not flushed yet
+                if "O_TMPFILE" not in args and "capture" in args and "O_DIRECTORY" in args:
                     folders.add(result)
+            elif when == "end" and name == "close" and result == 0:
+                flushed.discard(int(args))
+                folders.discard(int(args))
             elif when == "end" and name == "fdatasync" and result == 0:
                 flushed.add(int(args))
             elif when == "start" and name == "linkat":

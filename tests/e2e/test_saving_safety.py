@@ -59,6 +59,7 @@ class KilledSeries(unittest.TestCase):
                 self.assertEqual(w.s.wait_for_exit(), 128 + signal.SIGKILL)
                 names = w.files()
                 self.assertGreaterEqual(len(names), kill_after)
+                self.assertLess(len(names), 999, "the series was cut short")
                 self.assertEqual(names, [f"kil{n:03d}.pcx" for n in range(1, len(names) + 1)],
                                  f"killed after {kill_after} files: the first files, nothing hidden")
                 if names:

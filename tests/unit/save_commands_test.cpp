@@ -187,17 +187,31 @@ TEST(SeriesCommand, StopsAtTheFirstFileThatFailsAndNamesNothingAfterIt)
     }
 }
 
-TEST(SeriesCommand, AStopSignalEndsTheSeriesWithoutAPartialFile)
+// The stop comes with frame `stop_at`, the file after it is never started: the files
+// handed over before it, many still in flight then, are all named, in order, whole.
+TEST(SeriesCommand, AStopSignalStartsNoNewFileAndNamesThoseInHand)
 {
-    machine::clear_stop();
-    SaveRig rig(std::make_unique<CountingFrames>(2));  // the third frame brings SIGTERM
-    rig.dir.write("abc003.pcx", "earlier picture");
-    rig.keyboard.type("A5\nabc\ny");
-    EXPECT_THROW(rig.run(), machine::Stopped);
-    machine::clear_stop();
-    EXPECT_EQ(rig.dir.names(), (std::set<std::string>{"abc001.pcx", "abc002.pcx", "abc003.pcx"}));
-    EXPECT_EQ(rig.dir.read("abc003.pcx"), "earlier picture");
-    EXPECT_EQ(rig.level_of("abc002.pcx"), 2);
+    for (int stop_at : {2, 150}) {
+        machine::clear_stop();
+        SaveRig rig(std::make_unique<CountingFrames>(static_cast<std::uint64_t>(stop_at)));
+        auto name_of = [](int n) {
+            std::string digits = std::to_string(n);
+            return "abc" + std::string(3 - digits.size(), '0') + digits + ".pcx";
+        };
+        rig.dir.write(name_of(stop_at + 1), "earlier picture");
+        rig.keyboard.type("A200\nabc\ny");
+        EXPECT_THROW(rig.run(), machine::Stopped);
+        machine::clear_stop();
+        std::set<std::string> expected{name_of(stop_at + 1)};
+        for (int n = 1; n <= stop_at; ++n) {
+            expected.insert(name_of(n));
+        }
+        EXPECT_EQ(rig.dir.names(), expected) << "nothing hidden is left either";
+        EXPECT_EQ(rig.dir.read(name_of(stop_at + 1)), "earlier picture");
+        for (int n = 1; n <= stop_at; ++n) {
+            ASSERT_EQ(rig.level_of(name_of(n)), n) << name_of(n);
+        }
+    }
 }
 
 TEST(SaveCommand, USavesTheCurrentFrameWithoutReadingTheCard)
