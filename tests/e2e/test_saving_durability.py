@@ -117,12 +117,18 @@ class Durability(unittest.TestCase):
         self.assert_durable_before(calls, "termin", [f"dur{n:03d}.pcx" for n in range(1, 301)])
 
     def test_a_series_that_fails_still_flushes_the_files_it_counts_as_saved(self):
-        root = temp_dir(self, "framegrab-durable-")
-        (root / "capture" / "dur003.pcx").mkdir(parents=True)  # the third file cannot be written
-        calls = self.traced_series(40, root, "2 images enregistrées")
-        self.assert_durable_before(calls, "2 images enregistr", ["dur001.pcx", "dur002.pcx"])
-        self.assertEqual(sorted(p.name for p in (root / "capture").iterdir()), ["dur001.pcx", "dur002.pcx", "dur003.pcx"])
-
+        """File k cannot be written (a folder has its name): the k - 1 before it are named and
+        flushed, and none after it, though many were written while it failed."""
+        for failing, count in ((3, 40), (100, 999)):
+            with self.subTest(failing=failing):
+                root = temp_dir(self, "framegrab-durable-")
+                (root / "capture" / f"dur{failing:03d}.pcx").mkdir(parents=True)
+                saved = failing - 1
+                calls = self.traced_series(count, root, f"{saved} images enregistrées")
+                before = [f"dur{n:03d}.pcx" for n in range(1, failing)]
+                self.assert_durable_before(calls, f"{saved} images enregistr", before)
+                self.assertEqual(sorted(p.name for p in (root / "capture").iterdir()),
+                                 before + [f"dur{failing:03d}.pcx"], "nothing after it, nothing hidden")
 
 if __name__ == "__main__":
     unittest.main()
