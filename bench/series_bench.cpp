@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "chart_frame.hpp"
+#include "iterations.hpp"
 #include "machine/files/durable_series.hpp"
 #include "machine/grabber/sim_card.hpp"
 #include "pcx/pcx_file_buffer.hpp"
@@ -26,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using bench::bench_folder;
-constexpr int kImages = bench::SeriesMachine::kImages;
+const int kImages = bench::series_images();
 
 void BM_Series999(benchmark::State& state)
 {
@@ -40,7 +41,7 @@ void BM_Series999(benchmark::State& state)
     state.counters["ms_per_image"] =
         benchmark::Counter(kImages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_Series999)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Series999)->Unit(benchmark::kMillisecond)->Iterations(bench::fixed_iterations(3))->UseRealTime();
 
 // The bytes of the 999 files the series writes: the test chart's first 999 frames, encoded.
 const std::vector<std::vector<std::uint8_t>>& series_files()
@@ -62,7 +63,7 @@ using bench::empty_folder;
 
 std::string file_name(int n)
 {
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, "abc%03d.pcx", n % 1000);
     return name;
 }
@@ -87,7 +88,7 @@ void BM_DiskFloor999(benchmark::State& state)
             }
             char proc[32];
             std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
-            char name[16];
+            char name[24];
             std::snprintf(name, sizeof name, "abc%03d.pcx", n + 1);
             ok = ok && ::linkat(AT_FDCWD, proc, folder, name, AT_SYMLINK_FOLLOW) == 0;
             ::close(fd);
@@ -105,7 +106,12 @@ void BM_DiskFloor999(benchmark::State& state)
     state.counters["ms_per_image"] =
         benchmark::Counter(kImages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_DiskFloor999)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_DiskFloor999)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::fixed_iterations(3))
+    ->UseRealTime();
 
 // Argument: the number of files in flight.
 void BM_DurableSeries999(benchmark::State& state)
@@ -139,7 +145,7 @@ BENCHMARK(BM_DurableSeries999)
     ->Arg(64)
     ->Arg(96)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
+    ->Iterations(bench::fixed_iterations(3))
     ->UseRealTime();
 
 // What the disk takes for these bytes at all: each file created, written and closed, then
@@ -171,6 +177,6 @@ void BM_BandwidthFloor999(benchmark::State& state)
     state.counters["ms_per_image"] =
         benchmark::Counter(kImages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_BandwidthFloor999)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BandwidthFloor999)->Unit(benchmark::kMillisecond)->Iterations(bench::fixed_iterations(3))->UseRealTime();
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Everything a command of the main loop works with, owned by main and lent to the commands.
 #pragma once
 
+#include <functional>
+
 #include "console/console.hpp"
 #include "machine/bus/port_bus.hpp"
 #include "machine/clock.hpp"
@@ -20,7 +22,9 @@ struct Program {
     machine::Vga& vga;
     const machine::Clock& clock;
     const machine::DriveMap& drives;
-    machine::WorkReport& status = machine::no_work_report();
+    machine::WorkReport& report = machine::no_work_report();
+    // G acts on the card's control monitor: a host that shows it in a window brings it back.
+    std::function<void()> monitor_asked = [] {};
 };
 
 }  // namespace app

@@ -16,7 +16,7 @@ struct SaveContext {
     settings::RunState& state;
     settings::Frame& frame;
     const machine::DriveMap& drives;
-    machine::WorkReport& status = machine::no_work_report();
+    machine::WorkReport& report = machine::no_work_report();
 };
 
 void save_one_command(SaveContext c);

@@ -40,14 +40,14 @@ bool SeriesWriter::hand_over(SaveResult named, settings::ConstHalf pimagelow, se
         return false;
     }
     listings_.add(target.folder, target.name);
-    in_hand_.push_back(std::move(named));
+    in_hand_.push_back({std::move(named), target.name});
     return true;
 }
 
 void SeriesWriter::take_named(int count)
 {
     while (saved_ < count && !in_hand_.empty()) {
-        last_ = std::move(in_hand_.front());
+        last_ = std::move(in_hand_.front().file);
         last_.ok = true;
         in_hand_.pop_front();
         ++saved_;
@@ -66,9 +66,10 @@ bool SeriesWriter::finish()
     take_named(outcome.named);
     if (outcome.failed >= 0) {
         // The first file not named is the one that failed.
-        failure_ = in_hand_.empty() ? SaveResult{} : std::move(in_hand_.front());
+        InHand failed = in_hand_.empty() ? InHand{} : std::move(in_hand_.front());
+        failure_ = std::move(failed.file);
         failure_.ok = false;
-        failure_.reason = reason_for(outcome.error);
+        failure_.reason = reason_for_save(outcome.error, failure_.folder, failed.name);
     } else if (!refused_.fichier.empty()) {
         failure_ = refused_;
     } else if (outcome.folder_failed) {

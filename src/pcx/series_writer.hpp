@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <span>
+#include <string>
 
 #include "machine/files/dos_paths.hpp"
 #include "machine/files/durable_series.hpp"
@@ -38,7 +39,11 @@ private:
     const machine::DriveMap& drives_;
     machine::FolderListings listings_;
     machine::DurableSeries files_;
-    std::deque<SaveResult> in_hand_;  // handed over and not named yet, in order
+    struct InHand {
+        SaveResult file;
+        std::string name;  // in its host folder
+    };
+    std::deque<InHand> in_hand_;  // handed over and not named yet, in order
     int saved_ = 0;
     SaveResult last_;
     SaveResult refused_;  // a file that could not even be started

@@ -1,6 +1,7 @@
 // U and A through a scripted keyboard: prompts, answers, files and messages.
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app/main_loop.hpp"
 #include "card_rig.hpp"
@@ -8,6 +9,7 @@
 #include "format/pcx_reader.hpp"
 #include "machine/files/durable_series.hpp"
 #include "machine/stop.hpp"
+#include "ordinary_user.hpp"
 #include "pcx/save_commands.hpp"
 #include "temp_dir.hpp"
 
@@ -17,7 +19,7 @@ namespace {
 class CountingFrames final : public machine::VideoSource {
 public:
     explicit CountingFrames(std::uint64_t stop_at = ~0ULL) : stop_at_(stop_at) {}
-    void render(std::uint64_t frame, machine::CardPicture out) const override
+    void render(std::uint64_t frame, machine::CardPicture out) override
     {
         std::fill(out.begin(), out.end(), static_cast<std::uint8_t>(frame + 1));
         if (frame == stop_at_) {
@@ -46,7 +48,7 @@ struct SaveRig : CardRig {
         }
     }
     // The grey level a saved file holds (all its pixels are the same here).
-    int level_of(const std::string& name)
+    int level_of(const std::string& name) const
     {
         std::string bytes = dir.read(name);
         format::PcxDecoded d = format::decode_pcx(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
@@ -159,6 +161,21 @@ TEST(SeriesCommand, AFailedFileStopsTheSeriesAndSaysHowManyWereSaved)
     rig.run();
     EXPECT_TRUE(rig.dir.names().empty());
     EXPECT_EQ(message_lines(rig), "C:/absen...c001.pcx : répertoire introuvable ; 0 images enregistrées.");
+}
+
+TEST(SeriesCommand, AFolderThatRefusesNewNamesSaysSo)
+{
+    SaveRig rig;
+    ::chmod(rig.dir.path().c_str(), 0555);
+    rig.keyboard.type("A3\nabc\ny");
+    int status = as_ordinary_user([&rig] {
+        rig.run();
+        // The file's name is cut short to keep the message on its line.
+        return message_lines(rig) == "C:/a....pcx : répertoire protégé en écriture ; 0 images enregistrées.";
+    });
+    ::chmod(rig.dir.path().c_str(), 0755);
+    EXPECT_EQ(status, 0) << "3: could not become an ordinary user";
+    EXPECT_TRUE(rig.dir.names().empty());
 }
 
 TEST(SeriesCommand, StopsAtTheFirstFileThatFailsAndNamesNothingAfterIt)

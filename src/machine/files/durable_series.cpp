@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <exception>
-#include <pthread.h>
 #include <system_error>
 #include <utility>
+
+#include "machine/worker_thread.hpp"
 
 namespace machine {
 
@@ -18,19 +18,12 @@ DurableSeries::DurableSeries(int in_flight, TemporaryFile kind, Maker make)
 }
 
 // Writers start as files come, up to the number in flight: a short series starts few.
+// They hold every signal back: a stop goes to the command's thread, whose waits it must
+// interrupt, and a file over the size limit fails with EFBIG instead of ending the run.
 void DurableSeries::start_writer()
 {
-    // Stop signals go to the command's own thread, whose waits they must interrupt; the
-    // writers never look at them.
-    sigset_t stops;
-    sigset_t old;
-    sigemptyset(&stops);
-    for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaddset(&stops, signo);
-    }
-    pthread_sigmask(SIG_BLOCK, &stops, &old);
     try {
-        writers_.emplace_back([this] { run(); });
+        writers_.push_back(start_worker([this] { run(); }));
     } catch (const std::system_error& e) {
         // The writers there are take the file in their turn; with none, it fails here.
         if (writers_.empty()) {
@@ -39,7 +32,6 @@ void DurableSeries::start_writer()
             completed(index, slot_of(index), FlushedFile(), e.code().value() != 0 ? e.code().value() : EAGAIN, lock);
         }
     }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 DurableSeries::~DurableSeries()
