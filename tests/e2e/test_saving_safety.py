@@ -53,7 +53,7 @@ class KilledSeries(unittest.TestCase):
                 w = Workspace(self)
                 kill_after = rng.randrange(0, 600)  # files seen before the kill, well before the end
                 w.start_series(999, "kil")
-                deadline = time.monotonic() + 30
+                deadline = time.monotonic() + 120  # however loaded the machine
                 while len(w.files()) < kill_after and time.monotonic() < deadline:
                     time.sleep(0.002)
                 os.kill(w.s.pid(), signal.SIGKILL)
