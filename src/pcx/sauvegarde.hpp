@@ -44,5 +44,8 @@ SaveResult sauvegarde(settings::RunState& state, const machine::DriveMap& drives
 
 // The French reason for a failed save.
 std::string reason_for(int error);
+// The same for the file `name` in the host folder `folder`: a refusal that comes from the
+// folder (the file itself could be written) says so.
+std::string reason_for_save(int error, const std::string& folder, const std::string& name);
 
 }  // namespace pcx
