@@ -456,9 +456,10 @@ int open_device(int flags)
     return d.fd;
 }
 
-int mode_of(int flags, va_list arguments)
+// Whether open's third argument, the mode, is there to be read.
+bool wants_mode(int flags)
 {
-    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(arguments, int) : 0;
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
 }
 
 }  // namespace
@@ -470,38 +471,50 @@ extern "C" {
 
 int open(const char* path, int flags, ...)
 {
-    va_list arguments;
-    va_start(arguments, flags);
-    const int mode = mode_of(flags, arguments);
-    va_end(arguments);
+    int mode = 0;
+    if (wants_mode(flags)) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = va_arg(arguments, int);
+        va_end(arguments);
+    }
     return is_device(path) ? open_device(flags) : real<int (*)(const char*, int, ...)>("open")(path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...)
 {
-    va_list arguments;
-    va_start(arguments, flags);
-    const int mode = mode_of(flags, arguments);
-    va_end(arguments);
+    int mode = 0;
+    if (wants_mode(flags)) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = va_arg(arguments, int);
+        va_end(arguments);
+    }
     return is_device(path) ? open_device(flags) : real<int (*)(const char*, int, ...)>("open64")(path, flags, mode);
 }
 
 int openat(int directory, const char* path, int flags, ...)
 {
-    va_list arguments;
-    va_start(arguments, flags);
-    const int mode = mode_of(flags, arguments);
-    va_end(arguments);
+    int mode = 0;
+    if (wants_mode(flags)) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = va_arg(arguments, int);
+        va_end(arguments);
+    }
     return is_device(path) ? open_device(flags)
                            : real<int (*)(int, const char*, int, ...)>("openat")(directory, path, flags, mode);
 }
 
 int openat64(int directory, const char* path, int flags, ...)
 {
-    va_list arguments;
-    va_start(arguments, flags);
-    const int mode = mode_of(flags, arguments);
-    va_end(arguments);
+    int mode = 0;
+    if (wants_mode(flags)) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = va_arg(arguments, int);
+        va_end(arguments);
+    }
     return is_device(path) ? open_device(flags)
                            : real<int (*)(int, const char*, int, ...)>("openat64")(directory, path, flags, mode);
 }
