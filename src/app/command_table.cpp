@@ -19,12 +19,12 @@ void gel(Program& p)
 
 void save_one(Program& p)
 {
-    pcx::save_one_command({p.con, p.state, p.frame, p.drives, p.status});
+    pcx::save_one_command({p.con, p.state, p.frame, p.drives, p.status, p.format});
 }
 
 void acquire_series(Program& p)
 {
-    pcx::acquire_series_command({p.con, p.state, p.frame, p.drives, p.status}, {p.bus, p.clock});
+    pcx::acquire_series_command({p.con, p.state, p.frame, p.drives, p.status, p.format}, {p.bus, p.clock});
 }
 
 void configure(Program& p)

@@ -1,11 +1,13 @@
 // framegrab's entry: reads the command line, builds the machine, takes the terminal and
-// runs the main loop; hands the terminal back on every way out.
+// runs the main loop; hands the terminal back on every way out. With -o, the headless
+// capture runs instead.
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/caption_setup.hpp"
+#include "app/headless_capture.hpp"
 #include "app/machine_setup.hpp"
 #include "app/main_loop.hpp"
 #include "app/options.hpp"
@@ -58,7 +60,9 @@ int run(const app::Options& options)
     host::caption::CaptionTracker status(
         machine->clock, status_line, [&] { return app::card_status(options, state); },
         host::terminal::CaptionLine::width);
-    app::Program program{con, state, frame, machine->bus, machine->vga, machine->clock, drives, status};
+    app::Program program{con,          state,        frame,
+                         machine->bus, machine->vga, machine->clock,
+                         drives,       status,       options.format.value_or(format::PictureFormat::pcx)};
     try {
         app::start_up(program);
         status.start();
@@ -89,6 +93,10 @@ int main(int argc, char** argv)
         return kUsageError;
     case app::ParsedCommandLine::Action::run:
         break;
+    }
+    // -o: frames straight to files, with no terminal and no screen.
+    if (parsed.options.output) {
+        return app::run_headless(parsed.options);
     }
     return run(parsed.options);
 }

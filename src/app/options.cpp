@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <functional>
 #include <getopt.h>
 #include <iterator>
 #include <string_view>
+
+#include "app/capture_plan.hpp"
 
 // The build passes the project's version; a test holds --version, the package and CMake to it.
 #ifndef FRAMEGRAB_VERSION
@@ -15,6 +18,9 @@
 
 namespace app {
 namespace {
+
+// A day: more between two frames is a schedule's job, not a capture's.
+constexpr double kMaxInterval = 86400;
 
 template <typename T> bool parse_number(std::string_view text, T& out, int base = 10)
 {
@@ -29,6 +35,16 @@ template <typename T> bool parse_number(std::string_view text, T& out, int base 
         }
     }
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out, base);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+// Seconds as people write them: 2, 0.5, 1.25 (a point, whatever the locale).
+bool parse_decimal(std::string_view text, double& out)
+{
+    if (text.empty() || text[0] == '+' || text[0] == '-') {
+        return false;
+    }
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out, std::chars_format::fixed);
     return ec == std::errc() && end == text.data() + text.size();
 }
 
@@ -156,6 +172,74 @@ const std::vector<OptionRow>& option_rows()
              }
              return true;
          }},
+        {"format", 0, true,
+         [](std::string_view v, ParsedCommandLine& p, std::string& e) {
+             p.options.format = format::format_named(v);
+             if (!p.options.format) {
+                 e = "--format must be pcx, png, tiff or pgm";
+                 return false;
+             }
+             return true;
+         }},
+        {"output", 'o', true,
+         [](std::string_view v, ParsedCommandLine& p, std::string& e) {
+             if (v.empty()) {
+                 e = "--output needs a file name pattern, or - for standard output";
+                 return false;
+             }
+             p.options.output = std::string(v);
+             return true;
+         }},
+        {"count", 'n', true,
+         [](std::string_view v, ParsedCommandLine& p, std::string& e) {
+             p.options.headless_option_given = true;
+             if (!parse_number(v, p.options.count) || p.options.count < 1) {
+                 e = "--count needs a number of frames, 1 or more";
+                 return false;
+             }
+             return true;
+         }},
+        {"interval", 0, true,
+         [](std::string_view v, ParsedCommandLine& p, std::string& e) {
+             p.options.headless_option_given = true;
+             if (!parse_decimal(v, p.options.interval) || !std::isfinite(p.options.interval) ||
+                 p.options.interval < 0 || p.options.interval > kMaxInterval) {
+                 e = "--interval needs a number of seconds, 0 or more (decimals with a point)";
+                 return false;
+             }
+             return true;
+         }},
+        {"start-number", 0, true,
+         [](std::string_view v, ParsedCommandLine& p, std::string& e) {
+             p.options.headless_option_given = true;
+             if (!parse_number(v, p.options.start_number) || p.options.start_number < 0) {
+                 e = "--start-number needs a number, 0 or more";
+                 return false;
+             }
+             return true;
+         }},
+        {"overwrite", 'y', false,
+         [](std::string_view, ParsedCommandLine& p, std::string&) {
+             p.options.headless_option_given = true;
+             p.options.overwrite = true;
+             return true;
+         }},
+        {"metadata", 0, true,
+         [](std::string_view v, ParsedCommandLine& p, std::string& e) {
+             p.options.headless_option_given = true;
+             if (!v.ends_with(".csv") && !v.ends_with(".jsonl")) {
+                 e = "--metadata needs a file name ending in .csv or .jsonl";
+                 return false;
+             }
+             p.options.metadata = std::string(v);
+             return true;
+         }},
+        {"quiet", 'q', false,
+         [](std::string_view, ParsedCommandLine& p, std::string&) {
+             p.options.headless_option_given = true;
+             p.options.quiet = true;
+             return true;
+         }},
         {"help", 'h', false,
          [](std::string_view, ParsedCommandLine& p, std::string&) {
              p.action = Action::help;
@@ -263,6 +347,13 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
     }
     if (!first_error.empty()) {
         return fail(first_error + " (see --help)");
+    }
+    if (parsed.options.output) {
+        if (std::string error = check_capture_options(parsed.options); !error.empty()) {
+            return fail(error);
+        }
+    } else if (parsed.options.headless_option_given) {
+        return fail("-n, --interval, --start-number, -y, --metadata and -q go with -o (see --help)");
     }
     if (parsed.options.monitor == MonitorKind::window && parsed.options.card == CardKind::isa) {
         return fail("--monitor=window needs the simulated card: the real card has its own monitor");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "console/console.hpp"
+#include "format/picture_format.hpp"
 #include "machine/bus/port_bus.hpp"
 #include "machine/clock.hpp"
 #include "machine/files/dos_paths.hpp"
@@ -21,6 +22,7 @@ struct Program {
     const machine::Clock& clock;
     const machine::DriveMap& drives;
     machine::WorkReport& status = machine::no_work_report();
+    format::PictureFormat format = format::PictureFormat::pcx;  // what U and A save in
 };
 
 }  // namespace app

@@ -5,7 +5,7 @@
 #include "card/card_messages.hpp"
 #include "machine/stop.hpp"
 #include "machine/vga/cp437.hpp"
-#include "pcx/pcx_file_buffer.hpp"
+#include "pcx/frame_file.hpp"
 #include "pcx/sauvegarde.hpp"
 #include "pcx/series_writer.hpp"
 #include "ui/main_screen.hpp"
@@ -50,7 +50,7 @@ void save_one_command(SaveContext c)
 {
     ui::nom_fichier(c.con, c.state);
     c.state.compteur = 0;
-    SaveResult result = sauvegarde(c.state, c.drives, c.frame.low(), c.frame.hi());
+    SaveResult result = sauvegarde(c.state, c.drives, c.frame.low(), c.frame.hi(), c.format);
     if (!result.ok) {
         show_failure(c.con, result);
         return;
@@ -85,10 +85,13 @@ public:
     }
 
     // Names the next file and hands the encoded frame over; false when it cannot be named.
-    bool save(settings::RunState& state, std::span<const std::uint8_t> bytes)
+    bool save(settings::RunState& state, std::span<const std::uint8_t> bytes, format::PictureFormat format)
     {
         machine::check_stop();  // a stop signal starts no new file
-        SaveResult named = name_next_file(state);
+        SaveResult named = name_next_file(state, format::extension_of(format));
+        if (named.reason.empty() && bytes.empty()) {
+            named.reason = kNotEncoded;
+        }
         if (!named.reason.empty()) {
             failure_ = std::move(named);
             return false;
@@ -156,7 +159,7 @@ void acquire_series_command(SaveContext c, card::CardLink card)
     // No preview, nothing printed and no key tested between images: the series runs
     // through, unless the card stops answering or a file cannot be written.
     // Two files' buffers in turn: one encoded while the writer still has the other.
-    PcxFileBuffer encoded[2];
+    FrameFile encoded[2] = {FrameFile(c.format), FrameFile(c.format)};
     int next = 0;
     SeriesSaves saves(c.drives);
     bool card_answered = true;
@@ -167,8 +170,9 @@ void acquire_series_command(SaveContext c, card::CardLink card)
             card_answered = false;
             break;
         }
-        std::span<const std::uint8_t> bytes = encoded[next].encode(c.frame.low(), c.frame.hi());
-        if (!saves.settle() || !saves.save(c.state, bytes)) {
+        std::string error;
+        std::span<const std::uint8_t> bytes = encoded[next].encode(c.frame.low(), c.frame.hi(), error);
+        if (!saves.settle() || !saves.save(c.state, bytes, c.format)) {
             break;
         }
         if (saves.saved() != reported) {

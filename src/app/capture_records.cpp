@@ -1,0 +1,140 @@
+#include "app/capture_records.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace app {
+namespace {
+
+// A CSV field, quoted when it holds what would part or end it.
+std::string csv(const std::string& text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        return text;
+    }
+    std::string out = "\"";
+    for (char c : text) {
+        out += c;
+        if (c == '"') {
+            out += '"';
+        }
+    }
+    return out + "\"";
+}
+
+std::string json(const std::string& text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string seconds_text(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6f", seconds);
+    return text;
+}
+
+}  // namespace
+
+std::string iso8601_utc(std::chrono::system_clock::time_point time)
+{
+    using namespace std::chrono;
+    const auto ms = duration_cast<milliseconds>(time.time_since_epoch()).count();
+    const std::time_t whole = static_cast<std::time_t>(ms / 1000 - (ms % 1000 < 0 ? 1 : 0));
+    const long millis = static_cast<long>(((ms % 1000) + 1000) % 1000);
+    std::tm parts{};
+    gmtime_r(&whole, &parts);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03ldZ", parts.tm_year + 1900, parts.tm_mon + 1,
+                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, millis);
+    return text;
+}
+
+CaptureRecords::~CaptureRecords()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+bool CaptureRecords::open(const std::string& path, bool overwrite, RecordSource source, std::string& error)
+{
+    json_ = path.ends_with(".jsonl");
+    path_ = path;
+    source_ = std::move(source);
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL), 0666);
+    if (fd_ < 0) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    return json_ || write_line("file,index,time_utc,seconds,source,timing,base\n", error);
+}
+
+bool CaptureRecords::add(const FrameRecord& record, std::string& error)
+{
+    const std::string when = iso8601_utc(record.taken);
+    const std::string base = std::to_string(source_.base);
+    if (json_) {
+        return write_line("{\"file\":" + json(record.file) + ",\"index\":" + std::to_string(record.index) +
+                              ",\"time_utc\":\"" + when + "\",\"seconds\":" + seconds_text(record.seconds) +
+                              ",\"source\":" + json(source_.source) + ",\"timing\":" + json(source_.timing) +
+                              ",\"base\":" + base + "}\n",
+                          error);
+    }
+    return write_line(csv(record.file) + "," + std::to_string(record.index) + "," + when + "," +
+                          seconds_text(record.seconds) + "," + csv(source_.source) + "," + csv(source_.timing) + "," +
+                          base + "\n",
+                      error);
+}
+
+bool CaptureRecords::write_line(const std::string& line, std::string& error)
+{
+    std::size_t done = 0;
+    while (done < line.size()) {
+        ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            error = path_ + ": " + std::strerror(n < 0 ? errno : EIO);
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool CaptureRecords::close(std::string& error)
+{
+    if (fd_ < 0) {
+        return true;
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    bool ok = ::fsync(fd) == 0 || errno == EINVAL;  // a pipe or a device has nothing to flush
+    if (!ok) {
+        error = path_ + ": " + std::strerror(errno);
+    }
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace app
