@@ -178,6 +178,7 @@ public:
             progress_.update(saved_, Steady::now() - start_);
         }
         settle();
+        progress_.update(saved_, Steady::now() - start_);
         finish_files();
         std::string error;
         if (!records_.close(error) && failure_.empty()) {
