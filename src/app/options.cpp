@@ -364,8 +364,10 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
 std::string usage_text()
 {
     return R"(Usage: framegrab [OPTION]...
+       framegrab -o PATTERN [-n N] [--interval=SECONDS] [OPTION]...
 Drives a 512 x 256, 256-grey-level frame-grabber card from French text screens:
-freeze, preview, and save frames as PCX files.
+freeze, preview, and save frames as PCX files; or, with -o, captures frames to
+files without a terminal.
 
 With no option it runs on the built-in simulated card.
 
@@ -378,7 +380,8 @@ Options take their value as in --timing=pal or --timing pal; -- ends them:
                      (x86 Linux, needs root or CAP_SYS_RAWIO)
   --source=SOURCE    the simulated card's live picture: test (a moving chart,
                      default), a picture file (PNG, JPEG, TIFF, PGM, PCX...),
-                     a folder of pictures shown in name order one per frame,
+                     a folder of pictures shown in natural order (a2 before
+                     a10) one per frame,
                      or a video file played one frame per card frame, looping
   --timing=TIMING    the simulated card's video timing: pal (default), ntsc,
                      or instant (always ready)
@@ -389,6 +392,30 @@ Options take their value as in --timing=pal or --timing pal; -- ends them:
   --monitor=MONITOR  window: the simulated card's video output in a window of
                      its own, live or frozen, as the card's control monitor;
                      none (default)
+  --format=FORMAT    the picture format frames are saved in: pcx (default),
+                     png, tiff or pgm (8-bit grey, lossless); U and A name
+                     their files with its extension (img001.png)
+
+Headless capture: -o saves frames with no terminal and exits:
+  -o, --output=PATTERN
+                     the files, named as ffmpeg's image2 names them: one %d,
+                     or %0Nd for N digits (shots/img%03d.png); a plain name
+                     for one frame; - writes the one frame to standard output
+                     (with --format); folders are never created; the format
+                     comes from the extension (.pcx .png .tif .tiff .pgm)
+                     unless --format says otherwise
+  -n, --count=N      the number of frames (default 1)
+  --interval=SECONDS each acquisition starts SECONDS after the one before
+                     (decimal, without drift); 0 (default): as fast as the
+                     card gives frames
+  --start-number=N   the number of the first file (default 1)
+  -y, --overwrite    replace files that exist; without it, a name the run
+                     would write that exists stops it before anything is read
+  --metadata=FILE    a record per saved frame (file, index, UTC time, seconds
+                     since the start, source, timing, base address): CSV for
+                     FILE.csv, JSON Lines for FILE.jsonl
+  -q, --quiet        no progress line and no summary on stderr
+
   -h, --help         show this help and exit
   -V, --version      show the version and exit
 
@@ -401,9 +428,19 @@ Keys on the main screen:
   C   configuration: the card's base address and the save directory
   Q   quit
 
+Examples of headless capture:
+  framegrab -o frame.png                  one frame
+  framegrab -o lapse/img%03d.png -n 100 --interval=1 --metadata=lapse.csv
+                                          a time-lapse of 100 frames, one a second
+  framegrab -o - --format=png | ffmpeg -v error -i - -vf negate neg.jpg
+                                          a PNG through a pipe into another tool
+
 Exit status: 0 after the operator quits, 1 for a machine that cannot be used
 (no terminal, no port access, an unreadable source, no display for a window),
-2 for a bad command line.
+2 for a bad command line. Headless: 0 when every frame was saved, 1 when the
+machine or a save failed (saying how many were saved), 2 for a bad command
+line, 128+n after signal n (SIGINT, SIGTERM, SIGHUP) with the file in hand
+finished and recorded.
 )";
 }
 
