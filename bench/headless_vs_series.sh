@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Side by side, in one run, each case timed in turn in every round (medians of the rounds):
+# Side by side, in one run, each case timed in turn in every round, the order reversed
+# every other round (medians of the rounds):
 #   - command A's series of 999 PCX images (BM_Series999: the series command in process,
 #     its prompts typed by a scripted keyboard);
 #   - the headless capture of 999 PCX frames (BM_Headless999: run_headless in process, as
@@ -33,10 +34,17 @@ binary_ms() {
 }
 
 declare -A runs
+series() { runs[series]+="$(bench_ms BM_Series999/iterations:3 "$work") "; }
+headless() { runs[headless]+="$(bench_ms BM_Headless999/iterations:3 "$work") "; }
+binary() { runs[binary]+="$(binary_ms) "; }
+# The order turns round every other round: the disk still writing back what the case
+# before left weighs on whichever comes next.
 for ((r = 0; r < rounds; r++)); do
-    runs[series]+="$(bench_ms BM_Series999/iterations:3 "$work") "
-    runs[headless]+="$(bench_ms BM_Headless999/iterations:3 "$work") "
-    runs[binary]+="$(binary_ms) "
+    if ((r % 2 == 0)); then
+        series; headless; binary
+    else
+        binary; headless; series
+    fi
 done
 formats=$("$bench" --benchmark_filter='^BM_FrameFile/' --benchmark_format=json 2>/dev/null)
 

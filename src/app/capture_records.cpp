@@ -58,7 +58,7 @@ std::string iso8601_utc(std::chrono::system_clock::time_point time)
 {
     using namespace std::chrono;
     const auto ms = duration_cast<milliseconds>(time.time_since_epoch()).count();
-    const std::time_t whole = static_cast<std::time_t>(ms / 1000 - (ms % 1000 < 0 ? 1 : 0));
+    const auto whole = static_cast<std::time_t>(ms / 1000 - (ms % 1000 < 0 ? 1 : 0));
     const long millis = static_cast<long>(((ms % 1000) + 1000) % 1000);
     std::tm parts{};
     gmtime_r(&whole, &parts);
@@ -93,10 +93,12 @@ bool CaptureRecords::add(const FrameRecord& record, std::string& error)
     const std::string when = iso8601_utc(record.taken);
     const std::string base = std::to_string(source_.base);
     if (json_) {
-        return write_line("{\"file\":" + json(record.file) + ",\"index\":" + std::to_string(record.index) +
-                              ",\"time_utc\":\"" + when + "\",\"seconds\":" + seconds_text(record.seconds) +
-                              ",\"source\":" + json(source_.source) + ",\"timing\":" + json(source_.timing) +
-                              ",\"base\":" + base + "}\n",
+        auto field = [](const char* name, const std::string& value) { return json(name) + ":" + value; };
+        return write_line("{" + field("file", json(record.file)) + "," + field("index", std::to_string(record.index)) +
+                              "," + field("time_utc", json(when)) + "," +
+                              field("seconds", seconds_text(record.seconds)) + "," +
+                              field("source", json(source_.source)) + "," + field("timing", json(source_.timing)) +
+                              "," + field("base", base) + "}\n",
                           error);
     }
     return write_line(csv(record.file) + "," + std::to_string(record.index) + "," + when + "," +

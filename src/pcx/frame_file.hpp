@@ -23,8 +23,8 @@ class FrameFile {
 public:
     explicit FrameFile(format::PictureFormat format = format::PictureFormat::pcx);
     ~FrameFile();
-    FrameFile(FrameFile&&) noexcept;
-    FrameFile& operator=(FrameFile&&) noexcept;
+    FrameFile(FrameFile&& other) noexcept;
+    FrameFile& operator=(FrameFile&& other) noexcept;
 
     // imagehi's rows, then imagelow's; empty, with `error` set, when the encoder failed.
     std::span<const std::uint8_t> encode(settings::ConstHalf pimagelow, settings::ConstHalf pimagehi,

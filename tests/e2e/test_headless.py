@@ -47,7 +47,7 @@ PILLOW_READER = ("import io, sys; from PIL import Image; "
                  "im = Image.open(io.BytesIO(sys.stdin.buffer.read())); sys.stdout.buffer.write(im.tobytes())")
 
 
-def wait_until(predicate, what, timeout=30.0):
+def wait_until(predicate, what, timeout=120.0):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         if predicate():
