@@ -292,6 +292,31 @@ class Headless(unittest.TestCase):
         self.assertEqual([r["file"] for r in self.records(self.out / "f.csv")], ["f1.pgm", "f2.pgm"])
 
 
+ISA_HARNESS = os.environ.get("ISA_HARNESS")
+
+
+@unittest.skipUnless(ISA_HARNESS, "the port-trapping harness is built on x86-64 Linux only")
+class RealCard(unittest.TestCase):
+    """--card=isa, run unmodified under the harness that serves its port instructions."""
+
+    def test_a_frame_of_the_real_card_saved_headless(self):
+        root = temp_dir(self, "framegrab-headless-isa-")
+        out = root / "out"
+        out.mkdir()
+        # Whoever framegrab becomes once it has its ports must be able to save there.
+        os.chmod(root, 0o755)
+        os.chmod(out, 0o777)
+        done = subprocess.run([ISA_HARNESS, FRAMEGRAB, "--card=isa", "-o", str(out / "isa%d.png"),
+                               f"--metadata={out / 'isa.jsonl'}"], stdin=subprocess.DEVNULL, capture_output=True,
+                              cwd=root, env=bare_env(root), timeout=300)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with Image.open(out / "isa1.png") as im:
+            expected = bytes((x + 2 * y) & 0xFF for y in range(HEIGHT) for x in range(WIDTH))  # its frame 0
+            self.assertEqual(im.tobytes(), expected)
+        record = json.loads((out / "isa.jsonl").read_text())
+        self.assertEqual((record["source"], record["timing"], record["base"]), ("isa", "card", 768))
+
+
 class Interactive(unittest.TestCase):
     """--format makes U and A write that format, with the same messages."""
 
