@@ -1,5 +1,8 @@
 #include "app/capture_plan.hpp"
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 
@@ -60,6 +63,39 @@ std::string expand(const OutputPattern& pattern, long number)
     char digits[32];
     std::snprintf(digits, sizeof digits, "%0*ld", pattern.width, number);
     return pattern.before + digits + pattern.after;
+}
+
+namespace {
+
+bool same_letters(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
+
+std::optional<long> CapturePlan::number_of(std::string_view entry) const
+{
+    if (!name.numbered) {
+        return same_letters(entry, name.before) ? std::optional<long>(0) : std::nullopt;
+    }
+    if (entry.size() <= name.before.size() + name.after.size() ||
+        !same_letters(entry.substr(0, name.before.size()), name.before) ||
+        !same_letters(entry.substr(entry.size() - name.after.size()), name.after)) {
+        return std::nullopt;
+    }
+    std::string_view digits = entry.substr(name.before.size(), entry.size() - name.before.size() - name.after.size());
+    if (std::isdigit(static_cast<unsigned char>(digits.front())) == 0) {
+        return std::nullopt;  // the numbers are never negative
+    }
+    long number = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (ec != std::errc() || end != digits.data() + digits.size() || !same_letters(expand(name, number), entry)) {
+        return std::nullopt;
+    }
+    return number;
 }
 
 std::optional<CapturePlan> plan_capture(const Options& options, std::string& error)

@@ -32,6 +32,9 @@ struct CapturePlan {
     std::string shown_folder;  // the folder as given, with its '/', for messages ("" for none)
 
     std::string file_name(long number) const { return expand(name, number); }
+    // The number of the file `entry` stands for, whatever its case, as DOS names match;
+    // nothing when it is none of the pattern's names.
+    std::optional<long> number_of(std::string_view entry) const;
     std::string shown_name(long number) const { return shown_folder + file_name(number); }
 };
 

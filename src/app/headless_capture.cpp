@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,22 +85,32 @@ bool check_targets(const Options& options, const CapturePlan& plan, const machin
     if (plan.to_stdout) {
         return true;
     }
-    machine::FolderListings listings;
-    for (long i = 0; i < options.count; ++i) {
-        const long number = options.start_number + i;
-        machine::DriveMap::Resolved target = drives.resolve(dos_name(plan, number), &listings);
-        if (target.error == ENOENT || target.error == ENOTDIR) {
-            say(plan.folder + ": no such folder (folders are never created); 0 frames saved");
+    machine::DriveMap::Resolved first = drives.resolve(dos_name(plan, options.start_number));
+    if (first.error == ENOENT || first.error == ENOTDIR) {
+        say(plan.folder + ": no such folder (folders are never created); 0 frames saved");
+        return false;
+    }
+    if (first.error != 0) {
+        say(plan.shown_name(options.start_number) + ": " + std::strerror(first.error) + "; 0 frames saved");
+        return false;
+    }
+    if (options.overwrite) {
+        return true;
+    }
+    // The folder read once, rather than a look-up for each of a million names.
+    std::error_code ec;
+    const long last = options.start_number + (options.count - 1);
+    for (const auto& entry : std::filesystem::directory_iterator(first.folder, ec)) {
+        const std::string host_name = entry.path().filename().string();
+        std::optional<long> number = plan.number_of(host_name);
+        if (number && (!plan.name.numbered || (*number >= options.start_number && *number <= last))) {
+            say(plan.shown_folder + host_name + " exists: not overwriting it (-y replaces it); 0 frames saved");
             return false;
         }
-        if (target.error != 0) {
-            say(plan.shown_name(number) + ": " + std::strerror(target.error) + "; 0 frames saved");
-            return false;
-        }
-        if (!options.overwrite && exists(target.host_path())) {
-            say(plan.shown_name(number) + " exists: not overwriting it (-y replaces it); 0 frames saved");
-            return false;
-        }
+    }
+    if (ec) {
+        say(plan.folder + ": " + ec.message() + "; 0 frames saved");
+        return false;
     }
     return true;
 }

@@ -121,12 +121,20 @@ class Headless(unittest.TestCase):
     def test_refusal_to_overwrite_keeps_the_old_bytes_and_acquires_nothing(self):
         old = self.out / "img002.png"
         old.write_bytes(b"earlier capture")
+        (self.out / "img004.png").write_bytes(b"not this run's")
         done = self.run_fg("-o", "img%03d.png", "-n", "3", "--metadata=run.csv")
         self.assertEqual(done.returncode, 1)
         self.assertIn(b"img002.png exists", done.stderr)
         self.assertIn(b"0 frames saved", done.stderr)
-        self.assertEqual(self.names(), ["img002.png"])
+        self.assertEqual(self.names(), ["img002.png", "img004.png"])
         self.assertEqual(old.read_bytes(), b"earlier capture")
+        # Names are found whatever their case, as the files are saved.
+        old.rename(self.out / "IMG002.PNG")
+        done = self.run_fg("-o", "img%03d.png", "-n", "3")
+        self.assertEqual(done.returncode, 1)
+        self.assertIn(b"IMG002.PNG exists", done.stderr)
+        (self.out / "IMG002.PNG").rename(old)
+        (self.out / "img004.png").unlink()
         # -y replaces it whole, with the permission bits it had.
         old.chmod(0o640)
         done = self.run_fg("-o", "img%03d.png", "-n", "3", "-y")

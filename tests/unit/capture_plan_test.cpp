@@ -66,3 +66,24 @@ TEST(CapturePlan, SplitsTheFolderAndTakesTheFormatFromTheExtension)
         EXPECT_EQ(plan->format, c.format);
     }
 }
+
+TEST(CapturePlan, KnowsWhichExistingEntriesAreItsFilesWhateverTheirCase)
+{
+    app::Options options;
+    options.output = "shots/img%03d.png";
+    options.count = 3;
+    std::string error;
+    auto plan = app::plan_capture(options, error);
+    ASSERT_TRUE(plan) << error;
+    struct Case {
+        const char* entry;
+        std::optional<long> number;
+    };
+    const std::vector<Case> cases = {
+        {"img002.png", 2},   {"IMG002.PNG", 2}, {"img1234.png", 1234}, {"img02.png", {}},  {"img0002.png", {}},
+        {"img002.pngx", {}}, {"img.png", {}},   {"img-02.png", {}},    {"imgabc.png", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(plan->number_of(c.entry), c.number) << c.entry;
+    }
+}
