@@ -222,17 +222,22 @@ class Headless(unittest.TestCase):
                     p.unlink()
 
     def test_interval_keeps_its_pace_without_drift(self):
-        # At PAL timing each acquisition takes up to two frame times: a run that waited the
-        # interval after each frame would fall behind by that much every frame.
-        interval, count = 0.25, 6
+        # At PAL timing (40 ms frames), 100 ms after an acquisition that ended in a blanking
+        # interval is half a frame away from the next one: a run that counted each interval
+        # from the frame before would start every frame some 20 ms later than the last, half
+        # a second behind by the twenty-sixth. On time, only a frame that is itself held up
+        # starts late, so the best of the last few stays close to its time however loaded
+        # the machine.
+        interval, count = 0.1, 31
         done = self.run_fg("-o", "t%02d.pgm", "-n", str(count), f"--interval={interval}", "--metadata=t.csv",
                            timing="pal")
         self.assertEqual(done.returncode, 0, done.stderr)
         seconds = [float(r["seconds"]) for r in self.records(self.out / "t.csv")]
         self.assertEqual(len(seconds), count)
-        for k, at in enumerate(seconds):
-            self.assertGreaterEqual(at, k * interval - 0.001, f"frame {k + 1} started early")
-        self.assertLess(seconds[-1] - (count - 1) * interval, 0.2, f"the run drifted: {seconds}")
+        lateness = [at - k * interval for k, at in enumerate(seconds)]
+        for k, late in enumerate(lateness):
+            self.assertGreaterEqual(late, -0.001, f"frame {k + 1} started early: {seconds}")
+        self.assertLess(min(lateness[-5:]), 0.25, f"the run drifted: {seconds}")
 
     def test_progress_line_and_summary_on_a_terminal_stderr(self):
         for quiet in (False, True):
