@@ -13,11 +13,11 @@ namespace bench {
 
 inline settings::Frame chart_frame(std::uint64_t n = 0)
 {
-    std::vector<std::uint8_t> picture(2 * settings::kHalfBytes);
+    std::vector<std::uint8_t> picture(2 * machine::kHalfBytes);
     machine::TestChart().render(n, machine::CardPicture(picture.data(), picture.size()));
     settings::Frame frame;
-    std::copy_n(picture.begin(), settings::kHalfBytes, frame.imagehi.begin());
-    std::copy_n(picture.begin() + settings::kHalfBytes, settings::kHalfBytes, frame.imagelow.begin());
+    std::copy_n(picture.begin(), machine::kHalfBytes, frame.imagehi.begin());
+    std::copy_n(picture.begin() + machine::kHalfBytes, machine::kHalfBytes, frame.imagelow.begin());
     return frame;
 }
 

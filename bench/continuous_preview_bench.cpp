@@ -54,7 +54,7 @@ BENCHMARK(BM_ContinuousPreviewNone)->Unit(benchmark::kMillisecond)->UseRealTime(
 // A still picture (--source=FILE): what the loop costs apart from drawing the chart.
 void BM_ContinuousPreviewNoneStillPicture(benchmark::State& state)
 {
-    format::GreyImage picture{512, 256, std::vector<std::uint8_t>(512 * 256, 7)};
+    format::GreyImage picture{512, 256, std::vector<std::uint8_t>(machine::kFrameBytes, 7)};
     run_continuous_preview(state, std::make_unique<machine::PictureSequence>(std::vector<format::GreyImage>{picture}));
 }
 BENCHMARK(BM_ContinuousPreviewNoneStillPicture)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -7,6 +7,7 @@
 #include "app/headless_capture.hpp"
 #include "app/options.hpp"
 #include "chart_frame.hpp"
+#include "iterations.hpp"
 #include "pcx/frame_file.hpp"
 #include "series_machine.hpp"
 
@@ -20,7 +21,7 @@ void BM_Headless999(benchmark::State& state)
     app::Options options;
     options.timing = app::Timing::instant;
     options.output = (dir / "abc%03d.pcx").string();
-    options.count = bench::SeriesMachine::kImages;
+    options.count = bench::series_images();
     options.quiet = true;
     for (auto _ : state) {
         state.PauseTiming();
@@ -34,9 +35,9 @@ void BM_Headless999(benchmark::State& state)
     }
     fs::remove_all(dir);
     state.counters["ms_per_image"] = benchmark::Counter(
-        bench::SeriesMachine::kImages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        static_cast<double>(options.count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_Headless999)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Headless999)->Unit(benchmark::kMillisecond)->Iterations(bench::fixed_iterations(3));
 
 // Argument: the format (format::PictureFormat). Frames of the moving chart in turn, so
 // that no encoder sees the same picture twice running.

@@ -18,7 +18,8 @@ namespace {
 // that the directory stays small.
 void encode_into_file(benchmark::State& state, const settings::Frame& frame)
 {
-    std::string dir = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/framegrab-bench-XXXXXX";
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp != nullptr ? tmp : "/tmp") + "/framegrab-bench-XXXXXX";
     if (::mkdtemp(dir.data()) == nullptr) {
         state.SkipWithError("no temporary directory");
         return;

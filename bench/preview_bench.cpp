@@ -12,7 +12,7 @@
 #include "machine/clock.hpp"
 #include "machine/grabber/sim_card.hpp"
 #include "machine/grabber/video_source.hpp"
-#include "preview/display.hpp"
+#include "preview/vga_preview.hpp"
 
 namespace {
 

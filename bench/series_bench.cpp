@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chart_frame.hpp"
+#include "iterations.hpp"
 #include "machine/grabber/sim_card.hpp"
 #include "pcx/pcx_file_buffer.hpp"
 #include "pcx/sauvegarde.hpp"
@@ -22,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using bench::bench_folder;
-constexpr int kImages = bench::SeriesMachine::kImages;
+const int kImages = bench::series_images();
 
 void BM_Series999(benchmark::State& state)
 {
@@ -36,7 +37,7 @@ void BM_Series999(benchmark::State& state)
     state.counters["ms_per_image"] =
         benchmark::Counter(kImages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_Series999)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Series999)->Unit(benchmark::kMillisecond)->Iterations(bench::fixed_iterations(3));
 
 // The bytes of the 999 files the series writes: the test chart's first 999 frames, encoded.
 const std::vector<std::vector<std::uint8_t>>& series_files()
@@ -75,7 +76,7 @@ void BM_DiskFloor999(benchmark::State& state)
             }
             char proc[32];
             std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
-            char name[16];
+            char name[24];
             std::snprintf(name, sizeof name, "abc%03d.pcx", n + 1);
             ok = ok && ::linkat(AT_FDCWD, proc, folder, name, AT_SYMLINK_FOLLOW) == 0;
             ::close(fd);
@@ -93,6 +94,6 @@ void BM_DiskFloor999(benchmark::State& state)
     state.counters["ms_per_image"] =
         benchmark::Counter(kImages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_DiskFloor999)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DiskFloor999)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(bench::fixed_iterations(3));
 
 }  // namespace

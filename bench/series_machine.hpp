@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "console/console.hpp"
+#include "iterations.hpp"
 #include "machine/bus/port_bus.hpp"
 #include "machine/clock.hpp"
 #include "machine/files/dos_paths.hpp"
@@ -34,7 +35,7 @@ inline std::filesystem::path bench_folder(const char* leaf)
 }
 
 struct SeriesMachine {
-    static constexpr int kImages = 999;
+    const int images = series_images();
 
     explicit SeriesMachine(std::filesystem::path folder)
         : dir(std::move(folder)),
@@ -48,21 +49,21 @@ struct SeriesMachine {
     ~SeriesMachine() { std::filesystem::remove_all(dir); }
 
     // An empty folder, so that every series writes new files.
-    void fresh_folder()
+    void fresh_folder() const
     {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }
 
-    void series(machine::WorkReport& status = machine::no_work_report())
+    void series(machine::WorkReport& report = machine::no_work_report())
     {
         machine::ScriptedKeyboard keyboard;
-        keyboard.type("999\nabc\ny");
+        keyboard.type(std::to_string(images) + "\nabc\ny");
         console::Console con(vga, keyboard, display);
         settings::RunState run;
         run.the_path = "C:/";
         settings::Frame frame;
-        pcx::acquire_series_command({con, run, frame, drives, status}, {bus, clock});
+        pcx::acquire_series_command({con, run, frame, drives, report}, {bus, clock});
     }
 
     std::filesystem::path dir;

@@ -6,7 +6,7 @@
 #include "frames.hpp"
 #include "host/terminal/pictures/sixel_encoder.hpp"
 #include "machine/grabber/video_source.hpp"
-#include "preview/display.hpp"
+#include "preview/vga_preview.hpp"
 
 namespace {
 

@@ -19,7 +19,9 @@ namespace {
 const std::string& clip()
 {
     static const std::string path = [] {
-        std::string p = "/tmp/framegrab-bench-" + std::to_string(::getpid()) + ".mp4";
+        const char* tmp = std::getenv("TMPDIR");
+        std::string p =
+            std::string(tmp != nullptr ? tmp : "/tmp") + "/framegrab-bench-" + std::to_string(::getpid()) + ".mp4";
         std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=size=720x576:rate=25 -frames:v 100 "
                               "-c:v mpeg4 -q:v 3 " +
                               p + " </dev/null";
@@ -63,7 +65,7 @@ void BM_VideoDecodeAndScale(benchmark::State& state)
         state.SkipWithError(error.c_str());
         return;
     }
-    std::vector<std::uint8_t> out(512 * 256);
+    std::vector<std::uint8_t> out(machine::kFrameBytes);
     for (auto _ : state) {
         if (decoder->next(out, error) != format::MediaDecoder::Step::picture && !decoder->rewind(error)) {
             state.SkipWithError(error.c_str());

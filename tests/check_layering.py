@@ -1,6 +1,6 @@
 """Fails when a file includes a project header from a folder above its own.
 
-The folders form layers (app > card, preview, pcx > ui > console > settings, machine >
+The folders form layers (app > card, preview, pcx > ui > console > settings > machine >
 format), and host/ stands beside them: only app/ uses it, and it uses only machine/. card,
 preview and pcx may use each other only downward as listed in ALLOWED.
 Inside machine/ (the emulated PC) each device folder is a layer of its own, and so is each
@@ -15,7 +15,7 @@ HOST = {"host", "host/terminal", "host/caption", "host/ports", "host/signals", "
         "host/terminal/keys", "host/terminal/pictures", "host/terminal/session"}
 ALLOWED = {
     "format": set(),
-    "settings": set(),
+    "settings": {"machine", "machine/bus"},  # the card's frame and its default base
     "machine": set(),
     "machine/bus": {"machine"},
     "machine/vga": {"machine", "machine/bus"},
@@ -34,7 +34,7 @@ ALLOWED = {
     "host/terminal": {"host"} | MACHINE,
     "host/terminal/session": {"host", "host/signals", "host/terminal"} | MACHINE,
     "host/terminal/keys": {"host", "host/terminal"} | MACHINE,
-    "host/terminal/pictures": {"host", "host/terminal"} | MACHINE,
+    "host/terminal/pictures": {"host", "host/terminal", "host/terminal/keys"} | MACHINE,
     "host/terminal/screen": {"host", "host/terminal", "host/signals", "host/caption", "host/terminal/keys", "host/terminal/pictures",
                              "host/terminal/session"} | MACHINE,
     "host/window": {"host", "host/terminal/pictures"} | MACHINE,

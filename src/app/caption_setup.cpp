@@ -20,7 +20,7 @@ const char* timing_text(Timing timing)
 
 }  // namespace
 
-std::string card_status(const Options& options, const settings::RunState& state)
+std::string card_caption(const Options& options, const settings::RunState& state)
 {
     if (options.card == CardKind::isa) {
         return host::caption::card_text(false, static_cast<std::uint16_t>(state.data_port), {});

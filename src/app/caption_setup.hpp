@@ -1,4 +1,4 @@
-// What the status line says about the card the program runs on.
+// What the caption says about the card the program runs on.
 #pragma once
 
 #include <string>
@@ -10,6 +10,6 @@ namespace app {
 
 // The simulated card where it answers and with its timing; the real card where the
 // program looks for it now.
-std::string card_status(const Options& options, const settings::RunState& state);
+std::string card_caption(const Options& options, const settings::RunState& state);
 
 }  // namespace app

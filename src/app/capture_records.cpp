@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "machine/write_all.hpp"
+
 namespace app {
 namespace {
 
@@ -109,17 +111,9 @@ bool CaptureRecords::add(const FrameRecord& record, std::string& error)
 
 bool CaptureRecords::write_line(const std::string& line, std::string& error)
 {
-    std::size_t done = 0;
-    while (done < line.size()) {
-        ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            error = path_ + ": " + std::strerror(n < 0 ? errno : EIO);
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
+    if (const int err = machine::write_all(fd_, line); err != 0) {
+        error = path_ + ": " + std::strerror(err);
+        return false;
     }
     return true;
 }

@@ -15,16 +15,17 @@ namespace {
 void gel(Program& p)
 {
     card::gel_command(p.con, p.state, {p.bus, p.clock});
+    p.monitor_asked();
 }
 
 void save_one(Program& p)
 {
-    pcx::save_one_command({p.con, p.state, p.frame, p.drives, p.status, p.format});
+    pcx::save_one_command({p.con, p.state, p.frame, p.drives, p.report, p.format});
 }
 
 void acquire_series(Program& p)
 {
-    pcx::acquire_series_command({p.con, p.state, p.frame, p.drives, p.status, p.format}, {p.bus, p.clock});
+    pcx::acquire_series_command({p.con, p.state, p.frame, p.drives, p.report, p.format}, {p.bus, p.clock});
 }
 
 void configure(Program& p)
@@ -34,12 +35,12 @@ void configure(Program& p)
 
 void single_frame(Program& p)
 {
-    preview::single_frame_command({p.con, p.state, p.frame, p.vga, {p.bus, p.clock}, p.status});
+    preview::single_frame_command({p.con, p.state, p.frame, p.vga, {p.bus, p.clock}, p.report});
 }
 
 void continuous(Program& p)
 {
-    preview::continuous_command({p.con, p.state, p.frame, p.vga, {p.bus, p.clock}, p.status});
+    preview::continuous_command({p.con, p.state, p.frame, p.vga, {p.bus, p.clock}, p.report});
 }
 
 constexpr std::array<std::pair<int, Command>, 14> kCommands = {{

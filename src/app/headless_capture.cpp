@@ -20,6 +20,7 @@
 #include "machine/files/dos_paths.hpp"
 #include "machine/stop.hpp"
 #include "machine/vga/cp437.hpp"
+#include "machine/write_all.hpp"
 #include "pcx/frame_file.hpp"
 #include "pcx/sauvegarde.hpp"
 #include "pcx/series_writer.hpp"
@@ -111,22 +112,6 @@ bool check_targets(const Options& options, const CapturePlan& plan, const machin
     if (ec) {
         say(plan.folder + ": " + ec.message() + "; 0 frames saved");
         return false;
-    }
-    return true;
-}
-
-bool write_all(int fd, std::span<const std::uint8_t> bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
     }
     return true;
 }
@@ -246,8 +231,8 @@ private:
             return false;
         }
         if (plan_.to_stdout) {
-            if (!write_all(STDOUT_FILENO, bytes)) {
-                failure_ = std::string("standard output: ") + std::strerror(errno);
+            if (const int err = machine::write_all(STDOUT_FILENO, bytes); err != 0) {
+                failure_ = std::string("standard output: ") + std::strerror(err);
                 return false;
             }
             return saved(record);

@@ -1,7 +1,9 @@
 // framegrab's entry: reads the command line, builds the machine, takes the terminal and
 // runs the main loop; hands the terminal back on every way out. With -o, the headless
 // capture runs instead.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -52,25 +54,42 @@ int run(const app::Options& options)
         return kMachineError;
     }
     host::terminal::Terminal terminal(machine->vga, std::move(picture), machine->clock, typed_ahead);
-    console::Console con(machine->vga, terminal, terminal);
+    app::ProgramKeyboard keyboard(terminal, windows.get(), options);
+    console::Console con(machine->vga, keyboard.keyboard(), terminal);
     settings::RunState state;
     settings::Frame frame;
     machine::DriveMap drives(options.drives);
-    host::terminal::CaptionLine status_line;
-    host::caption::CaptionTracker status(
-        machine->clock, status_line, [&] { return app::card_status(options, state); },
+    host::terminal::CaptionLine caption_line;
+    host::caption::CaptionTracker caption(
+        machine->clock, caption_line, [&] { return app::card_caption(options, state); },
         host::terminal::CaptionLine::width);
     app::Program program{con,          state,        frame,
                          machine->bus, machine->vga, machine->clock,
-                         drives,       status,       options.format.value_or(format::PictureFormat::pcx)};
+                         drives,       caption,      options.format.value_or(format::PictureFormat::pcx)};
+    if (windows) {
+        program.monitor_asked = [&windows] { windows->reopen_monitor(); };
+    }
     try {
         app::start_up(program);
-        status.start();
+        caption.start();
         app::main_loop(program);
     } catch (const machine::Stopped& stop) {
-        status_line.give_back_title();
-        session->restore();
+        // The title goes back with the rest of the terminal, in the one hand-back a stop
+        // makes, which the watchdog may be making already.
+        session->hand_back_for_stop();
         host::reraise(stop.signal);
+    }
+    return 0;
+}
+
+// --help and --version: a text that did not reach stdout (a full disk, a closed pipe) is a
+// failure to say, as GNU tools do, not a success.
+int answer(const std::string& text)
+{
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        const int error = errno;
+        std::fprintf(stderr, "framegrab: write error: %s\n", std::strerror(error));
+        return kMachineError;
     }
     return 0;
 }
@@ -83,11 +102,9 @@ int main(int argc, char** argv)
     app::ParsedCommandLine parsed = app::parse_command_line(args);
     switch (parsed.action) {
     case app::ParsedCommandLine::Action::help:
-        std::cout << app::usage_text();
-        return 0;
+        return answer(app::usage_text());
     case app::ParsedCommandLine::Action::version:
-        std::cout << app::version_text();
-        return 0;
+        return answer(app::version_text());
     case app::ParsedCommandLine::Action::error:
         std::cerr << "framegrab: " << parsed.error << '\n';
         return kUsageError;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/capture_plan.hpp"
+#include "app/option_row.hpp"
 
 // The build passes the project's version; a test holds --version, the package and CMake to it.
 #ifndef FRAMEGRAB_VERSION
@@ -48,8 +49,8 @@ bool parse_decimal(std::string_view text, double& out)
     return ec == std::errc() && end == text.data() + text.size();
 }
 
-// sim, sim:BASE, sim:BASE,fail-after=N, sim:fail-after=N, isa. Each --card describes the
-// whole card, so nothing of an earlier one survives.
+// sim[:BASE][,fail-after=N], as --help writes it, and sim:fail-after=N; isa. Each --card
+// describes the whole card, so nothing of an earlier one survives.
 bool parse_card(std::string_view value, Options& options, std::string& error)
 {
     const Options defaults;
@@ -60,33 +61,39 @@ bool parse_card(std::string_view value, Options& options, std::string& error)
         options.card = CardKind::isa;
         return true;
     }
-    if (value.substr(0, 3) != "sim" || (value.size() > 3 && value[3] != ':')) {
-        error = "--card must be sim, sim:BASE[,fail-after=N] or isa";
+    constexpr std::string_view kSyntax = "--card must be sim[:BASE][,fail-after=N] or isa";
+    if (!value.starts_with("sim")) {
+        error = kSyntax;
         return false;
     }
     options.card = CardKind::sim;
-    std::string_view rest = value.size() > 4 ? value.substr(4) : std::string_view{};
-    while (!rest.empty()) {
-        std::size_t comma = rest.find(',');
-        std::string_view item = rest.substr(0, comma);
-        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
-        constexpr std::string_view kFailAfter = "fail-after=";
-        if (item.substr(0, kFailAfter.size()) == kFailAfter) {
-            long frames = 0;
-            if (!parse_number(item.substr(kFailAfter.size()), frames) || frames < 0) {
-                error = "--card: fail-after needs a number of frames";
-                return false;
-            }
-            options.sim_fail_after = frames;
-        } else {
-            unsigned base = 0;
-            if (!parse_number(item, base, 0) || base > 0xFFFD) {
-                error = "--card: the simulated card's base address must be a port from 0 to 65533";
-                return false;
-            }
-            options.sim_base = static_cast<std::uint16_t>(base);
+    constexpr std::string_view kFailAfter = "fail-after=";
+    std::string_view rest = value.substr(3);
+    if (rest.starts_with(':') && !rest.substr(1).starts_with(kFailAfter)) {
+        std::string_view base_text = rest.substr(1, rest.find(',') - 1);
+        rest = rest.substr(1 + base_text.size());
+        unsigned base = 0;
+        if (!parse_number(base_text, base, 0) || base > 0xFFFD) {
+            error = "--card: the simulated card's base address must be a port from 0 to 65533";
+            return false;
         }
+        options.sim_base = static_cast<std::uint16_t>(base);
     }
+    if (rest.empty()) {
+        return true;
+    }
+    // The ':' of sim:fail-after=N is the only other separator before fail-after.
+    const bool separated = rest.starts_with(',') || (rest.starts_with(':') && value.size() == 3 + rest.size());
+    if (!separated || !rest.substr(1).starts_with(kFailAfter)) {
+        error = kSyntax;
+        return false;
+    }
+    long frames = 0;
+    if (!parse_number(rest.substr(1 + kFailAfter.size()), frames) || frames < 0) {
+        error = "--card: fail-after needs a number of frames";
+        return false;
+    }
+    options.sim_fail_after = frames;
     return true;
 }
 
@@ -113,23 +120,27 @@ bool pick(std::string_view value, std::initializer_list<std::pair<std::string_vi
     return false;
 }
 
-// One row per option: getopt's table is built from these, so an option is added here only.
-struct OptionRow {
-    const char* name;
-    char short_name;  // 0: long form only
-    // cppcheck-suppress unusedStructMember ; read when getopt's table is built
-    bool takes_value;
-    // Applies the option; false with `error` for a bad value.
-    std::function<bool(std::string_view value, ParsedCommandLine& parsed, std::string& error)> apply;
-};
+}  // namespace
 
-const std::vector<OptionRow>& option_rows()
+const std::vector<OptionRow>& option_table()
 {
     using Action = ParsedCommandLine::Action;
     static const std::vector<OptionRow> rows = {
-        {"card", 0, true,
-         [](std::string_view v, ParsedCommandLine& p, std::string& e) { return parse_card(v, p.options, e); }},
-        {"source", 0, true,
+        {"card",
+         0,
+         "sim[:BASE][,fail-after=N]",
+         "the simulated card (default), answering at port BASE\n"
+         "(default 768); fail-after=N makes it stop answering\n"
+         "after N frames; a later --card replaces it whole",
+         [](std::string_view v, ParsedCommandLine& p, std::string& e) { return parse_card(v, p.options, e); },
+         {{"isa", "the real card, through the host's I/O ports\n"
+                  "(x86 Linux, needs root or CAP_SYS_RAWIO)"}}},
+        {"source", 0, "SOURCE",
+         "the simulated card's live picture: test (a moving chart,\n"
+         "default), a picture file (PNG, JPEG, TIFF, PGM, PCX...),\n"
+         "a folder of pictures shown in natural order (a2 before\n"
+         "a10) one per frame, or a video file played one frame per\n"
+         "card frame, looping",
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              if (v.empty()) {
                  e = "--source needs test, a picture or video file, or a folder";
@@ -138,7 +149,9 @@ const std::vector<OptionRow>& option_rows()
              p.options.source = std::string(v);
              return true;
          }},
-        {"timing", 0, true,
+        {"timing", 0, "TIMING",
+         "the simulated card's video timing: pal (default), ntsc,\n"
+         "or instant (always ready)",
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              if (!pick(v, {{"pal", Timing::pal}, {"ntsc", Timing::ntsc}, {"instant", Timing::instant}},
                        p.options.timing)) {
@@ -147,9 +160,13 @@ const std::vector<OptionRow>& option_rows()
              }
              return true;
          }},
-        {"drive", 0, true,
+        {"drive", 0, "L:FOLDER",
+         "the host folder that DOS drive L: stands for\n"
+         "(default: C: is the current directory)",
          [](std::string_view v, ParsedCommandLine& p, std::string& e) { return parse_drive(v, p.options, e); }},
-        {"preview", 0, true,
+        {"preview", 0, "FORM",
+         "how the preview picture is shown: auto (default),\n"
+         "sixel, kitty, blocks, none, or window (an SDL window)",
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              if (!pick(v,
                        {{"auto", PreviewForm::automatic},
@@ -164,7 +181,10 @@ const std::vector<OptionRow>& option_rows()
              }
              return true;
          }},
-        {"monitor", 0, true,
+        {"monitor", 0, "MONITOR",
+         "window: the simulated card's video output in a window of\n"
+         "its own, live or frozen, as the card's control monitor;\n"
+         "none (default)",
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              if (!pick(v, {{"window", MonitorKind::window}, {"none", MonitorKind::none}}, p.options.monitor)) {
                  e = "--monitor must be window or none";
@@ -172,7 +192,10 @@ const std::vector<OptionRow>& option_rows()
              }
              return true;
          }},
-        {"format", 0, true,
+        {"format", 0, "FORMAT",
+         "the picture format frames are saved in: pcx (default),\n"
+         "png, tiff or pgm (8-bit grey, lossless); U and A name\n"
+         "their files with its extension (img001.png)",
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              p.options.format = format::format_named(v);
              if (!p.options.format) {
@@ -181,7 +204,14 @@ const std::vector<OptionRow>& option_rows()
              }
              return true;
          }},
-        {"output", 'o', true,
+        {"output", 'o', "PATTERN",
+         "headless capture: saves frames with no terminal and exits;\n"
+         "the files are named as ffmpeg's image2 names them: one %d,\n"
+         "or %0Nd for N digits (shots/img%03d.png); a plain name\n"
+         "for one frame; - writes the one frame to standard output\n"
+         "(with --format); folders are never created; the format\n"
+         "comes from the extension (.pcx .png .tif .tiff .pgm)\n"
+         "unless --format says otherwise",
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              if (v.empty()) {
                  e = "--output needs a file name pattern, or - for standard output";
@@ -190,7 +220,7 @@ const std::vector<OptionRow>& option_rows()
              p.options.output = std::string(v);
              return true;
          }},
-        {"count", 'n', true,
+        {"count", 'n', "N", "the number of frames of a headless capture (default 1)",
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              p.options.headless_option_given = true;
              if (!parse_number(v, p.options.count) || p.options.count < 1) {
@@ -199,7 +229,10 @@ const std::vector<OptionRow>& option_rows()
              }
              return true;
          }},
-        {"interval", 0, true,
+        {"interval", 0, "SECONDS",
+         "each acquisition starts SECONDS after the one before\n"
+         "(decimal, without drift); 0 (default): as fast as the\n"
+         "card gives frames",
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              p.options.headless_option_given = true;
              if (!parse_decimal(v, p.options.interval) || !std::isfinite(p.options.interval) ||
@@ -209,7 +242,7 @@ const std::vector<OptionRow>& option_rows()
              }
              return true;
          }},
-        {"start-number", 0, true,
+        {"start-number", 0, "N", "the number of the first file (default 1)",
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              p.options.headless_option_given = true;
              if (!parse_number(v, p.options.start_number) || p.options.start_number < 0) {
@@ -218,13 +251,18 @@ const std::vector<OptionRow>& option_rows()
              }
              return true;
          }},
-        {"overwrite", 'y', false,
+        {"overwrite", 'y', nullptr,
+         "replace files that exist; without it, a name the run\n"
+         "would write that exists stops it before anything is read",
          [](std::string_view, ParsedCommandLine& p, std::string&) {
              p.options.headless_option_given = true;
              p.options.overwrite = true;
              return true;
          }},
-        {"metadata", 0, true,
+        {"metadata", 0, "FILE",
+         "a record per saved frame (file, index, UTC time, seconds\n"
+         "since the start, source, timing, base address): CSV for\n"
+         "FILE.csv, JSON Lines for FILE.jsonl",
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              p.options.headless_option_given = true;
              if (!v.ends_with(".csv") && !v.ends_with(".jsonl")) {
@@ -234,18 +272,18 @@ const std::vector<OptionRow>& option_rows()
              p.options.metadata = std::string(v);
              return true;
          }},
-        {"quiet", 'q', false,
+        {"quiet", 'q', nullptr, "no progress line and no summary on stderr",
          [](std::string_view, ParsedCommandLine& p, std::string&) {
              p.options.headless_option_given = true;
              p.options.quiet = true;
              return true;
          }},
-        {"help", 'h', false,
+        {"help", 'h', nullptr, "show this help and exit",
          [](std::string_view, ParsedCommandLine& p, std::string&) {
              p.action = Action::help;
              return true;
          }},
-        {"version", 'V', false,
+        {"version", 'V', nullptr, "show the version and exit",
          [](std::string_view, ParsedCommandLine& p, std::string&) {
              p.action = Action::version;
              return true;
@@ -253,6 +291,8 @@ const std::vector<OptionRow>& option_rows()
     };
     return rows;
 }
+
+namespace {
 
 // getopt_long keeps its place in globals; this starts it afresh for every parse.
 void reset_getopt()
@@ -272,16 +312,16 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
         return parsed;
     };
 
-    const auto& rows = option_rows();
+    const auto& rows = option_table();
     std::vector<option> long_options;
     // A leading ':' makes a missing value its own case; '+' stops at the first operand.
     std::string short_options = "+:";
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        long_options.push_back(
-            {rows[i].name, rows[i].takes_value ? required_argument : no_argument, nullptr, static_cast<int>(256 + i)});
+        long_options.push_back({rows[i].name, rows[i].value_name != nullptr ? required_argument : no_argument, nullptr,
+                                static_cast<int>(256 + i)});
         if (rows[i].short_name != 0) {
             short_options += rows[i].short_name;
-            if (rows[i].takes_value) {
+            if (rows[i].value_name != nullptr) {
                 short_options += ':';
             }
         }
@@ -329,8 +369,12 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
                 error = "unrecognized option '" + seen.substr(0, seen.find('=')) + "'";
             }
         } else if (const OptionRow* row = row_of(code)) {
+            const ParsedCommandLine::Action asked = parsed.action;
             if (!row->apply(optarg != nullptr ? std::string_view(optarg) : std::string_view{}, parsed, error)) {
                 error = error.empty() ? "bad value for --" + std::string(row->name) : error;
+            }
+            if (help_or_version) {
+                parsed.action = asked;  // the first of --help and --version is the one answered
             }
             help_or_version = help_or_version || parsed.action != ParsedCommandLine::Action::run;
         }
@@ -341,12 +385,14 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
     if (first_error.empty() && optind < argc) {
         first_error = "unexpected argument '" + std::string(argv[static_cast<std::size_t>(optind)]) + "'";
     }
-    // --help and --version answer whatever else the line holds, as people expect of them.
-    if (help_or_version) {
-        return parsed;
-    }
+    // A mistake on the line wins over --help and --version, as with GNU tools: a script
+    // that asks for the help with a bad option learns of the option. Otherwise they answer
+    // whatever else the line holds.
     if (!first_error.empty()) {
         return fail(first_error + " (see --help)");
+    }
+    if (help_or_version) {
+        return parsed;
     }
     if (parsed.options.output) {
         if (std::string error = check_capture_options(parsed.options); !error.empty()) {
@@ -361,6 +407,46 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
     return parsed;
 }
 
+namespace {
+
+// One entry of --help: the option as typed, then its help lines in a column of their own;
+// an option too wide for the left column has its help start on the next line.
+void add_help_entry(std::string& out, const std::string& option, std::string_view help)
+{
+    constexpr std::size_t kHelpColumn = 21;
+    out += "  " + option;
+    if (2 + option.size() + 2 <= kHelpColumn) {
+        out.append(kHelpColumn - 2 - option.size(), ' ');
+    } else {
+        out += '\n';
+        out.append(kHelpColumn, ' ');
+    }
+    for (std::size_t newline = help.find('\n'); newline != std::string_view::npos; newline = help.find('\n')) {
+        out += help.substr(0, newline);
+        out += '\n';
+        out.append(kHelpColumn, ' ');
+        help.remove_prefix(newline + 1);
+    }
+    out += help;
+    out += '\n';
+}
+
+}  // namespace
+
+std::string options_help()
+{
+    std::string out;
+    for (const OptionRow& row : option_table()) {
+        const std::string names =
+            (row.short_name != 0 ? std::string{'-', row.short_name} + ", " : std::string{}) + "--" + row.name;
+        add_help_entry(out, row.value_name != nullptr ? names + "=" + row.value_name : names, row.help.view());
+        for (const HelpForm& form : row.other_forms) {
+            add_help_entry(out, names + "=" + form.value, form.help.view());
+        }
+    }
+    return out;
+}
+
 std::string usage_text()
 {
     return R"(Usage: framegrab [OPTION]...
@@ -372,53 +458,8 @@ files without a terminal.
 With no option it runs on the built-in simulated card.
 
 Options take their value as in --timing=pal or --timing pal; -- ends them:
-  --card=sim[:BASE][,fail-after=N]
-                     the simulated card (default), answering at port BASE
-                     (default 768); fail-after=N makes it stop answering
-                     after N frames; a later --card replaces it whole
-  --card=isa         the real card, through the host's I/O ports
-                     (x86 Linux, needs root or CAP_SYS_RAWIO)
-  --source=SOURCE    the simulated card's live picture: test (a moving chart,
-                     default), a picture file (PNG, JPEG, TIFF, PGM, PCX...),
-                     a folder of pictures shown in natural order (a2 before
-                     a10) one per frame,
-                     or a video file played one frame per card frame, looping
-  --timing=TIMING    the simulated card's video timing: pal (default), ntsc,
-                     or instant (always ready)
-  --drive=L:FOLDER   the host folder that DOS drive L: stands for
-                     (default: C: is the current directory)
-  --preview=FORM     how the preview picture is shown: auto (default),
-                     sixel, kitty, blocks, none, or window (an SDL window)
-  --monitor=MONITOR  window: the simulated card's video output in a window of
-                     its own, live or frozen, as the card's control monitor;
-                     none (default)
-  --format=FORMAT    the picture format frames are saved in: pcx (default),
-                     png, tiff or pgm (8-bit grey, lossless); U and A name
-                     their files with its extension (img001.png)
-
-Headless capture: -o saves frames with no terminal and exits:
-  -o, --output=PATTERN
-                     the files, named as ffmpeg's image2 names them: one %d,
-                     or %0Nd for N digits (shots/img%03d.png); a plain name
-                     for one frame; - writes the one frame to standard output
-                     (with --format); folders are never created; the format
-                     comes from the extension (.pcx .png .tif .tiff .pgm)
-                     unless --format says otherwise
-  -n, --count=N      the number of frames (default 1)
-  --interval=SECONDS each acquisition starts SECONDS after the one before
-                     (decimal, without drift); 0 (default): as fast as the
-                     card gives frames
-  --start-number=N   the number of the first file (default 1)
-  -y, --overwrite    replace files that exist; without it, a name the run
-                     would write that exists stops it before anything is read
-  --metadata=FILE    a record per saved frame (file, index, UTC time, seconds
-                     since the start, source, timing, base address): CSV for
-                     FILE.csv, JSON Lines for FILE.jsonl
-  -q, --quiet        no progress line and no summary on stderr
-
-  -h, --help         show this help and exit
-  -V, --version      show the version and exit
-
+)" + options_help() +
+           R"(
 Keys on the main screen:
   G   freeze the live picture, or release it
   M   preview one frame
@@ -431,7 +472,7 @@ Keys on the main screen:
 Examples of headless capture:
   framegrab -o frame.png                  one frame
   framegrab -o lapse/img%03d.png -n 100 --interval=1 --metadata=lapse.csv
-                                          a time-lapse of 100 frames, one a second
+                                          a time-lapse: 100 frames, 1 a second
   framegrab -o - --format=png | ffmpeg -v error -i - -vf negate neg.jpg
                                           a PNG through a pipe into another tool
 

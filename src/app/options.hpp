@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "format/picture_format.hpp"
+#include "machine/bus/card_registers.hpp"
 
 namespace app {
 
@@ -18,7 +19,7 @@ enum class MonitorKind { none, window };
 
 struct Options {
     CardKind card = CardKind::sim;
-    std::uint16_t sim_base = 768;        // where the simulated card answers
+    std::uint16_t sim_base = machine::card_registers::kDefaultBase;  // where the simulated card answers
     std::optional<long> sim_fail_after;  // frames the simulated card delivers before it dies
     std::string source = "test";
     Timing timing = Timing::pal;

@@ -1,6 +1,8 @@
 // Everything a command of the main loop works with, owned by main and lent to the commands.
 #pragma once
 
+#include <functional>
+
 #include "console/console.hpp"
 #include "format/picture_format.hpp"
 #include "machine/bus/port_bus.hpp"
@@ -21,8 +23,10 @@ struct Program {
     machine::Vga& vga;
     const machine::Clock& clock;
     const machine::DriveMap& drives;
-    machine::WorkReport& status = machine::no_work_report();
+    machine::WorkReport& report = machine::no_work_report();
     format::PictureFormat format = format::PictureFormat::pcx;  // what U and A save in
+    // G acts on the card's control monitor: a host that shows it in a window brings it back.
+    std::function<void()> monitor_asked = [] {};
 };
 
 }  // namespace app

@@ -17,4 +17,13 @@ std::unique_ptr<host::window::WindowThread> open_windows(const Options& options,
     return host::window::WindowThread::start(wanted, error);
 }
 
+ProgramKeyboard::ProgramKeyboard(machine::Keyboard& terminal, host::window::WindowThread* windows,
+                                 const Options& options)
+    : terminal_(terminal)
+{
+    if (windows != nullptr && options.preview == PreviewForm::window) {
+        merged_.emplace(terminal, windows->preview_keys());
+    }
+}
+
 }  // namespace app

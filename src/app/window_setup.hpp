@@ -3,11 +3,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/machine_setup.hpp"
 #include "app/options.hpp"
 #include "host/terminal/pictures/picture_presenter.hpp"
+#include "host/window/window_keyboard.hpp"
 #include "host/window/window_thread.hpp"
 
 namespace app {
@@ -26,6 +28,18 @@ public:
 
 private:
     host::window::WindowThread& windows_;
+};
+
+// The keyboard the program reads: the terminal's, and with a preview window the keys typed
+// into it too.
+class ProgramKeyboard {
+public:
+    ProgramKeyboard(machine::Keyboard& terminal, host::window::WindowThread* windows, const Options& options);
+    machine::Keyboard& keyboard() { return merged_ ? static_cast<machine::Keyboard&>(*merged_) : terminal_; }
+
+private:
+    machine::Keyboard& terminal_;
+    std::optional<host::window::WindowKeyboard> merged_;
 };
 
 }  // namespace app

@@ -28,15 +28,15 @@ void build_row(machine::PortSequence& row, const settings::RunState& state)
     row.in(state.data_port);
     row.out(state.cmde_port, reg::kPixelStrobe);
     row.out(state.cmde_port, reg::kIdle);
-    row.repeat_pattern(settings::kFrameWidth);
+    row.repeat_pattern(machine::kFrameWidth);
     row.out(state.cmde_port, reg::kLineStrobe);
     row.out(state.cmde_port, reg::kIdle);
 }
 
 void read_half(machine::PortBus& bus, const machine::PortSequence& row, settings::Half half)
 {
-    for (int line = 0; line < settings::kHalfRows; ++line) {
-        bus.run(row, half.data() + static_cast<std::size_t>(line) * settings::kFrameWidth);
+    for (int line = 0; line < machine::kHalfRows; ++line) {
+        bus.run(row, half.data() + static_cast<std::size_t>(line) * machine::kFrameWidth);
     }
 }
 
@@ -46,7 +46,7 @@ bool wait_for_status(CardLink card, const settings::RunState& state)
 {
     const machine::Clock::duration deadline = card.clock.now() + kStatusTimeout;
     for (unsigned reads = 1;; ++reads) {
-        if (card.bus.in(state.ctrl_port) == 0) {
+        if (card.bus.in(state.ctrl_port) == reg::kBlanking) {
             return true;
         }
         if (reads % kReadsPerClockCheck == 0 && card.clock.now() >= deadline) {

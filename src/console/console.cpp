@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "machine/vga/cp437.hpp"
-
 namespace console {
 namespace {
 
@@ -90,30 +88,7 @@ void Console::write(std::string_view cp437_bytes)
 
 void Console::print(std::string_view format, std::initializer_list<Arg> args)
 {
-    std::string text = machine::cp437::from_utf8(format);
-    const Arg* next = args.begin();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '%' && i + 1 < text.size()) {
-            char conversion = text[i + 1];
-            if (conversion == '%') {
-                put('%');
-                ++i;
-                continue;
-            }
-            if ((conversion == 'd' || conversion == 's') && next != args.end()) {
-                if (const int* number = std::get_if<int>(next)) {
-                    write(std::to_string(*number));
-                } else {
-                    write(std::get<std::string_view>(*next));
-                }
-                ++next;
-                ++i;
-                continue;
-            }
-        }
-        put(static_cast<std::uint8_t>(c));
-    }
+    write(format_cells(format, args));
     display_.refresh();
 }
 

@@ -6,17 +6,14 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
-#include <variant>
 
+#include "console/formatter.hpp"
 #include "console/line_input.hpp"
 #include "machine/keyboard.hpp"
 #include "machine/vga/display.hpp"
 #include "machine/vga/vga.hpp"
 
 namespace console {
-
-// A value for %d, or a code-page-437 text for %s, inserted as it stands.
-using Arg = std::variant<int, std::string_view>;
 
 class Console {
 public:
@@ -27,7 +24,8 @@ public:
     void clrscr();
     // Column and row from 1.
     void gotoxy(int x, int y);
-    // `format` is UTF-8 and may hold %d, %s and %%; it reaches the terminal at once.
+    // `format` is UTF-8 and may hold %d, %s and %% (console/formatter.hpp); it reaches the
+    // terminal at once.
     void print(std::string_view format, std::initializer_list<Arg> args = {});
     void print_blanks(int spaces, int tabs = 0);
 

@@ -1,9 +1,11 @@
 #include "format/media_decoder.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 
 #include "format/grey_scaler.hpp"
+#include "format/source_io.hpp"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -53,6 +55,21 @@ int lowres_for(const AVCodec& codec, int width, int height, int wanted_width, in
     return lowres;
 }
 
+// Lists whose files are opened by inner containers of their own, which never call our
+// io_open: nothing could hold those files to a source's rule.
+bool is_opened_behind_our_back(const AVInputFormat& format)
+{
+    const std::string name = format.name;
+    return name == "concat" || name == "imf";
+}
+
+// Demuxers whose files only name other files to read.
+bool is_list_of_files(const AVInputFormat& format)
+{
+    const std::string name = format.name;
+    return name == "hls" || name == "dash" || is_opened_behind_our_back(format);
+}
+
 }  // namespace
 
 struct MediaDecoder::Impl {
@@ -72,8 +89,13 @@ struct MediaDecoder::Impl {
     int chosen_lowres = -1;  // once known, kept when the file is opened again
     int last_width = 0;      // of the last picture decoded, at full resolution
     int last_height = 0;
+    std::int64_t skip_before = AV_NOPTS_VALUE;  // after a seek: pictures before this time are passed over
 
-    Impl(std::string p, int w, int h) : path(std::move(p)), width(w), height(h), scaler(w, h) {}
+    SourceIo io;
+
+    Impl(OpenPolicy policy, int w, int h) : path(policy.top), width(w), height(h), scaler(w, h), io(std::move(policy))
+    {
+    }
     ~Impl() { close(); }
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
@@ -102,14 +124,21 @@ struct MediaDecoder::Impl {
         return avcodec_default_get_buffer2(context, picture, flags);
     }
 
-    std::string failure(int code) const
+    // A refusal of ours says more than the error code the libraries made of it.
+    std::string failure_reason(int code) const
     {
-        return path + ": " + (refused_width != 0 ? too_large_reason(refused_width, refused_height) : reason(code));
+        if (refused_width != 0) {
+            return too_large_reason(refused_width, refused_height);
+        }
+        return io.refusal().empty() ? reason(code) : "a file it names is refused: " + io.refusal();
     }
+
+    std::string failure(int code) const { return path + ": " + failure_reason(code); }
 
     bool fail(const std::string& why, std::string& error)
     {
-        error = path + ": " + why;
+        // A file it names that was refused is why it failed, whatever the demuxer made of it.
+        error = path + ": " + (io.refusal().empty() ? why : "a file it names is refused: " + io.refusal());
         close();
         return false;
     }
@@ -126,15 +155,38 @@ struct MediaDecoder::Impl {
     // can do when the size is not known yet (`size_unknown` then tells).
     bool open(std::string& error, int lowres = -1)
     {
-        AVDictionary* options = nullptr;
-        // Only local files, whatever a playlist inside names; a '%' in a name is a name.
-        av_dict_set(&options, "protocol_whitelist", "file", 0);
-        av_dict_set(&options, "pattern_type", "none", 0);
-        const std::string url = "file:" + path;
-        int code = avformat_open_input(&container, url.c_str(), nullptr, &options);
-        av_dict_free(&options);
+        // Every pass reads the descriptor opened the first time: the name may stand for
+        // something else by now (a FIFO, say), and opening that could wait for ever.
+        std::string why;
+        AVIOContext* input = io.open_top(why);
+        if (input == nullptr) {
+            return fail(why, error);
+        }
+        const AVInputFormat* format = nullptr;
+        std::error_code ec;
+        const std::string url = "file:" + std::filesystem::absolute(path, ec).string();
+        int code = av_probe_input_buffer2(input, &format, url.c_str(), nullptr, 0, 0);
         if (code < 0) {
             return fail(reason(code), error);
+        }
+        if (is_list_of_files(*format) && (!io.policy().lists_of_files || is_opened_behind_our_back(*format))) {
+            return fail(std::string("a list of other files to read (") + format->name + "), not a picture or a video",
+                        error);
+        }
+        container = avformat_alloc_context();
+        if (container == nullptr) {
+            return fail(reason(AVERROR(ENOMEM)), error);
+        }
+        container->pb = input;
+        io.attach(*container);
+        AVDictionary* options = nullptr;
+        // Only local files, whatever a file inside names; a '%' in a name is a name.
+        av_dict_set(&options, "protocol_whitelist", "file", 0);
+        av_dict_set(&options, "pattern_type", "none", 0);
+        code = avformat_open_input(&container, url.c_str(), format, &options);
+        av_dict_free(&options);
+        if (code < 0) {
+            return fail(failure_reason(code), error);
         }
         if (!is_picture_format()) {
             // Probing decodes a picture too: hold it to the same size limit.
@@ -147,7 +199,7 @@ struct MediaDecoder::Impl {
                 av_dict_free(&o);
             }
             if (code < 0) {
-                return fail(reason(code), error);
+                return fail(failure_reason(code), error);
             }
         }
         const AVCodec* codec = nullptr;
@@ -198,6 +250,14 @@ struct MediaDecoder::Impl {
         }
         while (true) {
             int code = avcodec_receive_frame(decoder, frame);
+            if (code == 0 && skip_before != AV_NOPTS_VALUE) {
+                const std::int64_t at = frame->best_effort_timestamp;
+                if (at != AV_NOPTS_VALUE && at < skip_before) {
+                    av_frame_unref(frame);
+                    continue;
+                }
+                skip_before = AV_NOPTS_VALUE;
+            }
             if (code == 0) {
                 last_width = frame->width << decoder->lowres;
                 last_height = frame->height << decoder->lowres;
@@ -227,7 +287,7 @@ struct MediaDecoder::Impl {
                 continue;
             }
             if (code < 0) {
-                error = path + ": " + reason(code);
+                error = failure(code);
                 return Step::failed;
             }
             if (packet->stream_index == stream) {
@@ -241,15 +301,58 @@ struct MediaDecoder::Impl {
         }
     }
 
+    // The frame rate pictures are counted by, when the stream has one.
+    AVRational picture_rate() const
+    {
+        const AVStream& video = *container->streams[stream];
+        return video.avg_frame_rate.num > 0 && video.avg_frame_rate.den > 0 ? video.avg_frame_rate : AVRational{0, 1};
+    }
+
+    std::uint64_t pictures() const
+    {
+        if (decoder == nullptr) {
+            return 0;
+        }
+        const AVStream& video = *container->streams[stream];
+        if (video.nb_frames > 0) {
+            return static_cast<std::uint64_t>(video.nb_frames);
+        }
+        const AVRational rate = picture_rate();
+        if (rate.num == 0 || container->duration <= 0) {
+            return 0;
+        }
+        return static_cast<std::uint64_t>(av_rescale_q(container->duration, AV_TIME_BASE_Q, av_inv_q(rate)));
+    }
+
+    bool seek_to(std::uint64_t index)
+    {
+        if (decoder == nullptr || is_picture_format() || picture_rate().num == 0) {
+            return false;
+        }
+        const AVStream& video = *container->streams[stream];
+        const std::int64_t start = video.start_time != AV_NOPTS_VALUE ? video.start_time : 0;
+        const std::int64_t at =
+            start + av_rescale_q(static_cast<std::int64_t>(index), av_inv_q(picture_rate()), video.time_base);
+        if (av_seek_frame(container, stream, at, AVSEEK_FLAG_BACKWARD) < 0) {
+            return false;
+        }
+        avcodec_flush_buffers(decoder);
+        // Half a picture early, so that a timestamp rounded down is still the one wanted.
+        skip_before = at - av_rescale_q(1, av_inv_q(av_mul_q(picture_rate(), AVRational{2, 1})), video.time_base);
+        return true;
+    }
+
     bool rewind(std::string& error)
     {
+        skip_before = AV_NOPTS_VALUE;
         // A stream of pictures has no timestamps to seek by.
         if (decoder != nullptr && !is_picture_format() &&
             av_seek_frame(container, stream, 0, AVSEEK_FLAG_BACKWARD) >= 0) {
             avcodec_flush_buffers(decoder);
             return true;
         }
-        // Some containers cannot seek; opening the file again always starts at the start.
+        // Some containers cannot seek; starting the demuxer again on the same descriptor
+        // always starts at the start.
         close();
         return open(error, chosen_lowres);
     }
@@ -261,8 +364,14 @@ MediaDecoder::~MediaDecoder() = default;
 
 std::unique_ptr<MediaDecoder> MediaDecoder::open(const std::string& path, int width, int height, std::string& error)
 {
+    return open(OpenPolicy::local_file(path), width, height, error);
+}
+
+std::unique_ptr<MediaDecoder> MediaDecoder::open(OpenPolicy policy, int width, int height, std::string& error)
+{
     silence_the_libraries();
-    auto impl = std::make_unique<Impl>(path, width, height);
+    const std::string path = policy.top;
+    auto impl = std::make_unique<Impl>(std::move(policy), width, height);
     if (!impl->open(error)) {
         return nullptr;
     }
@@ -293,6 +402,16 @@ MediaDecoder::Step MediaDecoder::next(std::span<std::uint8_t> out, std::string& 
 bool MediaDecoder::rewind(std::string& error)
 {
     return impl_->rewind(error);
+}
+
+std::uint64_t MediaDecoder::pictures() const
+{
+    return impl_->pictures();
+}
+
+bool MediaDecoder::seek_to(std::uint64_t index)
+{
+    return impl_->seek_to(index);
 }
 
 }  // namespace format

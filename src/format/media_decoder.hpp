@@ -8,6 +8,7 @@
 #include <string>
 
 #include "format/grey_image.hpp"
+#include "format/source_io.hpp"
 
 namespace format {
 
@@ -21,6 +22,8 @@ public:
     // Null with `error` ("PATH: reason", the reason in the library's words) when the file
     // cannot be opened or holds no picture.
     static std::unique_ptr<MediaDecoder> open(const std::string& path, int width, int height, std::string& error);
+    // The same under another policy than a local file's.
+    static std::unique_ptr<MediaDecoder> open(OpenPolicy policy, int width, int height, std::string& error);
     ~MediaDecoder();
     MediaDecoder(const MediaDecoder&) = delete;
     MediaDecoder& operator=(const MediaDecoder&) = delete;
@@ -30,6 +33,12 @@ public:
     Step next(std::span<std::uint8_t> out, std::string& error);
     // Back to the first picture, for a video that loops.
     bool rewind(std::string& error);
+    // How many pictures one pass holds, as the container tells it; 0 when it does not.
+    std::uint64_t pictures() const;
+    // So that the next picture is picture `index` (from 0) of the pass, by its timestamp:
+    // the key picture before it and the ones between are decoded, not converted. False
+    // (nothing moved) when the container cannot seek or has no frame rate to count by.
+    bool seek_to(std::uint64_t index);
 
 private:
     struct Impl;

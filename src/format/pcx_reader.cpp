@@ -1,12 +1,14 @@
 #include "format/pcx_reader.hpp"
 
+#include "format/pcx_header.hpp"
 #include "format/read_file.hpp"
 
 namespace format {
 namespace {
 
-constexpr std::size_t kHeaderSize = 128;
-constexpr std::size_t kPaletteSize = 768;
+namespace field = pcx_header;
+constexpr std::size_t kHeaderSize = field::kSize;
+constexpr std::size_t kPaletteSize = field::kPaletteBytes;
 
 std::uint16_t le16(std::span<const std::uint8_t> b, std::size_t at)
 {
@@ -15,7 +17,7 @@ std::uint16_t le16(std::span<const std::uint8_t> b, std::size_t at)
 
 // A palette whose three components agree is a grey ramp of its own; anything else is
 // turned to luminance (ITU-R BT.601 weights).
-std::uint8_t grey_of(const std::array<std::uint8_t, 768>& palette, std::uint8_t index)
+std::uint8_t grey_of(const std::array<std::uint8_t, kPaletteSize>& palette, std::uint8_t index)
 {
     const std::size_t at = std::size_t{index} * 3;
     unsigned r = palette[at];
@@ -39,36 +41,36 @@ PcxDecoded decode_pcx(std::span<const std::uint8_t> file)
     if (file.size() < kHeaderSize) {
         return fail(PcxError::too_short);
     }
-    if (file[0] != 0x0A) {
+    if (file[field::kManufacturer] != field::kZSoft) {
         return fail(PcxError::not_pcx);
     }
-    if (file[1] != 5) {
+    if (file[field::kVersion] != field::kVersion5) {
         return fail(PcxError::unsupported_version);  // only version 5 carries a 256-entry palette
     }
-    if (file[2] != 1) {
+    if (file[field::kEncoding] != field::kRunLength) {
         return fail(PcxError::unsupported_encoding);
     }
-    if (file[3] != 8) {
+    if (file[field::kBitsPerPixel] != 8) {
         return fail(PcxError::not_8_bits);
     }
-    if (file[65] != 1) {
+    if (file[field::kPlanes] != 1) {
         return fail(PcxError::not_one_plane);
     }
-    int xmin = le16(file, 4);
-    int ymin = le16(file, 6);
-    int xmax = le16(file, 8);
-    int ymax = le16(file, 10);
+    int xmin = le16(file, field::kXMin);
+    int ymin = le16(file, field::kYMin);
+    int xmax = le16(file, field::kXMax);
+    int ymax = le16(file, field::kYMax);
     if (xmax < xmin || ymax < ymin) {
         return fail(PcxError::bad_dimensions);
     }
     int width = xmax - xmin + 1;
     int height = ymax - ymin + 1;
-    std::size_t bytes_per_line = le16(file, 66);
+    std::size_t bytes_per_line = le16(file, field::kBytesPerLine);
     if (bytes_per_line < static_cast<std::size_t>(width)) {
         return fail(PcxError::bad_bytes_per_line);
     }
     // 0 is what some writers leave there; 1 (colour) and 2 (grey) are the defined values.
-    if (le16(file, 68) > 2) {
+    if (le16(file, field::kPaletteType) > field::kGreyPalette) {
         return fail(PcxError::bad_palette_type);
     }
     // Each data byte yields at most 63 pixels: a header claiming more than the file can
@@ -88,8 +90,8 @@ PcxDecoded decode_pcx(std::span<const std::uint8_t> file)
             }
             std::uint8_t byte = file[pos++];
             std::size_t count = 1;
-            if ((byte & 0xC0) == 0xC0) {
-                count = byte & 0x3F;
+            if ((byte & field::kRunFlag) == field::kRunFlag) {
+                count = byte & field::kRunCount;
                 if (pos >= file.size()) {
                     return fail(PcxError::truncated_image);
                 }
@@ -105,7 +107,7 @@ PcxDecoded decode_pcx(std::span<const std::uint8_t> file)
             }
         }
     }
-    if (pos >= file.size() || file[pos] != 0x0C) {
+    if (pos >= file.size() || file[pos] != field::kPaletteMarker) {
         return fail(PcxError::no_palette_marker);
     }
     ++pos;

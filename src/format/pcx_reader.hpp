@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "format/grey_image.hpp"
+#include "format/pcx_header.hpp"
 
 namespace format {
 
@@ -34,7 +35,7 @@ struct PcxDecoded {
     PcxError error = PcxError::none;
     GreyImage image;                    // pixels mapped to grey through the palette
     std::vector<std::uint8_t> indices;  // the pixel bytes as stored
-    std::array<std::uint8_t, 768> palette{};
+    std::array<std::uint8_t, pcx_header::kPaletteBytes> palette{};
 };
 
 PcxDecoded decode_pcx(std::span<const std::uint8_t> file);

@@ -35,6 +35,52 @@ inline constexpr int down = 80;
 inline constexpr int page_down = 81;
 inline constexpr int insert = 82;
 inline constexpr int del = 83;
+
+// With Shift, Ctrl and Alt: each group of F1..F10 runs on from its first.
+inline constexpr int shift_f1 = 84;
+inline constexpr int ctrl_f1 = 94;
+inline constexpr int alt_f1 = 104;
+inline constexpr int shift_f11 = 135;
+inline constexpr int shift_f12 = 136;
+inline constexpr int ctrl_f11 = 137;
+inline constexpr int ctrl_f12 = 138;
+inline constexpr int alt_f11 = 139;
+inline constexpr int alt_f12 = 140;
+inline constexpr int ctrl_up = 141;
+inline constexpr int ctrl_down = 145;
+inline constexpr int ctrl_left = 115;
+inline constexpr int ctrl_right = 116;
+inline constexpr int ctrl_home = 119;
+inline constexpr int ctrl_end = 117;
+inline constexpr int ctrl_page_up = 132;
+inline constexpr int ctrl_page_down = 118;
+inline constexpr int ctrl_insert = 146;
+inline constexpr int ctrl_del = 147;
+inline constexpr int alt_up = 152;
+inline constexpr int alt_down = 160;
+inline constexpr int alt_left = 155;
+inline constexpr int alt_right = 157;
+inline constexpr int alt_home = 151;
+inline constexpr int alt_end = 159;
+inline constexpr int alt_page_up = 153;
+inline constexpr int alt_page_down = 161;
+inline constexpr int alt_insert = 162;
+inline constexpr int alt_del = 163;
+inline constexpr int shift_tab = 15;  // the Tab key's own scan code
+inline constexpr int ctrl_tab = 148;
+inline constexpr int alt_tab = 165;
+
+// What Alt gives with the keys of a character: their keys' scan codes, or codes of their own.
+inline constexpr int alt_escape = 1;
+inline constexpr int alt_backspace = 14;
+inline constexpr int alt_enter = 28;
+inline constexpr int alt_q = 16;  // the letter keys' rows: Q..P, A..L, Z..M
+inline constexpr int alt_a = 30;
+inline constexpr int alt_z = 44;
+inline constexpr int alt_1 = 120;  // Alt-1..Alt-9 are 120..128
+inline constexpr int alt_0 = 129;
+inline constexpr int alt_minus = 130;
+inline constexpr int alt_equals = 131;
 }  // namespace scan
 }  // namespace key
 

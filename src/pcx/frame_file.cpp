@@ -3,6 +3,7 @@
 #include <array>
 
 #include "format/grey_encoder.hpp"
+#include "machine/frame_geometry.hpp"
 #include "pcx/pcx_file_buffer.hpp"
 
 namespace pcx {
@@ -12,7 +13,7 @@ FrameFile::FrameFile(format::PictureFormat format) : format_(format)
     if (format == format::PictureFormat::pcx) {
         pcx_ = std::make_unique<PcxFileBuffer>();
     } else {
-        grey_ = std::make_unique<format::GreyEncoder>(format, settings::kFrameWidth, 2 * settings::kHalfRows);
+        grey_ = std::make_unique<format::GreyEncoder>(format, machine::kFrameWidth, machine::kFrameHeight);
     }
 }
 

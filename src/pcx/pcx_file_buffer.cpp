@@ -37,8 +37,8 @@ std::span<const std::uint8_t> PcxFileBuffer::encode(settings::ConstHalf pimagelo
 {
     std::uint8_t* const start = storage_->bytes;
     std::uint8_t* out = std::copy(kHeader.begin(), kHeader.end(), start);
-    out = encode_rows(path_, pimagehi.data(), settings::kHalfRows, out);
-    out = encode_rows(path_, pimagelow.data(), settings::kHalfRows, out);
+    out = encode_rows(path_, pimagehi.data(), machine::kHalfRows, out);
+    out = encode_rows(path_, pimagelow.data(), machine::kHalfRows, out);
     out = std::copy(kTrailer.begin(), kTrailer.end(), out);
     return {start, static_cast<std::size_t>(out - start)};
 }

@@ -6,13 +6,16 @@
 #include <memory>
 #include <span>
 
+#include "format/pcx_header.hpp"
 #include "pcx/row_encoder.hpp"
 #include "settings/frame.hpp"
 
 namespace pcx {
 
 // The longest file a frame can make: every byte of every row counted.
-inline constexpr std::size_t kMaxFileBytes = 128 + static_cast<std::size_t>(kHeight) * kMaxRowBytes + 1 + 768;
+inline constexpr std::size_t kMaxFileBytes = format::pcx_header::kSize +
+                                             static_cast<std::size_t>(machine::kFrameHeight) * kMaxRowBytes + 1 +
+                                             format::pcx_header::kPaletteBytes;
 
 class PcxFileBuffer {
 public:

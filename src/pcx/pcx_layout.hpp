@@ -6,36 +6,38 @@
 #include <array>
 #include <cstdint>
 
+#include "format/pcx_header.hpp"
+#include "machine/frame_geometry.hpp"
+
 namespace pcx {
 
-inline constexpr int kWidth = 512;
-inline constexpr int kHeight = 256;
-inline constexpr std::uint8_t kPaletteMarker = 0x0C;
+inline constexpr std::uint8_t kPaletteMarker = format::pcx_header::kPaletteMarker;
 
-constexpr std::array<std::uint8_t, 128> make_header()
+constexpr std::array<std::uint8_t, format::pcx_header::kSize> make_header()
 {
-    std::array<std::uint8_t, 128> h{};
-    auto le16 = [&h](int at, int value) {
+    namespace field = format::pcx_header;
+    std::array<std::uint8_t, field::kSize> h{};
+    auto le16 = [&h](std::size_t at, int value) {
         h[at] = static_cast<std::uint8_t>(value & 0xFF);
         h[at + 1] = static_cast<std::uint8_t>(value >> 8);
     };
-    h[0] = 10;  // ZSoft
-    h[1] = 5;   // version 5: 256-entry palette at the end
-    h[2] = 1;   // run-length encoded
-    h[3] = 8;   // bits per pixel per plane
-    le16(4, 0);
-    le16(6, 0);
-    le16(8, kWidth - 1);
-    le16(10, kHeight - 1);
-    le16(12, 72);  // resolution, dots per inch
-    le16(14, 72);
-    h[65] = 1;         // planes
-    le16(66, kWidth);  // bytes per line
-    le16(68, 2);       // palette interpretation: greyscale
-    h[96] = 4;
+    h[field::kManufacturer] = field::kZSoft;
+    h[field::kVersion] = field::kVersion5;
+    h[field::kEncoding] = field::kRunLength;
+    h[field::kBitsPerPixel] = 8;
+    le16(field::kXMin, 0);
+    le16(field::kYMin, 0);
+    le16(field::kXMax, machine::kFrameWidth - 1);
+    le16(field::kYMax, machine::kFrameHeight - 1);
+    le16(field::kHorizontalDpi, 72);
+    le16(field::kVerticalDpi, 72);
+    h[field::kPlanes] = 1;
+    le16(field::kBytesPerLine, machine::kFrameWidth);
+    le16(field::kPaletteType, field::kGreyPalette);
+    h[field::kReserved96] = 4;
     return h;
 }
 
-inline constexpr std::array<std::uint8_t, 128> kHeader = make_header();
+inline constexpr std::array<std::uint8_t, format::pcx_header::kSize> kHeader = make_header();
 
 }  // namespace pcx

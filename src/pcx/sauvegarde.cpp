@@ -4,10 +4,19 @@
 #include <cstring>
 
 #include "machine/files/durable_file.hpp"
+#include "machine/files/file_size_signal.hpp"
+#include "machine/files/folder_protection.hpp"
 #include "machine/stop.hpp"
 #include "pcx/frame_file.hpp"
 
 namespace pcx {
+namespace {
+
+// A file that could be written but not in that folder: the folder is not ours to write,
+// or it is sticky and the file and the folder are someone else's.
+constexpr const char* kProtectedFolder = "répertoire protégé en écriture";
+
+}  // namespace
 
 std::string nom_de_fichier(const settings::RunState& state, int number, std::string_view extension)
 {
@@ -30,8 +39,9 @@ std::string reason_for(int error)
     case EPERM:
         return "accès refusé";
     case ENOSPC:
-    case EFBIG:
         return "disque plein";
+    case EFBIG:
+        return "fichier trop grand";
     case EDQUOT:
         return "quota dépassé";
     case EROFS:
@@ -81,10 +91,13 @@ void save_bytes(SaveResult& result, const machine::DriveMap& drives, std::span<c
     }
     int error = target.error;
     if (error == 0) {
+        const machine::FileSizeSignalHeld file_size_limit_is_an_error;
         error = machine::write_durably(target.folder, target.name, bytes);
     }
     if (error != 0) {
-        result.reason = reason_for(error);
+        const bool folders_refusal =
+            (error == EACCES || error == EPERM) && machine::folder_protects(target.folder, target.name);
+        result.reason = folders_refusal ? kProtectedFolder : reason_for(error);
         return;
     }
     result.ok = true;

@@ -30,7 +30,7 @@ void show_failure(console::Console& con, const SaveResult& result, std::optional
     }
 }
 
-// Where a saved file is on the host, for the status line; empty for none.
+// Where a saved file is on the host, for the caption; empty for none.
 std::string host_path_of(const SaveResult& saved)
 {
     return saved.ok ? saved.host_path : std::string();
@@ -55,7 +55,7 @@ void save_one_command(SaveContext c)
         show_failure(c.con, result);
         return;
     }
-    c.status.file_written(host_path_of(result));
+    c.report.file_written(host_path_of(result));
     completion(c.con, "Enregistrement de l'image dans %s terminée.", {std::string_view(c.state.the_path)});
 }
 
@@ -163,8 +163,8 @@ void acquire_series_command(SaveContext c, card::CardLink card)
     int next = 0;
     SeriesSaves saves(c.drives);
     bool card_answered = true;
-    int reported = 0;  // files written as far as the status line knows
-    c.status.series_progress(0, c.state.nb_bcle);
+    int reported = 0;  // files written as far as the caption knows
+    c.report.series_progress(0, c.state.nb_bcle, {});
     for (int boucle = 1; boucle <= c.state.nb_bcle; ++boucle) {
         if (!card::lecture_sram(card, c.state, c.frame.low(), c.frame.hi())) {
             card_answered = false;
@@ -177,7 +177,7 @@ void acquire_series_command(SaveContext c, card::CardLink card)
         }
         if (saves.saved() != reported) {
             reported = saves.saved();
-            c.status.series_progress(reported, c.state.nb_bcle);
+            c.report.series_progress(reported, c.state.nb_bcle, host_path_of(saves.last()));
         }
         next ^= 1;
     }
@@ -186,7 +186,7 @@ void acquire_series_command(SaveContext c, card::CardLink card)
     const bool settled = saves.settle();
     const bool flushed = saves.flush();
     bool all_saved = settled && flushed;
-    c.status.series_ended(host_path_of(saves.last()));
+    c.report.series_ended(host_path_of(saves.last()));
     if (!all_saved) {
         show_failure(c.con, saves.failure(), saves.saved());
         return;

@@ -17,7 +17,7 @@ struct SaveContext {
     settings::RunState& state;
     settings::Frame& frame;
     const machine::DriveMap& drives;
-    machine::WorkReport& status = machine::no_work_report();
+    machine::WorkReport& report = machine::no_work_report();
     format::PictureFormat format = format::PictureFormat::pcx;  // what U and A save in
 };
 

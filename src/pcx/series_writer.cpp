@@ -1,8 +1,8 @@
 #include "pcx/series_writer.hpp"
 
 #include <cerrno>
-#include <csignal>
-#include <pthread.h>
+
+#include "machine/worker_thread.hpp"
 
 namespace pcx {
 
@@ -10,15 +10,7 @@ SeriesWriter::SeriesWriter(const machine::DriveMap& drives) : drives_(drives)
 {
     // Stop signals go to the command's own thread, whose waits they must interrupt; the
     // writer only looks at the flag.
-    sigset_t stops;
-    sigset_t old;
-    sigemptyset(&stops);
-    for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaddset(&stops, signo);
-    }
-    pthread_sigmask(SIG_BLOCK, &stops, &old);
-    thread_ = std::thread([this] { run(); });
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    thread_ = machine::start_worker([this] { run(); });
 }
 
 SeriesWriter::~SeriesWriter()

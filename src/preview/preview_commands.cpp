@@ -1,22 +1,21 @@
 #include "preview/preview_commands.hpp"
 
-#include <algorithm>
-#include <limits>
+#include <cstdint>
 
 #include "card/card_messages.hpp"
-#include "preview/display.hpp"
+#include "preview/vga_preview.hpp"
 #include "ui/main_screen.hpp"
 #include "ui/screen_layout.hpp"
 
 namespace preview {
 namespace {
 
-// Every preview ends here, and so does its part of the status line.
+// Every preview ends here, and so does its part of the caption.
 void back_to_main_screen(PreviewContext c)
 {
     c.con.text_mode();
     ui::menu(c.con, c.state);
-    c.status.preview_ended();
+    c.report.preview_ended();
 }
 
 void show_no_answer(PreviewContext c)
@@ -55,13 +54,14 @@ long continuous_command(PreviewContext c)
             return shown;
         }
         display(c.vga.framebuffer(), c.frame.low(), c.frame.hi());
-        c.status.frame_shown();
+        c.report.frame_shown();
         ++shown;
-        // The count the operator sees is the true one; the 16-bit setting stops at its top.
-        c.state.nb_bcle = static_cast<std::int16_t>(std::min<long>(shown, std::numeric_limits<std::int16_t>::max()));
+        // A 16-bit counter: past 32767 it wraps to negative numbers, and the message and a
+        // following A's proposed count show the same wrapped value.
+        c.state.nb_bcle = static_cast<std::int16_t>(static_cast<std::uint16_t>(c.state.nb_bcle) + 1U);
     } while (!c.con.kbhit());  // the key is left for the main loop
     back_to_main_screen(c);
-    ui::message(c.con, ui::kMessageLine, "Visualisation de %d images terminée.", {static_cast<int>(shown)});
+    ui::message(c.con, ui::kMessageLine, "Visualisation de %d images terminée.", {static_cast<int>(c.state.nb_bcle)});
     c.con.print_blanks(3, 6);
     c.con.print_blanks(5);
     return shown;

@@ -16,7 +16,7 @@ struct PreviewContext {
     settings::Frame& frame;
     machine::Vga& vga;
     card::CardLink card;
-    machine::WorkReport& status = machine::no_work_report();
+    machine::WorkReport& report = machine::no_work_report();
 };
 
 void single_frame_command(PreviewContext c);

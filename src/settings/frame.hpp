@@ -5,11 +5,11 @@
 #include <span>
 #include <vector>
 
+#include "machine/frame_geometry.hpp"
+
 namespace settings {
 
-inline constexpr int kFrameWidth = 512;
-inline constexpr int kHalfRows = 128;
-inline constexpr std::size_t kHalfBytes = static_cast<std::size_t>(kFrameWidth) * kHalfRows;
+using machine::kHalfBytes;
 
 using Half = std::span<std::uint8_t, kHalfBytes>;
 using ConstHalf = std::span<const std::uint8_t, kHalfBytes>;

@@ -4,13 +4,15 @@
 #include <cstdint>
 #include <string>
 
+#include "machine/bus/card_registers.hpp"
+
 namespace settings {
 
 struct RunState {
     // The card's three ports; changed together through set_data_port.
-    std::uint16_t data_port = 768;
-    std::uint16_t ctrl_port = 769;
-    std::uint16_t cmde_port = 770;
+    std::uint16_t data_port = machine::card_registers::kDefaultBase;
+    std::uint16_t ctrl_port = static_cast<std::uint16_t>(data_port + machine::card_registers::kStatus);
+    std::uint16_t cmde_port = static_cast<std::uint16_t>(data_port + machine::card_registers::kCommand);
 
     // Operator texts, in code page 437 as typed.
     std::string the_path = "C:/capture/";  // at most kPathLength

@@ -6,9 +6,9 @@
 namespace ui {
 namespace {
 
-// The highest base address whose status and command ports still exist: anything above
-// it, or below 0, would send the card's commands to a port nobody chose.
-constexpr std::int64_t kMaxBase = 65535 - 2;
+// The highest base whose status and command ports still exist: above it they would wrap
+// round to ports 0 and 1, the PC's own DMA controller, which a typing slip must not reach.
+constexpr std::uint16_t kMaxBase = 0xFFFF - 2;
 
 void ask_base_address(console::Console& con, settings::RunState& state)
 {
@@ -18,14 +18,22 @@ void ask_base_address(console::Console& con, settings::RunState& state)
     message(con, {2, 22}, "-> 0x304=772, 0x308=776, 0x30C=780, 0x310=784, 0x314=788, 0x318=792, 0x31C=796");
     con.print_blanks(3);
     con.gotoxy(kInputLine.x, kInputLine.y);
-    std::int64_t base = 0;
-    // A number that is no port leaves the address as it was, like text that is no number.
-    if (con.scan_int(5, base) == console::kConverted && base >= 0 && base <= kMaxBase) {
-        settings::set_data_port(state, static_cast<std::uint16_t>(base));
+    std::int64_t typed = 0;
+    bool refused = false;
+    // The address is a 16-bit setting: the number keeps its low 16 bits, whatever was typed.
+    if (con.scan_int(5, typed) == console::kConverted) {
+        const auto base = static_cast<std::uint16_t>(console::low16(typed));
+        refused = base > kMaxBase;
+        if (!refused) {
+            settings::set_data_port(state, base);
+        }
     }
     blank_input_line(con);
     con.discard_pending_input();
     menu_config(con, state);
+    if (refused) {
+        message(con, kMessageLine, "Adresse refusée : les ports de la carte dépasseraient 0xFFFF.");
+    }
 }
 
 void ask_directory(console::Console& con, settings::RunState& state)

@@ -1,49 +1,12 @@
 #include "ui/message_line.hpp"
 
 #include <numeric>
-#include <variant>
 #include <vector>
 
-#include "machine/vga/cp437.hpp"
 #include "ui/screen_layout.hpp"
 
 namespace ui {
 namespace {
-
-// The pieces of a message: literal text, and the filled-in arguments.
-struct Piece {
-    std::string cells;
-    int argument = -1;
-};
-
-std::vector<Piece> pieces_of(std::string_view format, std::initializer_list<console::Arg> args)
-{
-    std::string text = machine::cp437::from_utf8(format);
-    std::vector<Piece> out(1);
-    const console::Arg* next = args.begin();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char conversion = i + 1 < text.size() && text[i] == '%' ? text[i + 1] : '\0';
-        if (conversion == '%') {
-            out.back().cells += '%';
-            ++i;
-        } else if ((conversion == 'd' || conversion == 's') && next != args.end()) {
-            Piece arg;
-            arg.argument = static_cast<int>(next - args.begin());
-            if (const int* number = std::get_if<int>(next)) {
-                arg.cells = std::to_string(*number);
-            } else {
-                arg.cells = std::string(std::get<std::string_view>(*next));
-            }
-            out.push_back(std::move(arg));
-            out.emplace_back();
-            ++next;
-            ++i;
-        } else {
-            out.back().cells += text[i];
-        }
-    }
-    return out;
-}
 
 // Keeps `keep` cells of `text`: its start and its end, a little more of the end, where a
 // file name's number and extension are.
@@ -58,12 +21,12 @@ std::string middle_cut(const std::string& text, std::size_t keep)
 
 std::string fit_message(std::string_view format, std::initializer_list<console::Arg> args, int shorten)
 {
-    std::vector<Piece> pieces = pieces_of(format, args);
+    std::vector<console::Piece> pieces = console::format_pieces(format, args);
     std::size_t total = std::accumulate(pieces.begin(), pieces.end(), std::size_t{0},
-                                        [](std::size_t sum, const Piece& p) { return sum + p.cells.size(); });
+                                        [](std::size_t sum, const console::Piece& p) { return sum + p.cells.size(); });
     const auto width = static_cast<std::size_t>(kMessageWidth);
     if (total > width && shorten >= 0) {
-        for (Piece& p : pieces) {
+        for (console::Piece& p : pieces) {
             // Keeps at least two cells on either side of the cut, which still tells one
             // file from another; a message still too long then loses its end.
             constexpr std::size_t kLeast = 4;
@@ -79,7 +42,7 @@ std::string fit_message(std::string_view format, std::initializer_list<console::
         }
     }
     std::string out;
-    for (const Piece& p : pieces) {
+    for (const console::Piece& p : pieces) {
         out += p.cells;
     }
     if (out.size() > width) {

@@ -1,6 +1,7 @@
 """The test driver leaves nothing behind: a session's tmux server stops even when a test
 removed its folder (and so its socket) first, and when the test process itself is killed."""
 import os
+import pathlib
 import shutil
 import signal
 import subprocess
@@ -8,7 +9,9 @@ import sys
 import time
 import unittest
 
+from private_home import XDG_FOLDERS
 from tmux_driver import Session, main_screen_shown
+from x_display import TerminalWindow, XDisplay, missing_programs
 
 
 def alive(pid):
@@ -28,7 +31,34 @@ def wait_gone(test, pid, what):
         time.sleep(0.05)
 
 
+def environment(pid):
+    with open(f"/proc/{pid}/environ", "rb") as environ:
+        return dict(item.decode().partition("=")[::2] for item in environ.read().split(b"\0") if item)
+
+
 class DriverCleanup(unittest.TestCase):
+    def assert_home_inside(self, pid, folder):
+        env = environment(pid)
+        for name in ("HOME", *XDG_FOLDERS):
+            self.assertTrue(pathlib.Path(env[name]).is_relative_to(folder), f"{name}={env.get(name)}")
+            self.assertTrue(pathlib.Path(env[name]).is_dir(), name)
+
+    def test_programs_in_tmux_and_in_terminal_windows_get_a_home_of_their_own(self):
+        s = Session("--preview=none")
+        self.addCleanup(s.close)
+        s.wait_for(main_screen_shown)
+        self.assert_home_inside(s.pid(), s.work)
+        for terminal in ("xterm", "kitty"):
+            if missing_programs(terminal):
+                continue
+            with self.subTest(terminal=terminal):
+                with XDisplay() as display:
+                    window = TerminalWindow(display, terminal, "--preview=none")
+                    self.addCleanup(window.close)
+                    self.assert_home_inside(window.process.pid, window.work)  # the terminal itself
+                    self.assert_home_inside(window.pid(), window.work)
+                    window.close()
+
     def test_close_stops_the_server_whose_folder_is_already_gone(self):
         s = Session("--preview=none")
         self.addCleanup(s.close)

@@ -4,6 +4,7 @@ import os
 import re
 import subprocess
 import tempfile
+import time
 import unittest
 
 from PIL import Image
@@ -40,6 +41,36 @@ class SingleAndContinuous(unittest.TestCase):
         rows = s.wait_for(lambda r: "images terminée." in message_line(r), what="the completion message")
         count = int(re.match(r"Visualisation de (\d+) images terminée\.$", message_line(rows)).group(1))
         self.assertGreater(count, 1)
+
+    def test_b_counts_in_16_bits_and_the_message_shows_the_counter(self):
+        # More than 32767 frames: the counter wraps, and the completion message and a
+        # series' proposed count (the same setting) show one value.
+        s = Session("--preview=none", "--timing=instant", height=26)
+        self.addCleanup(s.close)
+        s.wait_for(main_screen_shown)
+        s.keys("b")
+        rate = re.compile(r" · (\d+),(\d) images/s$")
+        shown, last = 0.0, time.monotonic()
+        deadline = last + 600
+        while shown < 40000:  # from the frame rate below the screen, a safe margin past 32767
+            self.assertLess(time.monotonic(), deadline, "B too slow to pass 32767 frames")
+            time.sleep(0.2)
+            now = time.monotonic()
+            found = rate.search(s.tmux("capture-pane", "-p", "-t", "main").stdout.split("\n")[25].rstrip())
+            if found:
+                shown += float(f"{found.group(1)}.{found.group(2)}") * (now - last) * 0.8
+            last = now
+        s.keys("x")
+        rows = s.wait_for(lambda r: "images terminée." in message_line(r), what="the completion message")
+        count = int(re.match(r"Visualisation de (-?\d+) images terminée\.$", message_line(rows)).group(1))
+        self.assertGreaterEqual(count, -32768)
+        self.assertLessEqual(count, 32767)
+        s.keys("a")
+        s.wait_for_text("Entrer le nombre d'images")
+        s.keys("C-d")  # no number (and no prefix): the count stays the counter's
+        rows = s.wait_for(lambda r: message_line(r).startswith("Enregistrement de "), what="the series question")
+        self.assertTrue(message_line(rows).startswith(f"Enregistrement de {count} images dans C:/capture/ [y/n]?"),
+                        message_line(rows))
 
     def test_b_on_pal_timing_without_a_picture(self):
         s = self.start("--preview=none")

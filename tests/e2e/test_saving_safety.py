@@ -15,12 +15,13 @@ PICTURE = bytes((x * 7 + y * 3) & 0xFF for y in range(256) for x in range(512))
 
 
 class Workspace:
-    def __init__(self, test):
+    def __init__(self, test, runner=()):
         self.root = temp_dir(test, "framegrab-safety-")
         (self.root / "capture").mkdir()
         self.source = self.root / "source.pgm"
         self.source.write_bytes(b"P5\n512 256\n255\n" + PICTURE)
-        self.s = Session("--preview=none", "--timing=instant", f"--source={self.source}", f"--drive=C:{self.root}")
+        self.s = Session("--preview=none", "--timing=instant", f"--source={self.source}", f"--drive=C:{self.root}",
+                         runner=runner)
         test.addCleanup(self.s.close)
         self.s.wait_for(main_screen_shown)
 
@@ -83,6 +84,26 @@ class Messages(unittest.TestCase):
         rows = w.s.wait_for(lambda r: "Mode normal" in message_line(r))
         self.assertEqual(rows[20], " status :  Mode normal")
         self.assertEqual(w.s.cursor(), (75, 21))
+
+
+class FileSizeLimit(unittest.TestCase):
+    def test_u_and_a_fail_with_their_reason_and_the_run_goes_on(self):
+        # 64 blocks of 512 bytes: less than any frame's file.
+        w = Workspace(self, runner=("sh", "-c", 'ulimit -f 64 && exec "$0" "$@"'))
+        w.start_series(3, "ser")
+        rows = w.s.wait_for(lambda r: "enregistrées" in message_line(r), what="the series' failure")
+        self.assertEqual(message_line(rows), "C:/capture/ser001.pcx : fichier trop grand ; 0 images enregistrées.")
+        # U saves the frame the series read last.
+        w.s.keys("U")
+        w.s.wait_for_text("Entrer les 3 premieres")
+        w.s.type("big")
+        w.s.keys("Enter")
+        rows = w.s.wait_for(lambda r: "Erreur" in message_line(r), what="U's failure")
+        self.assertEqual(message_line(rows), "Erreur d'écriture de C:/capture/big001.pcx : fichier trop grand")
+        self.assertEqual(w.files(), [], "nothing hidden left either")
+        w.s.keys("Q", "y")
+        self.assertEqual(w.s.wait_for_exit(), 0, w.s.stderr())
+        self.assertTrue(w.s.terminal_restored())
 
 
 class Replacing(unittest.TestCase):

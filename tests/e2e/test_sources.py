@@ -4,6 +4,7 @@ sources that cannot be used refused before the screen is taken, named, with stat
 import os
 import shutil
 import subprocess
+import time
 import unittest
 
 from PIL import Image
@@ -119,19 +120,55 @@ class SavedFrames(Work):
             self.assert_close(frame, expected[(start + n) % 3], f"saved frame {n + 1}")
 
 
+def resident_kib(pid):
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            return next((int(line.split()[1]) for line in status if line.startswith("VmRSS:")), 0)
+    except OSError:
+        return 0
+
+
 class Refused(Work):
     def refusal(self, source):
-        result = subprocess.run([FRAMEGRAB, f"--source={source}"], stdin=subprocess.DEVNULL, capture_output=True,
-                                text=True, timeout=60)
-        self.assertEqual(result.returncode, 1, result.stderr)
-        self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
-        self.assertNotIn("terminal", result.stderr, "refused before the terminal is looked at")
-        return result.stderr
+        """framegrab's stderr on `source`, which it must refuse at start. One that grows past
+        1 GiB or runs past 60 s is stopped there, so that it cannot take the machine down."""
+        process = subprocess.Popen([FRAMEGRAB, f"--source={source}"], stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        deadline = time.monotonic() + 60
+        while True:
+            try:
+                _, stderr = process.communicate(timeout=0.05)
+                break
+            except subprocess.TimeoutExpired:
+                if resident_kib(process.pid) > 1 << 20 or time.monotonic() > deadline:
+                    process.kill()
+                    process.communicate()
+                    self.fail(f"{source}: still running after 60 s, or grown past 1 GiB")
+        self.assertEqual(process.returncode, 1, stderr)
+        self.assertEqual(stderr.count("\n"), 1, stderr)
+        self.assertNotIn("terminal", stderr, "refused before the terminal is looked at")
+        return stderr
 
     def test_a_fifo_is_refused_without_waiting_for_a_writer(self):
         fifo = self.root / "camera"
         os.mkfifo(fifo)
         self.assertIn(f"{fifo}: not a regular file or a folder", self.refusal(fifo))
+
+    def test_lists_of_other_files_are_refused_at_start(self):
+        os.mkfifo(self.root / "fifo.ts")
+        os.symlink("/dev/zero", self.root / "zero.ts")
+        segment = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n"
+        cases = [
+            ("self.m3u8", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nself.m3u8\n", "hls"),
+            ("fifo.m3u8", segment + "fifo.ts\n#EXT-X-ENDLIST\n", "hls"),
+            ("zero.m3u8", segment + "zero.ts\n#EXT-X-ENDLIST\n", "hls"),
+            ("self.ffconcat", "ffconcat version 1.0\nfile self.ffconcat\n", "concat"),
+        ]
+        for name, text, demuxer in cases:
+            with self.subTest(name):
+                (self.root / name).write_text(text)
+                self.assertIn(f"{self.root / name}: a list of other files to read ({demuxer}), not a picture or a video",
+                              self.refusal(self.root / name))
 
     def test_a_damaged_file_is_named_with_the_librarys_reason(self):
         bad = self.root / "broken.jpg"

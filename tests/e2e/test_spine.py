@@ -119,6 +119,9 @@ class SignalsAndCrashes(unittest.TestCase):
                 self.addCleanup(s.close)
                 s.wait_for(main_screen_shown)
                 pid = s.pid()
+                # The run turns the tty's flow control off; another program may turn it on
+                # again, and then Ctrl-S holds the output.
+                subprocess.run(["stty", "-F", s.pane_flag("pane_tty"), "ixon"], check=True)
                 s.keys("C-s", *keys)
                 if keys:
                     deadline = time.monotonic() + 10
@@ -128,6 +131,32 @@ class SignalsAndCrashes(unittest.TestCase):
                 self.assertEqual(s.wait_for_exit(), 128 + signo)
                 self.assertTrue(s.terminal_restored())
                 s.close()
+
+
+class FlowControl(unittest.TestCase):
+    def test_ctrl_s_and_ctrl_q_are_ignored_keys_and_hold_nothing(self):
+        s = Session("--preview=none")
+        self.addCleanup(s.close)
+        before = s.wait_for(main_screen_shown)
+        s.keys("C-s", "g")
+        rows = s.wait_for(lambda r: message_line(r) == "Image figée  :  G = retour en mode normal.",
+                          what="G's message with no Ctrl-Q after Ctrl-S")
+        self.assertEqual(rows[:20], before[:20])
+        s.keys("C-q", "g")
+        s.wait_for(lambda r: message_line(r).startswith("Mode normal"), what="G's second message")
+        s.keys("C-c")
+        self.assertEqual(s.wait_for_exit(), 128 + signal.SIGINT)
+        self.assertTrue(s.terminal_restored(), "the shell's flow control is back")
+
+    def test_flow_control_is_given_back_after_q(self):
+        s = Session("--preview=none")
+        self.addCleanup(s.close)
+        s.wait_for(main_screen_shown)
+        s.keys("q", "y")
+        self.assertEqual(s.wait_for_exit(), 0)
+        self.assertIn(" ixon", " " + subprocess.run(["stty", "-a", "-F", s.pane_flag("pane_tty")],
+                                                    capture_output=True, text=True).stdout.replace("\n", " "))
+        self.assertTrue(s.terminal_restored())
 
 
 class Terminals(unittest.TestCase):
@@ -169,6 +198,29 @@ class CommandLine(unittest.TestCase):
         version = self.run_framegrab("--version")
         self.assertEqual(version.returncode, 0)
         self.assertTrue(version.stdout.startswith("framegrab "))
+
+    def test_an_error_wins_over_help_and_version_and_the_first_of_them_is_answered(self):
+        help_text = self.run_framegrab("--help").stdout
+        version_text = self.run_framegrab("--version").stdout
+        for args, status, stdout in ((("--bogus", "--version"), 2, ""),
+                                     (("--timing=bogus", "--help"), 2, ""),
+                                     (("--help", "--bogus"), 2, ""),
+                                     (("-hV",), 0, help_text),
+                                     (("-Vh",), 0, version_text),
+                                     (("--version", "--help"), 0, version_text)):
+            with self.subTest(args=args):
+                result = self.run_framegrab(*args)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertEqual(result.stdout, stdout)
+                self.assertEqual(result.stderr.count("\n"), 1 if status else 0)
+
+    def test_help_or_version_that_cannot_be_written_fails_with_a_message(self):
+        for option in ("--help", "--version"):
+            with self.subTest(option=option), open("/dev/full", "w") as full:
+                result = subprocess.run([FRAMEGRAB, option], stdin=subprocess.DEVNULL, stdout=full,
+                                        stderr=subprocess.PIPE, text=True)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr, "framegrab: write error: No space left on device\n")
 
     def test_unknown_option_is_one_line_on_stderr_and_status_2(self):
         result = self.run_framegrab("--frobnicate")

@@ -1,6 +1,7 @@
 """The control monitor and the preview window, through the real binary in tmux with its
 windows on an Xvfb server of the test's own."""
 import os
+import re
 import subprocess
 import time
 import unittest
@@ -13,7 +14,7 @@ from x_display import XDisplay
 X_CLOSE_WINDOW = os.environ["X_CLOSE_WINDOW"]
 LIVE = "framegrab — moniteur de contrôle — live"
 FROZEN = "framegrab — moniteur de contrôle — figée"
-PREVIEW = "framegrab — visualisation"
+PREVIEW = "framegrab — visualisation — une touche pour terminer"
 FREEZE = "Image figée  :  G = retour en mode normal."
 
 
@@ -55,6 +56,26 @@ class ControlMonitor(WindowTest):
         self.x.wait_for_title(window, LIVE)
         self.moving(window)
 
+    def test_g_brings_a_closed_monitor_back(self):
+        s = self.start("--preview=none", "--monitor=window")
+        window = self.x.window_named(LIVE)
+        self.x.run(X_CLOSE_WINDOW, window)
+        wait_until(lambda: not self.x.visible(window), "the monitor to close")
+        s.keys("g")
+        s.wait_for(lambda r: message_line(r) == FREEZE, what="the freeze message")
+        wait_until(lambda: self.x.visible(window), "the monitor to come back")
+        self.x.wait_for_title(window, FROZEN)
+        self.x.run(X_CLOSE_WINDOW, window)  # and it closes again as before
+        wait_until(lambda: not self.x.visible(window), "the monitor to close again")
+
+    def test_the_first_title_is_utf8_for_the_window_manager(self):
+        self.start("--preview=none", "--monitor=window")
+        window = self.x.window_named(LIVE)
+        self.assertEqual(self.x.text_property(window, "_NET_WM_NAME"), ("UTF8_STRING", LIVE))
+        kind, text = self.x.text_property(window, "WM_NAME")
+        self.assertIn(kind, ("UTF8_STRING", "UTF-8", "COMPOUND_TEXT"), "not Latin-1")
+        self.assertEqual(text, LIVE)
+
     def test_closing_the_monitor_leaves_the_program_running(self):
         s = self.start("--preview=none", "--monitor=window")
         window = self.x.window_named(LIVE)
@@ -94,6 +115,41 @@ class PreviewWindow(WindowTest):
         rows = s.wait_for(main_screen_shown)
         self.assertEqual(message_line(rows), "Visualisation terminée.")
         wait_until(lambda: not self.x.visible(window), "the preview window to hide")
+
+    def type_into(self, window, key):
+        self.x.run("xdotool", "windowfocus", "--sync", window)
+        self.x.run("xdotool", "key", "--window", window, key)
+
+    def test_a_key_typed_into_the_window_ends_m_and_b_and_b_leaves_it_as_a_command(self):
+        s = self.start("--preview=window", "--timing=instant")
+        s.keys("m")
+        window = self.x.window_named(PREVIEW)
+        self.type_into(window, "x")
+        rows = s.wait_for(lambda r: message_line(r) == "Visualisation terminée.", what="the end of M")
+        self.assertTrue(main_screen_shown(rows))
+        wait_until(lambda: not self.x.visible(window), "the preview window to hide")
+
+        s.reset_message_line()
+        s.keys("b")
+        wait_until(lambda: self.x.visible(window), "the preview window for B")
+        self.type_into(window, "q")  # left for the main loop: the quit question
+        s.wait_for_text("Désirez vous quitter le logiciel d'acquisition [y/n] ?", timeout=20)
+        s.keys("n")
+        rows = s.wait_for(main_screen_shown)
+        self.assertEqual(message_line(rows), "")
+
+    def test_closing_the_window_ends_the_preview_as_a_key_would(self):
+        s = self.start("--preview=window", "--timing=instant")
+        for key, message in (("m", r"Visualisation terminée\.$"), ("b", r"Visualisation de -?\d+ images terminée\.$")):
+            with self.subTest(command=key):
+                s.reset_message_line()
+                s.keys(key)
+                window = self.x.window_named(PREVIEW)
+                self.x.run(X_CLOSE_WINDOW, window)
+                rows = s.wait_for(lambda r: re.match(message, message_line(r)) is not None,
+                                  what=f"the end of {key}")
+                self.assertTrue(main_screen_shown(rows))
+                wait_until(lambda: not self.x.visible(window), "the preview window to hide")
 
     def test_the_x_server_going_away_hands_the_terminal_back(self):
         # Xlib ends the program when its display goes; the shell must get its terminal back.

@@ -20,6 +20,8 @@ import sys
 import tempfile
 import time
 
+from private_home import private_home
+
 FRAMEGRAB = os.environ.get("FRAMEGRAB", "framegrab")
 
 # Reads "tmux PID SOCKET" and "dir PATH" lines until the test process's end closes its
@@ -104,7 +106,8 @@ class Session:
         self.cwd = pathlib.Path(cwd) if cwd else self.work
         command = " ".join(shlex.quote(str(a)) for a in [*runner, self.binary, *args])
         prefix = " ".join(f"-u {shlex.quote(name)}" for name in unset)
-        assigns = " ".join(f"{k}={shlex.quote(v)}" for k, v in (env or {}).items())
+        environment = {**private_home(self.work / "home"), **(env or {})}
+        assigns = " ".join(f"{k}={shlex.quote(v)}" for k, v in environment.items())
         w = shlex.quote(str(self.work))
         # The wrapper ignores Ctrl-C itself so that it outlives framegrab and records its status.
         script = (
@@ -220,7 +223,7 @@ class Session:
             time.sleep(0.03)
 
     def type(self, text):
-        self.tmux("send-keys", "-t", "main", "-l", text)
+        self.tmux("send-keys", "-t", "main", "-l", "--", text)  # text may start with "-"
         time.sleep(0.03)
 
     def reset_message_line(self):

@@ -8,6 +8,7 @@ a folder of its own, removed by close().
 """
 import io
 import os
+import re
 import pathlib
 import select
 import shlex
@@ -16,6 +17,8 @@ import subprocess
 import tempfile
 import time
 import uuid
+
+from private_home import private_home
 
 FRAMEGRAB = os.environ.get("FRAMEGRAB", "framegrab")
 
@@ -101,6 +104,13 @@ class XDisplay:
     def title(self, window):
         return self.run("xdotool", "getwindowname", window).stdout.decode().strip()
 
+    def text_property(self, window, name):
+        """(type, text) of a window's text property as xprop reads it in a UTF-8 locale, or None."""
+        out = subprocess.run(["xprop", "-id", window, name], env=dict(self.env, LC_ALL="C.UTF-8"),
+                             capture_output=True, text=True).stdout.strip()
+        found = re.match(rf'^{re.escape(name)}\(([^)]*)\) = "(.*)"$', out)
+        return (found.group(1), found.group(2)) if found else None
+
     def wait_for_title(self, window, title, timeout=20.0):
         deadline = time.monotonic() + timeout
         while self.title(window) != title:
@@ -134,7 +144,7 @@ class TerminalWindow:
         command = " ".join(shlex.quote(a) for a in [FRAMEGRAB, *args])
         script = (f"cd {shlex.quote(str(cwd or self.work))}; env {assigns} {command} 2> {w}/stderr; "
                   f"echo $? > {w}/status; exec sleep 3600")
-        run_env = display.env
+        run_env = dict(display.env, **private_home(self.work / "home"))
         if terminal == "xterm":
             resources = {"decTerminalID": "vt340", "numColorRegisters": "256", "metaSendsEscape": "true",
                          "logFile": str(self.log)}

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "format/pcx_reader.hpp"
-#include "format/pgm_reader.hpp"
+#include "pgm_reader.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
     }
-    format::ReadResult pgm = format::decode_pgm(bytes);
+    format::ReadResult pgm = test_support::decode_pgm(bytes);
     if (pgm.image && pgm.image->pixels.size() !=
                          static_cast<std::size_t>(pgm.image->width) * static_cast<std::size_t>(pgm.image->height)) {
         std::abort();

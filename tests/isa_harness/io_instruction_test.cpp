@@ -10,7 +10,7 @@ using isa_harness::decode_io;
 
 TEST(DecodeIo, EveryFormOfInAndOut)
 {
-    struct Case {
+    struct Case {  // NOLINT(clang-analyzer-optin.performance.Padding) fields in the order a case reads
         std::vector<std::uint8_t> code;
         bool is_in;
         int size;

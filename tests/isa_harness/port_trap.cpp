@@ -70,6 +70,7 @@ class Tracer {
 public:
     Tracer(pid_t pid, machine::PortBus& bus) : pid_(pid), bus_(bus) {}
 
+    // NOLINTNEXTLINE(readability-make-member-function-const) it changes the tracee, not the tracer
     void answer_ioperm()
     {
         user_regs_struct regs{};
@@ -119,6 +120,7 @@ private:
             std::array<std::uint8_t, 16> code{};
             for (std::size_t i = 0; i < code.size(); i += sizeof(long)) {
                 errno = 0;
+                // NOLINTNEXTLINE(performance-no-int-to-ptr) ptrace takes the tracee's addresses as pointers
                 long word = ptrace(PTRACE_PEEKTEXT, pid_, reinterpret_cast<void*>(rip + i), nullptr);
                 if (errno != 0) {
                     return nullptr;
@@ -169,7 +171,7 @@ int run_trapped(char* const argv[], std::optional<RunAs> run_as, machine::PortBu
         long deliver = 0;
         if (signo == SIGTRAP && event == PTRACE_EVENT_SECCOMP) {
             tracer.answer_ioperm();
-        } else if (signo == SIGTRAP && event != 0) {
+        } else if (signo == SIGTRAP && event != 0) {  // NOLINT(bugprone-branch-clone) each case says why
             // exec and other events: nothing to deliver
         } else if (signo == SIGSEGV && tracer.serve_port_fault()) {
             // served
@@ -180,7 +182,7 @@ int run_trapped(char* const argv[], std::optional<RunAs> run_as, machine::PortBu
                 deliver = signo;
             }
         }
-        ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(deliver));
+        ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(deliver));  // NOLINT(performance-no-int-to-ptr)
     }
 }
 

@@ -10,32 +10,29 @@
 #include <unistd.h>
 
 #include "format/pcx_reader.hpp"
-#include "format/pgm_reader.hpp"
-#include "machine/files/byte_writer.hpp"
-#include "machine/files/fd_sink.hpp"
-#include "pcx/frame_encoder.hpp"
+#include "machine/write_all.hpp"
+#include "pcx/pcx_file_buffer.hpp"
+#include "pgm_reader.hpp"
 
 namespace {
 
 int encode(const std::string& in, const std::string& out)
 {
-    format::ReadResult picture = format::read_pgm_file(in);
+    format::ReadResult picture = test_support::read_pgm_file(in);
     if (!picture.image || picture.image->width != 512 || picture.image->height != 256) {
         std::fprintf(stderr, "pcx_write: %s\n", picture.error.empty() ? "need 512 x 256" : picture.error.c_str());
         return 1;
     }
     settings::Frame frame;
-    std::copy_n(picture.image->pixels.begin(), settings::kHalfBytes, frame.imagehi.begin());
-    std::copy_n(picture.image->pixels.begin() + settings::kHalfBytes, settings::kHalfBytes, frame.imagelow.begin());
+    std::copy_n(picture.image->pixels.begin(), machine::kHalfBytes, frame.imagehi.begin());
+    std::copy_n(picture.image->pixels.begin() + machine::kHalfBytes, machine::kHalfBytes, frame.imagelow.begin());
     int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) {
         std::perror(out.c_str());
         return 1;
     }
-    machine::FdSink sink(fd);
-    machine::ByteWriter writer(sink);
-    pcx::encode_frame(writer, frame.low(), frame.hi());
-    bool ok = writer.flush();
+    pcx::PcxFileBuffer file;
+    bool ok = machine::write_all(fd, file.encode(frame.low(), frame.hi())) == 0;
     return (::close(fd) == 0 && ok) ? 0 : 1;
 }
 

@@ -10,7 +10,7 @@
 #include "host/terminal/pictures/terminal_picture.hpp"
 #include "machine/bus/port_bus.hpp"
 #include "machine/vga/vga.hpp"
-#include "preview/display.hpp"
+#include "preview/vga_preview.hpp"
 #include "settings/frame.hpp"
 
 int main(int argc, char** argv)
@@ -24,13 +24,13 @@ int main(int argc, char** argv)
                 : form_name == "kitty" ? host::terminal::PictureForm::kitty
                                        : host::terminal::PictureForm::blocks;
     std::string input((std::istreambuf_iterator<char>(std::cin)), {});
-    if (input.size() != 2 * settings::kHalfBytes) {
-        std::fprintf(stderr, "preview_render: need %zu bytes\n", 2 * settings::kHalfBytes);
+    if (input.size() != 2 * machine::kHalfBytes) {
+        std::fprintf(stderr, "preview_render: need %zu bytes\n", 2 * machine::kHalfBytes);
         return 2;
     }
     settings::Frame frame;
-    std::copy_n(input.begin(), settings::kHalfBytes, frame.imagehi.begin());
-    std::copy_n(input.begin() + settings::kHalfBytes, settings::kHalfBytes, frame.imagelow.begin());
+    std::copy_n(input.begin(), machine::kHalfBytes, frame.imagehi.begin());
+    std::copy_n(input.begin() + machine::kHalfBytes, machine::kHalfBytes, frame.imagelow.begin());
     machine::Vga vga;
     machine::PortBus bus;
     vga.attach(bus);

@@ -1,4 +1,4 @@
-// The status line's text and arithmetic: what it says in each state, how it fits the
+// The caption's text and arithmetic: what it says in each state, how it fits the
 // width, the time a series has left and the frame rate.
 #include <gtest/gtest.h>
 
@@ -42,6 +42,10 @@ TEST(CaptionText, ALongPathKeepsItsEndAndTheLineFitsTheWidth)
     EXPECT_EQ(host::caption::text_width(text), 80);
     EXPECT_EQ(text, kCard + " · dernier fichier : …/capture/img042.pcx");
     // Narrower than the card's own text: cut at the width, never inside a character.
+    // No room for the label and a few characters of the name: the file is left out.
+    CaptionFacts series{kCard, {}, SeriesProgress{12, 999, 39s}, "/srv/capture/abc012.pcx"};
+    EXPECT_EQ(caption_text(series, 80), kCard + " · image 12 / 999, reste 39 s");
+    EXPECT_EQ(caption_text(series, 97), kCard + " · image 12 / 999, reste 39 s · dernier fichier : …012.pcx");
     std::string narrow = caption_text(facts, 14);
     EXPECT_EQ(narrow, "carte simulée ");
     EXPECT_EQ(host::caption::text_width(narrow), 14);

@@ -1,4 +1,4 @@
-// The status tracker on a manual clock: how often it shows, what it shows at the end of a
+// The caption tracker on a manual clock: how often it shows, what it shows at the end of a
 // command, and the commands' reports through the real U, A and B.
 #include <gtest/gtest.h>
 #include <vector>
@@ -32,18 +32,29 @@ struct TrackerRig {
 TEST(CaptionTracker, ASeriesUpdatesAtMostTenTimesASecondAndItsEndAtOnce)
 {
     TrackerRig rig;
-    rig.tracker.series_progress(0, 100);
+    rig.tracker.series_progress(0, 100, {});
     ASSERT_EQ(rig.sink.shown, std::vector<std::string>{"carte · image 0 / 100"});
     for (int saved = 1; saved <= 100; ++saved) {
         rig.clock.advance(10ms);  // 100 images a second
-        rig.tracker.series_progress(saved, 100);
+        rig.tracker.series_progress(saved, 100, "/srv/img" + std::to_string(saved) + ".pcx");
     }
     // One second of images: an update every tenth of a second.
     EXPECT_EQ(rig.sink.shown.size(), 11U);
-    EXPECT_EQ(rig.sink.shown[1], "carte · image 10 / 100, reste 1 s");
-    EXPECT_EQ(rig.sink.shown.back(), "carte · image 100 / 100, reste 0 s");
+    EXPECT_EQ(rig.sink.shown[1], "carte · image 10 / 100, reste 1 s · dernier fichier : /srv/img10.pcx");
+    EXPECT_EQ(rig.sink.shown.back(), "carte · image 100 / 100, reste 0 s · dernier fichier : /srv/img100.pcx");
     rig.tracker.series_ended("/srv/img100.pcx");
     EXPECT_EQ(rig.sink.shown.back(), "carte · dernier fichier : /srv/img100.pcx");
+}
+
+TEST(CaptionTracker, DuringASeriesTheLastFileIsTheSeriesOwn)
+{
+    TrackerRig rig;
+    rig.tracker.file_written("/srv/old.pcx");
+    rig.tracker.series_progress(0, 10, {});
+    EXPECT_EQ(rig.sink.shown.back(), "carte · image 0 / 10 · dernier fichier : /srv/old.pcx") << "none saved yet";
+    rig.clock.advance(200ms);
+    rig.tracker.series_progress(1, 10, "/srv/abc001.pcx");
+    EXPECT_EQ(rig.sink.shown.back(), "carte · image 1 / 10, reste 2 s · dernier fichier : /srv/abc001.pcx");
 }
 
 TEST(CaptionTracker, FramesPerSecondFollowTheFramesOverEachTenthOfASecond)
@@ -75,10 +86,10 @@ TEST(CaptionTracker, ARelativePathIsShownFromTheRoot)
 // Hears the commands as they report.
 struct Spy final : machine::WorkReport {
     void frame_shown() override { ++frames; }
-    void preview_ended() override { calls.push_back("preview_ended"); }
-    void series_progress(int saved, int total) override
+    void preview_ended() override { calls.emplace_back("preview_ended"); }
+    void series_progress(int saved, int total, const std::string& last_file) override
     {
-        calls.push_back(std::to_string(saved) + "/" + std::to_string(total));
+        calls.push_back(std::to_string(saved) + "/" + std::to_string(total) + " " + last_file);
     }
     void series_ended(const std::string& last_file) override { calls.push_back("ended " + last_file); }
     void file_written(const std::string& host_path) override { calls.push_back("written " + host_path); }
@@ -105,7 +116,9 @@ TEST(WorkReport, ASeriesReportsEachImageAndItsLastFile)
     CommandRig rig;
     rig.keyboard.type("3\nabc\ny");
     pcx::acquire_series_command(rig.save(), rig.link());
-    EXPECT_EQ(rig.spy.calls, (std::vector<std::string>{"0/3", "1/3", "2/3", "ended " + rig.dir.str() + "/abc003.pcx"}));
+    EXPECT_EQ(rig.spy.calls, (std::vector<std::string>{"0/3 ", "1/3 " + rig.dir.str() + "/abc001.pcx",
+                                                       "2/3 " + rig.dir.str() + "/abc002.pcx",
+                                                       "ended " + rig.dir.str() + "/abc003.pcx"}));
 }
 
 TEST(WorkReport, ASeriesCutShortNamesTheLastFileItWrote)
@@ -114,7 +127,8 @@ TEST(WorkReport, ASeriesCutShortNamesTheLastFileItWrote)
     rig.clock = machine::ManualClock(std::chrono::microseconds(50));  // so that its silence times out
     rig.keyboard.type("5\nabc\ny");
     pcx::acquire_series_command(rig.save(), rig.link());
-    EXPECT_EQ(rig.spy.calls, (std::vector<std::string>{"0/5", "1/5", "ended " + rig.dir.str() + "/abc002.pcx"}));
+    EXPECT_EQ(rig.spy.calls, (std::vector<std::string>{"0/5 ", "1/5 " + rig.dir.str() + "/abc001.pcx",
+                                                       "ended " + rig.dir.str() + "/abc002.pcx"}));
 }
 
 TEST(WorkReport, ARefusedSeriesReportsNothingAndUReportsItsFile)

@@ -9,7 +9,7 @@
 // (index * 7 + index / 512) mod 256 at each index of the 512 x 256 picture.
 inline format::GreyImage numbered_picture()
 {
-    format::GreyImage p{512, 256, std::vector<std::uint8_t>(512 * 256)};
+    format::GreyImage p{machine::kFrameWidth, machine::kFrameHeight, std::vector<std::uint8_t>(machine::kFrameBytes)};
     for (std::size_t i = 0; i < p.pixels.size(); ++i) {
         p.pixels[i] = static_cast<std::uint8_t>(i * 7 + i / 512);
     }

@@ -1,4 +1,5 @@
 // The colour depth of block pictures, from what the environment, terminfo and chafa say.
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
@@ -44,7 +45,7 @@ protected:
     void set(const char* name, const char* value)
     {
         const char* old = std::getenv(name);
-        saved_.push_back({name, old != nullptr ? std::optional<std::string>(old) : std::nullopt});
+        saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
         if (value != nullptr) {
             setenv(name, value, 1);
         } else {
@@ -53,13 +54,13 @@ protected:
     }
     void TearDown() override
     {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second) {
-                setenv(it->first.c_str(), it->second->c_str(), 1);
+        std::for_each(saved_.rbegin(), saved_.rend(), [](const auto& entry) {
+            if (entry.second) {
+                setenv(entry.first.c_str(), entry.second->c_str(), 1);
             } else {
-                unsetenv(it->first.c_str());
+                unsetenv(entry.first.c_str());
             }
-        }
+        });
     }
 
 private:

@@ -22,8 +22,8 @@ std::array<std::string, 25> expected_config_screen(int data_port, const std::str
 
 struct DialogCase {
     const char* name;
-    std::vector<int> keys;  // after C
-    std::uint16_t data_port;
+    std::vector<int> keys;    // after C
+    std::uint16_t data_port;  // the port; the screen shows it as a signed 16-bit number
     std::string path;
     bool still_open;
 };
@@ -60,11 +60,11 @@ TEST_P(ConfigDialog, EndsWithTheseSettings)
         // every script ends inside a key wait: the dialog's, or the main loop's
     }
     EXPECT_EQ(rig.state.data_port, c.data_port);
-    EXPECT_EQ(rig.state.ctrl_port, c.data_port + 1);
-    EXPECT_EQ(rig.state.cmde_port, c.data_port + 2);
+    EXPECT_EQ(rig.state.ctrl_port, static_cast<std::uint16_t>(c.data_port + 1));
+    EXPECT_EQ(rig.state.cmde_port, static_cast<std::uint16_t>(c.data_port + 2));
     EXPECT_EQ(rig.state.the_path, c.path);
     if (c.still_open) {
-        expect_screen(rig, expected_config_screen(c.data_port, c.path));
+        expect_screen(rig, expected_config_screen(static_cast<std::int16_t>(c.data_port), c.path));
     } else {
         expect_main_screen(rig, {21});
         EXPECT_EQ(message_line(rig), "Menu principal.");
@@ -81,9 +81,11 @@ INSTANTIATE_TEST_SUITE_P(
                     DialogCase{"six_digits_take_five", keys("A123456\n"), 12345, "C:/capture/", true},
                     DialogCase{"port_above_32767", keys("A40000\nS\n"), 40000, "C:/capture/", false},
                     DialogCase{"highest_base", keys("A65533\nSy"), 65533, "C:/capture/", false},
-                    DialogCase{"command_port_past_the_last", keys("A65534\n"), 768, "C:/capture/", true},
-                    DialogCase{"past_the_last_port", keys("A99999\n"), 768, "C:/capture/", true},
-                    DialogCase{"negative", keys("A-5\n"), 768, "C:/capture/", true},
+                    DialogCase{"sign_bit", keys("A32768\n"), 32768, "C:/capture/", true},
+                    DialogCase{"low_16_bits_of_65536", keys("A65536\n"), 0, "C:/capture/", true},
+                    DialogCase{"low_16_bits_of_99999", keys("A99999\n"), 34463, "C:/capture/", true},
+                    DialogCase{"negative", keys("A-5\n"), 65531, "C:/capture/", true},
+                    DialogCase{"negative_four_digits", keys("A-3276\n"), 62260, "C:/capture/", true},
                     DialogCase{"upper_case_y_is_yes", keys("A772\nRY"), 768, "C:/capture/", false},
                     DialogCase{"enter_is_yes", keys("A772\nS\n"), 772, "C:/capture/", false},
                     DialogCase{"keep_declined", keys("A772\nSnA776\n"), 776, "C:/capture/", true},
@@ -96,6 +98,27 @@ INSTANTIATE_TEST_SUITE_P(
                     DialogCase{"long_directory_keeps_20", keys("C/very/long/folder/name/x\nSy"), 768,
                                "/very/long/folder/na", false}),
     [](const testing::TestParamInfo<DialogCase>& info) { return std::string(info.param.name); });
+
+// A base whose status or command port would wrap round to ports 0 and 1 is refused, and
+// the operator is told why; the address stays what it was.
+TEST(ConfigDialogScreen, ABaseWhosePortsWouldWrapIsRefused)
+{
+    for (const char* typed : {"65534", "65535", "-1", "-2"}) {
+        SCOPED_TRACE(typed);
+        TestRig rig;
+        rig.keyboard.type("A772\nA");
+        rig.keyboard.type(typed);
+        rig.keyboard.type("\n");
+        try {
+            ui::config(rig.con, rig.state);
+        } catch (const machine::ScriptEnded&) {
+        }
+        EXPECT_EQ(rig.state.data_port, 772);
+        EXPECT_EQ(rig.state.cmde_port, 774);
+        EXPECT_EQ(rig.text(2), at_column(10, "Adresse de base 772 (DEC)"));
+        EXPECT_EQ(message_line(rig), "Adresse refusée : les ports de la carte dépasseraient 0xFFFF.");
+    }
+}
 
 TEST(ConfigDialogScreen, AddressPromptShowsTheChoicesAndTheNewValueAtOnce)
 {

@@ -9,7 +9,7 @@ namespace {
 std::string libc_cp437_to_utf8(unsigned char byte)
 {
     iconv_t cd = iconv_open("UTF-8", "CP437");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
+    if (cd == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr) iconv_open's failure value
         return {};
     }
     char in[1] = {static_cast<char>(byte)};
@@ -20,7 +20,7 @@ std::string libc_cp437_to_utf8(unsigned char byte)
     std::size_t out_left = sizeof out;
     iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
     iconv_close(cd);
-    return std::string(out, static_cast<std::size_t>(out_ptr - out));
+    return {out, static_cast<std::size_t>(out_ptr - out)};
 }
 
 TEST(Cp437, PrintableHalfMatchesTheCLibrary)

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "test_rig.hpp"
@@ -48,7 +49,8 @@ inline void expect_screen(const TestRig& rig, const std::array<std::string, 25>&
 
 inline void expect_main_screen(const TestRig& rig, std::initializer_list<int> except_rows = {})
 {
-    expect_screen(rig, expected_main_screen(rig.state.data_port, rig.state.the_path), except_rows);
+    expect_screen(rig, expected_main_screen(static_cast<std::int16_t>(rig.state.data_port), rig.state.the_path),
+                  except_rows);
 }
 
 // What the message line holds from column 12, trailing blanks removed.

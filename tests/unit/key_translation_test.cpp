@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "host/terminal/keys/key_decoder.hpp"
-#include "host/terminal/pictures/picture_form_detection.hpp"
 
 namespace {
 
@@ -301,31 +300,6 @@ TEST(KeyDecoder, TheTerminalsOwnSequencesWinAndTakeAlt)
     expect_all(
         {{"\x1b[2$", {0, 82}}, {"\x1b[23~", {0, 84}}, {"\x1b\x1b[23~", {0, 104}}, {"\x1bY", {0, 63}}, {"x", {'x'}}},
         decoder);
-}
-
-}  // namespace
-
-namespace {
-
-TEST(PictureForm, SixelOnlyWhenTheAttributesListFour)
-{
-    using host::terminal::attributes_list_sixel;
-    EXPECT_TRUE(attributes_list_sixel("\033[?62;4;22c"));
-    EXPECT_TRUE(attributes_list_sixel("junk\033[?63;1;4c"));
-    EXPECT_FALSE(attributes_list_sixel("\033[?4;22c")) << "the first number is the class, not an attribute";
-    EXPECT_FALSE(attributes_list_sixel("\033[?1;2c"));
-    EXPECT_FALSE(attributes_list_sixel("\033[?62;44;24c"));
-    EXPECT_FALSE(attributes_list_sixel("\033[?62;4"));
-    EXPECT_FALSE(attributes_list_sixel(""));
-}
-
-TEST(PictureForm, KeysTypedWhileWaitingForTheAnswerAreKeptInOrder)
-{
-    using host::terminal::typed_around_answer;
-    EXPECT_EQ(typed_around_answer("q\033[?62;4cy"), "qy");
-    EXPECT_EQ(typed_around_answer("\033[A\033[?1;2c"), "\033[A") << "an arrow before the answer";
-    EXPECT_EQ(typed_around_answer("\033[?1;2c"), "");
-    EXPECT_EQ(typed_around_answer("ab\033[?6"), "ab\033[?6") << "unfinished: the decoder swallows the rest later";
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ TEST(KittyEncoder, ThePictureThroughTheDacCompressedInChunks)
         payload += sequences[i].payload;
     }
     std::vector<std::uint8_t> compressed = from_base64(payload);
-    std::vector<std::uint8_t> rgb(320 * 200 * 3);
+    std::vector<std::uint8_t> rgb(machine::Vga::kPixels * 3);
     uLongf length = rgb.size();
     ASSERT_EQ(uncompress(rgb.data(), &length, compressed.data(), compressed.size()), Z_OK);
     ASSERT_EQ(length, rgb.size());

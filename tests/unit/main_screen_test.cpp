@@ -23,7 +23,8 @@ TEST(MainScreen, StatusLinesShowTheLiveSettings)
     rig.state.data_port = 40000;
     rig.state.the_path = "D:/img/";
     ui::menu(rig.con, rig.state);
-    EXPECT_EQ(rig.text(2), at_column(10, "Adresse de base 40000 (DEC)"));
+    EXPECT_EQ(rig.text(2),
+              at_column(10, "Adresse de base -25536 (DEC)"));  // 40000 - 65536: the setting is 16-bit signed
     EXPECT_EQ(rig.text(3), at_column(10, "Repertoire en cours : D:/img/"));
 }
 

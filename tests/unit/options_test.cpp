@@ -1,5 +1,6 @@
 // The command line: every option's accepted forms and the one-line errors.
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "app/options.hpp"
 
@@ -40,11 +41,30 @@ TEST(CommandLine, AcceptsEveryMachineOption)
     EXPECT_EQ(parse({"--card=sim:772"}).options.sim_base, 772);
 }
 
+TEST(CommandLine, CardTakesEveryFormTheHelpWrites)
+{
+    struct Case {
+        const char* arg;
+        unsigned base;
+        std::optional<long> fail_after;
+    };
+    for (const Case& c :
+         {Case{"--card=sim", 768, {}}, Case{"--card=sim:0x304", 0x304, {}}, Case{"--card=sim,fail-after=5", 768, 5},
+          Case{"--card=sim:772,fail-after=0", 772, 0}, Case{"--card=sim:fail-after=2", 768, 2}}) {
+        auto parsed = parse({c.arg});
+        ASSERT_EQ(parsed.action, Action::run) << c.arg << ": " << parsed.error;
+        EXPECT_EQ(parsed.options.sim_base, c.base) << c.arg;
+        EXPECT_EQ(parsed.options.sim_fail_after, c.fail_after) << c.arg;
+    }
+    EXPECT_NE(app::usage_text().find("--card=sim[:BASE][,fail-after=N]"), std::string::npos);
+}
+
 TEST(CommandLine, RejectsWhatItDoesNotKnowWithOneLine)
 {
     for (const char* bad :
          {"--bogus", "-x", "file", "--card=pci", "--card=sim:70000", "--card=sim:12ab", "--card=sim:fail-after=-1",
-          "--timing=secam", "--preview=ascii", "--drive=C", "--drive=1:/x", "--source="}) {
+          "--card=simx", "--card=sim,0x304", "--card=sim:0x304:fail-after=5", "--card=sim,fail-after=5,fail-after=6",
+          "--card=sim,fail-after=", "--timing=secam", "--preview=ascii", "--drive=C", "--drive=1:/x", "--source="}) {
         auto parsed = parse({bad});
         EXPECT_EQ(parsed.action, Action::error) << bad;
         EXPECT_FALSE(parsed.error.empty()) << bad;
@@ -100,12 +120,26 @@ TEST(CommandLine, ALaterCardReplacesAnEarlierOneWhole)
     EXPECT_EQ(parsed.options.sim_base, 768);
 }
 
-TEST(CommandLine, HelpAndVersionWinOverTheRest)
+TEST(CommandLine, AnErrorWinsOverHelpAndVersionAndTheFirstOfThemIsAnswered)
 {
-    EXPECT_EQ(parse({"--timing=pal", "--help"}).action, Action::help);
-    EXPECT_EQ(parse({"--bogus", "-h"}).action, Action::help);
-    EXPECT_EQ(parse({"--version"}).action, Action::version);
-    EXPECT_EQ(parse({"-V"}).action, Action::version);
+    struct Case {
+        std::vector<std::string> args;
+        Action action;
+    };
+    for (const Case& c :
+         {Case{{"--timing=pal", "--help"}, Action::help}, Case{{"--help", "--timing=pal"}, Action::help},
+          Case{{"--version"}, Action::version}, Case{{"-V"}, Action::version}, Case{{"-hV"}, Action::help},
+          Case{{"-Vh"}, Action::version}, Case{{"--version", "--help"}, Action::version},
+          Case{{"--help", "-V"}, Action::help}, Case{{"--card=isa", "--monitor=window", "--help"}, Action::help},
+          Case{{"--bogus", "-h"}, Action::error}, Case{{"--bogus", "--version"}, Action::error},
+          Case{{"--help", "--bogus"}, Action::error}, Case{{"--timing=bogus", "--help"}, Action::error},
+          Case{{"--version", "stray"}, Action::error}, Case{{"--help", "--source"}, Action::error}}) {
+        std::string line;
+        for (const auto& a : c.args) {
+            line += a + " ";
+        }
+        EXPECT_EQ(app::parse_command_line(c.args).action, c.action) << line;
+    }
 }
 
 TEST(CommandLine, EveryParseStartsAfresh)

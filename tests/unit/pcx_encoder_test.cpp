@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "format/pcx_reader.hpp"
+#include "frame_encoder.hpp"
 #include "pcx/encoder.hpp"
-#include "pcx/frame_encoder.hpp"
 #include "pcx/pcx_layout.hpp"
 #include "pcx_oracle.hpp"
 #include "pcx_test_support.hpp"
@@ -14,7 +14,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes repeat(std::size_t n, std::uint8_t v)
 {
-    return Bytes(n, v);
+    return Bytes(n, v);  // NOLINT(modernize-return-braced-init-list) braces would make {n, v}
 }
 
 Bytes concat(std::initializer_list<Bytes> parts)
@@ -117,7 +117,7 @@ TEST(EncLineFailure, ReturnsZeroAndWritesNothingMoreAfterTheFailure)
     lines.back().resize(512);
     for (const Bytes& line : lines) {
         VectorOut whole;
-        std::size_t full = static_cast<std::size_t>(pcx::encLine(line.data(), 512, whole));
+        const auto full = static_cast<std::size_t>(pcx::encLine(line.data(), 512, whole));
         for (std::size_t capacity = 0; capacity < full; ++capacity) {
             FailingOut out(capacity);
             EXPECT_EQ(pcx::encLine(line.data(), 512, out), 0) << "capacity " << capacity;
@@ -143,12 +143,13 @@ TEST(PcxFile, IsHeaderRowsMarkerAndGreyPalette)
 {
     for (const settings::Frame& frame : {structured_frame(), random_frame(1), settings::Frame{}}) {
         VectorOut file;
-        pcx::encode_frame(file, frame.low(), frame.hi());
+        test_support::encode_frame(file, frame.low(), frame.hi());
         std::size_t rows = 0;
         for (int r = 0; r < 256; ++r) {
             VectorOut row;
             const auto& half = r < 128 ? frame.imagehi : frame.imagelow;
-            rows += static_cast<std::size_t>(pcx::encLine(half.data() + (r % 128) * 512, 512, row));
+            rows += static_cast<std::size_t>(
+                pcx::encLine(half.data() + static_cast<std::ptrdiff_t>(r % 128) * 512, 512, row));
         }
         ASSERT_EQ(file.bytes.size(), 128 + rows + 1 + 768);
         EXPECT_TRUE(std::equal(pcx::kHeader.begin(), pcx::kHeader.end(), file.bytes.begin()));
@@ -180,7 +181,7 @@ TEST(PcxRoundTrip, FramesComeBackExactly)
 {
     for (const settings::Frame& frame : {structured_frame(), random_frame(7), random_frame(8), settings::Frame{}}) {
         VectorOut file;
-        pcx::encode_frame(file, frame.low(), frame.hi());
+        test_support::encode_frame(file, frame.low(), frame.hi());
         format::PcxDecoded decoded = format::decode_pcx(file.bytes);
         ASSERT_EQ(decoded.error, format::PcxError::none) << format::describe(decoded.error);
         ASSERT_EQ(decoded.image.width, 512);
@@ -204,7 +205,7 @@ TEST(EncLineOracle, MatchesTheStepByStepRuleOnRandomLinesAndFailures)
         // Stretches of random length (1 to 200) of a few values, around 0xC0 and 0x3F.
         const std::uint8_t values[] = {0x00, 0x3F, 0xBF, 0xC0, 0xC1, 0xFF, 0x10};
         for (int i = 0; i < len;) {
-            int stretch = 1 + static_cast<int>(rng() % (rng() % 2 ? 3 : 200));
+            int stretch = 1 + static_cast<int>(rng() % (rng() % 2 != 0 ? 3 : 200));
             std::uint8_t v = values[rng() % 7];
             for (int k = 0; k < stretch && i < len; ++k) {
                 line[static_cast<std::size_t>(i++)] = v;

@@ -53,8 +53,8 @@ inline std::vector<std::uint8_t> reference_file(const settings::Frame& frame)
     VectorOut out;
     out.bytes.assign(pcx::kHeader.begin(), pcx::kHeader.end());
     for (const auto* half : {&frame.imagehi, &frame.imagelow}) {
-        for (int r = 0; r < settings::kHalfRows; ++r) {
-            reference_encLine(half->data() + static_cast<std::size_t>(r) * settings::kFrameWidth, settings::kFrameWidth,
+        for (int r = 0; r < machine::kHalfRows; ++r) {
+            reference_encLine(half->data() + static_cast<std::size_t>(r) * machine::kFrameWidth, machine::kFrameWidth,
                               out);
         }
     }

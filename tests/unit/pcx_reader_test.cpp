@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "format/pcx_reader.hpp"
-#include "pcx/frame_encoder.hpp"
+#include "frame_encoder.hpp"
 #include "pcx_test_support.hpp"
 
 namespace {
@@ -46,7 +46,7 @@ Bytes our_file()
 {
     VectorOut out;
     settings::Frame frame = structured_frame();
-    pcx::encode_frame(out, frame.low(), frame.hi());
+    test_support::encode_frame(out, frame.low(), frame.hi());
     return out.bytes;
 }
 

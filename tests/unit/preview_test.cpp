@@ -6,8 +6,8 @@
 #include "card_rig.hpp"
 #include "expected_screens.hpp"
 #include "host/terminal/pictures/picture_geometry.hpp"
-#include "preview/display.hpp"
 #include "preview/preview_commands.hpp"
+#include "preview/vga_preview.hpp"
 
 namespace {
 
@@ -44,7 +44,7 @@ TEST(Configdisplay, EntersMode13ClearedWithAGreyRamp)
     EXPECT_EQ(vga.mode(), machine::VideoMode::graphics13);
     EXPECT_EQ(vga.pixels()[1000], 0) << "the BIOS set-mode clears the screen";
     for (int k = 0; k < 256; ++k) {
-        std::uint8_t level = static_cast<std::uint8_t>(k & 0x3F);
+        const auto level = static_cast<std::uint8_t>(k & 0x3F);
         ASSERT_EQ(vga.dac()[k], (Vga::DacEntry{level, level, level})) << k;
     }
     vga.set_mode(machine::VideoMode::text3);
@@ -55,7 +55,7 @@ TEST(Display, PlacesBothHalvesAtHalfSize)
 {
     Vga vga;
     settings::Frame frame;
-    for (std::size_t i = 0; i < settings::kHalfBytes; ++i) {
+    for (std::size_t i = 0; i < machine::kHalfBytes; ++i) {
         int row = static_cast<int>(i / 512);
         int col = static_cast<int>(i % 512);
         // Odd rows and odd columns hold 255 (level 63), which the even ones never reach.

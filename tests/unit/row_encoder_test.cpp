@@ -25,12 +25,12 @@ constexpr std::uint8_t kEdgeValues[] = {0x00, 0x01, 0x3F, 0x7F, 0xBF, 0xC0, 0xC1
 
 // The frame as one 131,072-byte picture: imagehi's rows, then imagelow's.
 struct Picture {
-    Bytes bytes = Bytes(2 * settings::kHalfBytes);
+    Bytes bytes = Bytes(2 * machine::kHalfBytes);
     settings::Frame frame() const
     {
         settings::Frame f;
-        std::copy_n(bytes.begin(), settings::kHalfBytes, f.imagehi.begin());
-        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(settings::kHalfBytes), settings::kHalfBytes,
+        std::copy_n(bytes.begin(), machine::kHalfBytes, f.imagehi.begin());
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(machine::kHalfBytes), machine::kHalfBytes,
                     f.imagelow.begin());
         return f;
     }
@@ -59,7 +59,8 @@ settings::Frame stretches_frame(unsigned seed)
     Picture p;
     for (std::size_t i = 0; i < p.bytes.size();) {
         const std::size_t length = 1 + rng() % (rng() % 3 == 0 ? 300 : 4);
-        const auto value = rng() % 2 ? kEdgeValues[rng() % std::size(kEdgeValues)] : static_cast<std::uint8_t>(rng());
+        const auto value =
+            rng() % 2 != 0 ? kEdgeValues[rng() % std::size(kEdgeValues)] : static_cast<std::uint8_t>(rng());
         for (std::size_t k = 0; k < length && i < p.bytes.size(); ++k) {
             p.bytes[i++] = value;
         }

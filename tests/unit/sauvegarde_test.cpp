@@ -3,13 +3,15 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "format/pcx_reader.hpp"
+#include "frame_encoder.hpp"
+#include "host/signals/stop_signals.hpp"
 #include "machine/files/durable_file.hpp"
-#include "pcx/frame_encoder.hpp"
 #include "pcx/sauvegarde.hpp"
 #include "pcx_test_support.hpp"
 #include "temp_dir.hpp"
@@ -58,7 +60,7 @@ TEST(Sauvegarde, WritesExactlyTheEncodedFrameUnderTheNextNumber)
     EXPECT_EQ(rig.state.compteur, 2);
     EXPECT_EQ(rig.dir.names(), (std::set<std::string>{"img001.pcx", "img002.pcx"}));
     VectorOut expected;
-    pcx::encode_frame(expected, rig.frame.low(), rig.frame.hi());
+    test_support::encode_frame(expected, rig.frame.low(), rig.frame.hi());
     EXPECT_EQ(rig.dir.read("img001.pcx"), std::string(expected.bytes.begin(), expected.bytes.end()));
     struct stat st {};
     ASSERT_EQ(::stat((rig.dir.path() / "img001.pcx").c_str(), &st), 0);
@@ -70,7 +72,7 @@ TEST(Sauvegarde, WritesExactlyTheEncodedFrameUnderTheNextNumber)
 TEST(Sauvegarde, ColumnNumberFrameGivesIdenticalLinesAndHalvesInOrder)
 {
     SaveRig rig;
-    for (std::size_t i = 0; i < settings::kHalfBytes; ++i) {
+    for (std::size_t i = 0; i < machine::kHalfBytes; ++i) {
         rig.frame.imagehi[i] = static_cast<std::uint8_t>(i % 512);
         rig.frame.imagelow[i] = static_cast<std::uint8_t>(i % 512);
     }
@@ -79,7 +81,7 @@ TEST(Sauvegarde, ColumnNumberFrameGivesIdenticalLinesAndHalvesInOrder)
     std::vector<std::uint8_t> bytes(file.begin(), file.end());
     Bytes line;
     for (int i = 0; i < 512; ++i) {
-        std::uint8_t v = static_cast<std::uint8_t>(i % 256);
+        const auto v = static_cast<std::uint8_t>(i % 256);
         if (v >= 0xC0) {
             line.push_back(0xC1);
         }
@@ -105,7 +107,7 @@ TEST(Sauvegarde, ColumnNumberFrameGivesIdenticalLinesAndHalvesInOrder)
 // Each fault leaves what was there before untouched and no temporary file behind.
 class SaveFaults : public testing::Test {
 protected:
-    void expect_untouched(const SaveRig& rig)
+    static void expect_untouched(const SaveRig& rig)
     {
         EXPECT_EQ(rig.dir.names(), (std::set<std::string>{"img001.pcx"}));
         EXPECT_EQ(rig.dir.read("img001.pcx"), "earlier picture");
@@ -133,21 +135,29 @@ TEST_F(SaveFaults, UnmappedDrive)
     EXPECT_EQ(r.reason, "lecteur Q: non attribué");
 }
 
-TEST_F(SaveFaults, FullDiskKeepsTheEarlierFile)
+TEST_F(SaveFaults, AFileSizeLimitFailsTheSaveAndStopsNothing)
 {
+    // In a child: the stop handlers are the program's, and SIGXFSZ is one of them.
     SaveRig rig;
     rig.dir.write("img001.pcx", "earlier picture");
-    rlimit old{};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 20000;  // a frame needs more than this
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    pcx::SaveResult r = rig.save();
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, old_handler);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.reason, "disque plein");
+    pid_t child = ::fork();
+    if (child == 0) {
+        host::install_stop_handlers();
+        rlimit small{};
+        ::getrlimit(RLIMIT_FSIZE, &small);
+        small.rlim_cur = 20000;  // a frame needs more than this
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        pcx::SaveResult r = rig.save();
+        sigset_t mask{};
+        pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+        bool held_no_longer = sigismember(&mask, SIGXFSZ) == 0;
+        ::_exit(!r.ok && r.reason == "fichier trop grand" && machine::stop_requested() == 0 && held_no_longer ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0)
+        << "the save fails for the file's size, nothing stops, SIGXFSZ is no longer held";
     expect_untouched(rig);
 }
 
@@ -175,18 +185,28 @@ mode_t mode_of(const std::filesystem::path& path)
     return st.st_mode & 07777;
 }
 
-TEST_F(SaveFaults, ReadOnlyDirectory)
+TEST_F(SaveFaults, AFolderThatRefusesANewNameSaysSoEvenForAWritableFile)
 {
-    SaveRig rig;
-    rig.dir.write("img001.pcx", "earlier picture");
-    ::chmod(rig.dir.path().c_str(), 0555);
-    int status = as_ordinary_user([&rig] {
-        pcx::SaveResult r = rig.save();
-        return !r.ok && r.reason == "accès refusé";
-    });
-    ::chmod(rig.dir.path().c_str(), 0755);
-    EXPECT_EQ(status, 0) << "3: could not become an ordinary user";
-    expect_untouched(rig);
+    // A file anyone may write, in a folder nobody but its owner may write, and in a sticky
+    // folder anyone may write (as /tmp) where the file and the folder are someone else's.
+    for (mode_t folder_mode : {mode_t{0555}, mode_t{01777}}) {
+        if (folder_mode == 01777 && ::geteuid() != 0) {
+            continue;  // only root can make the file and folder someone else's
+        }
+        SaveRig rig;
+        rig.dir.write("img001.pcx", "earlier picture");
+        std::filesystem::path file = rig.dir.path() / "img001.pcx";
+        ::chmod(file.c_str(), 0666);
+        ::chmod(rig.dir.path().c_str(), folder_mode);
+        int status = as_ordinary_user([&rig] {
+            pcx::SaveResult r = rig.save();
+            return !r.ok && r.reason == "répertoire protégé en écriture";
+        });
+        ::chmod(rig.dir.path().c_str(), 0755);
+        EXPECT_EQ(status, 0) << std::oct << folder_mode << " (3: could not become an ordinary user)";
+        expect_untouched(rig);
+        EXPECT_EQ(mode_of(file), 0666u);
+    }
 }
 
 TEST_F(SaveFaults, AFileTheUserMayNotWriteIsRefusedNotReplaced)
@@ -221,7 +241,7 @@ TEST(Replacing, TheNewFileIsWholeAndKeepsTheOldModeWhereOpenWouldWrite)
 {
     VectorOut expected;
     settings::Frame frame = structured_frame();
-    pcx::encode_frame(expected, frame.low(), frame.hi());
+    test_support::encode_frame(expected, frame.low(), frame.hi());
     const std::string whole(expected.bytes.begin(), expected.bytes.end());
     for (mode_t mode : {mode_t{0640}, mode_t{0604}, mode_t{0444}}) {
         SaveRig rig;
@@ -283,14 +303,15 @@ TEST(SaveReasons, EachFaultHasItsFrenchReason)
         int error;
         const char* reason;
     };
-    for (Case c : {Case{ENOENT, "répertoire introuvable"}, Case{ENOTDIR, "répertoire introuvable"},
-                   Case{EACCES, "accès refusé"}, Case{EPERM, "accès refusé"}, Case{ENOSPC, "disque plein"},
-                   Case{EFBIG, "disque plein"}, Case{EDQUOT, "quota dépassé"}, Case{EROFS, "disque en lecture seule"},
-                   Case{EISDIR, "c'est un répertoire"}, Case{ENAMETOOLONG, "nom trop long"},
-                   Case{EMLINK, "trop de liens"}, Case{ELOOP, "trop de liens"}, Case{EIO, "erreur d'entrée-sortie"},
-                   Case{EMFILE, "trop de fichiers ouverts"}, Case{ENFILE, "trop de fichiers ouverts"},
-                   Case{ENODEV, "périphérique absent"}, Case{ENXIO, "périphérique absent"},
-                   Case{EBADF, "erreur système EBADF"}, Case{ENOMEM, "erreur système ENOMEM"}}) {
+    for (Case c :
+         {Case{ENOENT, "répertoire introuvable"}, Case{ENOTDIR, "répertoire introuvable"}, Case{EACCES, "accès refusé"},
+          Case{EPERM, "accès refusé"}, Case{ENOSPC, "disque plein"}, Case{EFBIG, "fichier trop grand"},
+          Case{EDQUOT, "quota dépassé"}, Case{EROFS, "disque en lecture seule"}, Case{EISDIR, "c'est un répertoire"},
+          Case{ENAMETOOLONG, "nom trop long"}, Case{EMLINK, "trop de liens"}, Case{ELOOP, "trop de liens"},
+          Case{EIO, "erreur d'entrée-sortie"}, Case{EMFILE, "trop de fichiers ouverts"},
+          Case{ENFILE, "trop de fichiers ouverts"}, Case{ENODEV, "périphérique absent"},
+          Case{ENXIO, "périphérique absent"}, Case{EBADF, "erreur système EBADF"},
+          Case{ENOMEM, "erreur système ENOMEM"}}) {
         EXPECT_EQ(pcx::reason_for(c.error), c.reason) << c.error;
     }
     EXPECT_EQ(pcx::reason_for(99999), "erreur système 99999");

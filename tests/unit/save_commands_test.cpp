@@ -16,7 +16,7 @@ namespace {
 class CountingFrames final : public machine::VideoSource {
 public:
     explicit CountingFrames(std::uint64_t stop_at = ~0ULL) : stop_at_(stop_at) {}
-    void render(std::uint64_t frame, machine::CardPicture out) const override
+    void render(std::uint64_t frame, machine::CardPicture out) override
     {
         std::fill(out.begin(), out.end(), static_cast<std::uint8_t>(frame + 1));
         if (frame == stop_at_) {
@@ -45,7 +45,7 @@ struct SaveRig : CardRig {
         }
     }
     // The grey level a saved file holds (all its pixels are the same here).
-    int level_of(const std::string& name)
+    int level_of(const std::string& name) const
     {
         std::string bytes = dir.read(name);
         format::PcxDecoded d = format::decode_pcx(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));

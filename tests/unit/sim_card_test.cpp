@@ -21,15 +21,15 @@ using machine::VideoTiming;
 // holds x + y; enough to see both which frame and where the read pointer is.
 class CountingSource final : public machine::VideoSource {
 public:
-    void render(std::uint64_t frame, machine::CardPicture out) const override
+    void render(std::uint64_t frame, machine::CardPicture out) override
     {
         ++renders;
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            out[i] = static_cast<std::uint8_t>(frame);
+        for (std::uint8_t& pixel : out) {
+            pixel = static_cast<std::uint8_t>(frame);
         }
         out[3 * 512 + 5] = 200;
     }
-    mutable int renders = 0;
+    int renders = 0;
 };
 
 struct Bench {
@@ -160,6 +160,7 @@ TEST(SimCard, ASeriesAtPalGetsANewFrameEachAndRunsAtTheFrameRate)
         Bench b(timing);
         b.clock.advance(7 * timing.period + 50us);
         std::vector<int> frames;
+        frames.reserve(6);
         for (int n = 0; n < 6; ++n) {
             frames.push_back(grab(b));
         }
@@ -244,7 +245,7 @@ TEST(VideoSource, AFolderPlaysItsPicturesInNameOrderLooping)
     std::string error;
     auto source = machine::open_video_source(dir.path().string(), error);
     ASSERT_TRUE(source) << error;
-    std::vector<std::uint8_t> picture(512 * 256);
+    std::vector<std::uint8_t> picture(machine::kFrameBytes);
     for (std::uint64_t frame : {0, 1, 2, 3}) {
         source->render(frame, machine::CardPicture(picture.data(), picture.size()));
         std::uint8_t expected = std::array<std::uint8_t, 3>{10, 20, 30}[frame % 3];
@@ -259,8 +260,8 @@ TEST(VideoSource, ScalingKeepsThePictureInPlace)
     auto scaled = machine::scale_to_card(two_by_two);
     EXPECT_EQ(scaled[0], 1);
     EXPECT_EQ(scaled[511], 2);
-    EXPECT_EQ(scaled[255 * 512], 3);
-    EXPECT_EQ(scaled[255 * 512 + 511], 4);
+    EXPECT_EQ(scaled[std::size_t{255} * 512], 3);
+    EXPECT_EQ(scaled[std::size_t{255} * 512 + 511], 4);
     EXPECT_EQ(scaled[127 * 512 + 255], 1);
     EXPECT_EQ(scaled[128 * 512 + 256], 4);
 }
@@ -268,15 +269,15 @@ TEST(VideoSource, ScalingKeepsThePictureInPlace)
 TEST(VideoSource, TestChartShowsEveryLevelAndMoves)
 {
     machine::TestChart chart;
-    std::vector<std::uint8_t> a(512 * 256);
-    std::vector<std::uint8_t> b(512 * 256);
+    std::vector<std::uint8_t> a(machine::kFrameBytes);
+    std::vector<std::uint8_t> b(machine::kFrameBytes);
     chart.render(0, machine::CardPicture(a.data(), a.size()));
     chart.render(1, machine::CardPicture(b.data(), b.size()));
     std::set<std::uint8_t> levels(a.begin(), a.end());
     EXPECT_EQ(levels.size(), 256u);
     std::size_t differing = 0;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        differing += a[i] != b[i];
+        differing += a[i] != b[i] ? 1 : 0;
     }
     EXPECT_GT(differing, a.size() / 2) << "successive frames differ visibly";
 }

@@ -91,8 +91,8 @@ TEST(SixelEncoder, ASmallPictureByHand)
     // Scaled to 3 x 7 by nearest neighbour: columns 0, 106, 213; rows 0, 28, 57, ..., 171.
     std::uint8_t* p = vga.framebuffer();
     std::fill_n(p, Vga::kPixels, std::uint8_t{0});
-    p[106] = 1;                // row 0, middle column: colour 1
-    p[171 * Vga::kWidth] = 2;  // row 6 (the second band), first column: colour 2
+    p[106] = 1;                             // row 0, middle column: colour 1
+    p[std::size_t{171} * Vga::kWidth] = 2;  // row 6 (the second band), first column: colour 2
     EXPECT_EQ(host::terminal::encode_sixel(vga, 3, 7), "\033P0;1;0q\"1;1;3;7"
                                                        "#0;2;0;0;0#1;2;100;0;0#2;2;0;100;0"
                                                        "#0~}~$#1?@?-"

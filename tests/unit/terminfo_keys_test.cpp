@@ -39,7 +39,7 @@ protected:
             del_curterm(cur_term);
         }
     }
-    KeyDecoder load(const char* term)
+    static KeyDecoder load(const char* term)
     {
         if (cur_term != nullptr) {
             del_curterm(cur_term);  // setupterm replaces the description without freeing it

@@ -2,10 +2,16 @@
 // looping, folders refused by name, and what is refused before it is read.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "machine/grabber/video_file.hpp"
 #include "machine/grabber/video_source.hpp"
 #include "temp_dir.hpp"
 
@@ -19,7 +25,7 @@ void write_pgm_video(const std::filesystem::path& path, const std::vector<std::u
 {
     std::ofstream out(path, std::ios::binary);
     for (std::uint8_t level : levels) {
-        out << "P5\n16 8\n255\n" << std::string(16 * 8, static_cast<char>(level));
+        out << "P5\n16 8\n255\n" << std::string(std::size_t{16} * 8, static_cast<char>(level));
     }
 }
 
@@ -56,7 +62,7 @@ void write_png_header(const std::filesystem::path& path, std::uint32_t width, st
 // The level of a flat picture; a conversion from more than 8 bits may dither by one level.
 int level_of(machine::VideoSource& source, std::uint64_t frame, int dither = 0)
 {
-    Picture picture(512 * 256);
+    Picture picture(machine::kFrameBytes);
     source.render(frame, machine::CardPicture(picture.data(), picture.size()));
     auto [low, high] = std::minmax_element(picture.begin(), picture.end());
     EXPECT_LE(*high - *low, dither) << "frame " << frame << " is one flat level";
@@ -117,13 +123,120 @@ TEST(VideoFileSource, AVideoSlowerToDecodeThanItsFrameRateStillGivesPictures)
     TempDir dir;
     write_pgm_video(dir.path() / "clip.pgm", {10, 20, 30, 40, 50});
     const auto timing = machine::VideoTiming::pal();
-    SharedClock clock(timing.period * 10);  // ten frames go by at every look at the clock
+    SharedClock clock;
     std::string error;
     auto source = machine::open_video_source((dir.path() / "clip.pgm").string(), timing, clock, error);
     ASSERT_TRUE(source) << error;
     for (int n = 0; n < 5; ++n) {
+        // Ten frames go by between two reads: more than the decoder has decoded. Only the
+        // reads move the clock, so the decoder can catch up, however slow the machine.
+        clock.advance(timing.period * 10);
         const int level = level_of(*source, timing.frame_at(clock.now()));
         EXPECT_TRUE(level % 10 == 0 && level >= 10 && level <= 50) << level;
+    }
+}
+
+// Only the pictures read are decoded: frames nobody looked at cost nothing, whole passes
+// of a looping video are stepped over, and a long way into a pass is a seek.
+const machine::VideoFile& as_video(const std::unique_ptr<machine::VideoSource>& source)
+{
+    const auto* video = dynamic_cast<const machine::VideoFile*>(source.get());
+    EXPECT_NE(video, nullptr);
+    return *video;
+}
+
+TEST(VideoFileSource, FramesNobodyLooksAtAreNotDecoded)
+{
+    TempDir dir;
+    write_pgm_video(dir.path() / "clip.pgm", {10, 20, 30, 40, 50, 60, 70});  // no timestamps to seek by
+    SharedClock clock;
+    const auto timing = machine::VideoTiming::pal();
+    std::string error;
+    auto source = machine::open_video_source((dir.path() / "clip.pgm").string(), timing, clock, error);
+    ASSERT_TRUE(source) << error;
+    const std::uint64_t start = timing.frame_at(clock.now());
+    EXPECT_EQ(level_of(*source, start + 3), 40);
+    clock.advance(timing.period * 10'000);
+    const std::uint64_t frame = timing.frame_at(clock.now());
+    EXPECT_EQ(level_of(*source, frame), 10 * (1 + (frame - start) % 7));
+    // Up to a pass to learn its length, a pass less one to reach the picture, one ahead.
+    EXPECT_LE(as_video(source).pictures_decoded(), 4u + 7u + 6u + 1u);
+}
+
+TEST(VideoFileSource, ALongWayIntoAVideoIsASeekToTheSamePicture)
+{
+    TempDir dir;
+    const std::string clip = (dir.path() / "clip.mp4").string();
+    const std::string make = "ffmpeg -v error -f lavfi -i testsrc=size=128x64:rate=25 -frames:v 100 -c:v mpeg4 "
+                             "-g 10 -bf 0 -q:v 5 " +
+                             clip + " </dev/null";
+    if (std::system(make.c_str()) != 0) {
+        GTEST_SKIP() << "ffmpeg could not make the clip";
+    }
+    std::string error;
+    auto every = machine::open_video_source(clip, error);  // instant: every picture in turn
+    ASSERT_TRUE(every) << error;
+    std::vector<Picture> pictures(100, Picture(512 * 256));
+    for (std::uint64_t n = 0; n < 100; ++n) {
+        every->render(n, machine::CardPicture(pictures[n].data(), pictures[n].size()));
+    }
+    SharedClock clock;
+    const auto timing = machine::VideoTiming::pal();
+    auto source = machine::open_video_source(clip, timing, clock, error);
+    ASSERT_TRUE(source) << error;
+    const std::uint64_t start = timing.frame_at(clock.now());
+    for (std::uint64_t gap : {63u, 30u, 1207u}) {  // into the pass, back across its end, many passes on
+        clock.advance(timing.period * gap);
+        const std::uint64_t frame = timing.frame_at(clock.now());
+        Picture picture(512 * 256);
+        source->render(frame, machine::CardPicture(picture.data(), picture.size()));
+        EXPECT_TRUE(picture == pictures[(frame - start) % 100]) << "after " << frame - start << " frames";
+    }
+    // Each look decodes from the key picture before it (10 apart) and one ahead.
+    EXPECT_LE(as_video(source).pictures_decoded(), 2u + 3u * (10u + 1u));
+}
+
+TEST(VideoFileSource, AStreamReplacedByAFifoWhileItPlaysLoopsOnWithoutOpeningIt)
+{
+    // Raw streams, with no timestamps to seek by: each loop starts the demuxer again.
+    const std::string testsrc = "ffmpeg -v error -f lavfi -i testsrc=size=128x64:rate=25 -frames:v 3 ";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"clip.pgm", ""},
+        {"clip.h264", testsrc + "-c:v libx264 -f h264 "},
+        {"clip.mjpeg", testsrc + "-c:v mjpeg -f mjpeg "},
+    };
+    for (const auto& [name, make] : cases) {
+        TempDir dir;
+        const std::filesystem::path clip = dir.path() / name;
+        if (make.empty()) {
+            write_pgm_video(clip, {10, 20, 30});
+        } else if (std::system((make + clip.string() + " </dev/null").c_str()) != 0) {
+            ADD_FAILURE() << "ffmpeg could not make " << name;
+            continue;
+        }
+        std::string error;
+        auto source = machine::open_video_source(clip.string(), error);
+        ASSERT_TRUE(source) << error;
+        std::vector<Picture> seen(9, Picture(512 * 256));
+        source->render(0, machine::CardPicture(seen[0].data(), seen[0].size()));
+        ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+        std::filesystem::rename(dir.path() / "fifo", clip);
+
+        auto played = std::async(std::launch::async, [&] {
+            for (std::uint64_t frame = 1; frame < seen.size(); ++frame) {
+                source->render(frame, machine::CardPicture(seen[frame].data(), seen[frame].size()));
+            }
+        });
+        if (played.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            // Something waits to open the FIFO: a writer that comes and goes lets it go on.
+            ::close(::open(clip.c_str(), O_RDWR | O_NONBLOCK));
+            ADD_FAILURE() << name << ": the source opened its file by name again and waited on the FIFO";
+        }
+        played.get();
+        for (std::size_t frame = 3; frame < seen.size(); ++frame) {
+            EXPECT_TRUE(seen[frame] == seen[frame % 3]) << name << ": frame " << frame << " loops to " << frame % 3;
+        }
+        EXPECT_FALSE(seen[0] == seen[1] || seen[1] == seen[2]) << name << ": three pictures";
     }
 }
 
@@ -159,7 +272,7 @@ TEST(VideoFileSource, RefusalsNameTheFileAndTheReason)
     ASSERT_EQ(::mkfifo((dir.path() / "piped" / "b.pgm").c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
     std::ofstream(dir.path() / "garbage.png") << "this is no PNG";
-    std::ofstream(dir.path() / "empty.jpg");
+    std::ofstream empty(dir.path() / "empty.jpg");
     write_png_header(dir.path() / "huge.png", 8193, 8192);
     std::filesystem::create_directory(dir.path() / "nothing");
     std::ofstream(dir.path() / "nothing" / ".hidden") << "x";

@@ -103,11 +103,14 @@ std::string caption_text(const CaptionFacts& facts, int columns)
             text += ", reste " + duration_text(*facts.series->left);
         }
     }
-    if (!facts.last_file.empty()) {
-        std::string label = std::string(kSeparator) + "dernier fichier : ";
+    const std::string label = std::string(kSeparator) + "dernier fichier : ";
+    const int room = columns - text_width(text) - text_width(label);
+    // Where not even the label and a few characters of the name fit (a series in 80
+    // columns), the file is left out rather than shown as a cut label.
+    constexpr int kLeastOfTheName = 8;
+    if (!facts.last_file.empty() && room >= kLeastOfTheName) {
         std::string path = printable(facts.last_file);
-        int room = columns - text_width(text) - text_width(label);
-        if (text_width(path) > room && room > text_width(kEllipsis)) {
+        if (text_width(path) > room) {
             // The file's own name, at the end, is what the operator looks for.
             path = std::string(kEllipsis) +
                    std::string(last_characters(path, static_cast<std::size_t>(room - text_width(kEllipsis))));

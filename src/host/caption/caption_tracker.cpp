@@ -37,6 +37,10 @@ void CaptionTracker::update(bool at_once)
     }
     last_shown_ = now;
     shown_once_ = true;
+    if (!series_file_.empty()) {
+        facts_.last_file = absolute_path(series_file_);
+        series_file_.clear();
+    }
     facts_.card = card_();
     sink_.show(caption_text(facts_, columns_()));
 }
@@ -65,8 +69,12 @@ void CaptionTracker::preview_ended()
     update(true);
 }
 
-void CaptionTracker::series_progress(int saved, int total)
+void CaptionTracker::series_progress(int saved, int total, const std::string& last_file)
 {
+    // During a series the last file is the series' own, not the one saved before it.
+    if (!last_file.empty()) {
+        series_file_ = last_file;
+    }
     machine::Clock::duration now = clock_.now();
     if (saved == 0) {
         series_start_ = now;
@@ -78,6 +86,7 @@ void CaptionTracker::series_progress(int saved, int total)
 void CaptionTracker::series_ended(const std::string& last_file)
 {
     facts_.series.reset();
+    series_file_.clear();
     if (!last_file.empty()) {
         facts_.last_file = absolute_path(last_file);
     }

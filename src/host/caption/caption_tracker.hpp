@@ -1,4 +1,4 @@
-// Turns the commands' reports into the status text and hands it to a sink at most ten
+// Turns the commands' reports into the caption and hands it to a sink at most ten
 // times a second; the end of a command is shown at once, so that its outcome is never
 // left unsaid.
 #pragma once
@@ -27,7 +27,7 @@ public:
 
     void frame_shown() override;
     void preview_ended() override;
-    void series_progress(int saved, int total) override;
+    void series_progress(int saved, int total, const std::string& last_file) override;
     void series_ended(const std::string& last_file) override;
     void file_written(const std::string& host_path) override;
 
@@ -45,6 +45,7 @@ private:
     machine::Clock::duration last_shown_{};
     bool shown_once_ = false;
     machine::Clock::duration series_start_{};
+    std::string series_file_;                  // the series' last file, made absolute only when shown
     machine::Clock::duration frames_since_{};  // when the frames counted in frames_ began
     long frames_ = 0;
 };

@@ -26,6 +26,15 @@ public:
         window_.hide();
         closed_ = true;
     }
+    // Shows the closed monitor again, with the picture of the moment.
+    void reopen()
+    {
+        if (closed_ && window_.is_open()) {
+            window_.show();
+            closed_ = false;
+            stale_ = true;
+        }
+    }
     bool is_open() const { return window_.is_open() && !closed_; }
     std::uint32_t window_id() const { return window_.id(); }
 

@@ -14,7 +14,8 @@
 
 namespace host::window {
 
-inline constexpr const char* kPreviewTitle = "framegrab — visualisation";
+// Says what ends the preview: the terminal shows the text screen meanwhile, with no prompt.
+inline constexpr const char* kPreviewTitle = "framegrab — visualisation — une touche pour terminer";
 
 // The adapter's pixels and palette as they were when posted, and whether to show them.
 struct PreviewPicture {

@@ -1,10 +1,13 @@
 #include "host/window/sdl_window.hpp"
 
+#include "host/window/x11_title.hpp"
+
 namespace host::window {
 
 bool SdlWindow::open(const Setup& setup, std::string& error)
 {
-    Uint32 flags = SDL_WINDOW_RESIZABLE | (setup.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    // Mapped only once its title is right, so that no window manager shows another one.
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
     window_ = SDL_CreateWindow(setup.title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, setup.width, setup.height,
                                flags);
     if (window_ != nullptr) {
@@ -22,9 +25,19 @@ bool SdlWindow::open(const Setup& setup, std::string& error)
         return false;
     }
     SDL_SetTextureScaleMode(texture_, setup.scaling);
+    set_utf8_title(window_, setup.title);
+    if (!setup.hidden) {
+        SDL_ShowWindow(window_);
+    }
     id_ = SDL_GetWindowID(window_);
     texture_width_ = setup.texture_width;
     return true;
+}
+
+void SdlWindow::set_title(const char* title)
+{
+    SDL_SetWindowTitle(window_, title);
+    set_utf8_title(window_, title);
 }
 
 void SdlWindow::close()

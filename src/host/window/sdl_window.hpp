@@ -28,7 +28,7 @@ public:
     bool is_open() const { return window_ != nullptr; }
     std::uint32_t id() const { return id_; }
 
-    void set_title(const char* title) { SDL_SetWindowTitle(window_, title); }
+    void set_title(const char* title);
     void show() { SDL_ShowWindow(window_); }
     void hide() { SDL_HideWindow(window_); }
     // Draws pixels (0xAARRGGBB, texture_width per row) into `area(window size)`, black around.

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <future>
 #include <optional>
@@ -9,6 +10,9 @@
 
 #include "host/window/control_monitor.hpp"
 #include "host/window/preview_window.hpp"
+#include "host/window/window_key_codes.hpp"
+#include "machine/keyboard.hpp"
+#include "machine/worker_thread.hpp"
 
 namespace host::window {
 namespace {
@@ -61,6 +65,9 @@ struct WindowThread::Inside {
                 }
             }
             if (monitor) {
+                if (reopen.exchange(false)) {
+                    monitor->reopen();
+                }
                 monitor->update();
             }
             if (preview) {
@@ -106,8 +113,16 @@ struct WindowThread::Inside {
 
     void handle(const SDL_Event& event)
     {
+        if (event.type == SDL_KEYDOWN || event.type == SDL_TEXTINPUT) {
+            // The preview's keys are the program's; the monitor's are nobody's.
+            const std::uint32_t window = event.type == SDL_KEYDOWN ? event.key.windowID : event.text.windowID;
+            if (preview && preview->is_open() && window == preview->window_id()) {
+                keys.push(pc_codes(event));
+            }
+            return;
+        }
         if (event.type != SDL_WINDOWEVENT) {
-            return;  // the keys are the terminal's; SDL_QUIT after the last window is no reason to stop
+            return;  // SDL_QUIT after the last window is no reason to stop
         }
         bool is_monitor = monitor && monitor->is_open() && event.window.windowID == monitor->window_id();
         bool is_preview = preview && preview->is_open() && event.window.windowID == preview->window_id();
@@ -117,6 +132,7 @@ struct WindowThread::Inside {
                 monitor->close();
             } else if (is_preview) {
                 preview->hide();
+                keys.push({machine::key::escape});
             }
             break;
         case SDL_WINDOWEVENT_EXPOSED:
@@ -136,6 +152,8 @@ struct WindowThread::Inside {
     Wanted wanted;
     std::string drivers;
     std::atomic<bool> stop{false};
+    std::atomic<bool> reopen{false};
+    WindowKeys keys;
     PreviewMailbox mailbox;
     std::optional<ControlMonitor> monitor;
     std::optional<PreviewWindow> preview;
@@ -152,7 +170,7 @@ std::unique_ptr<WindowThread> WindowThread::start(Wanted wanted, std::string& er
     auto inside = std::make_unique<Inside>(wanted, std::move(drivers));
     std::promise<std::string> started;
     std::future<std::string> outcome = started.get_future();
-    inside->thread = std::thread(&Inside::run, inside.get(), std::move(started));
+    inside->thread = machine::start_worker(&Inside::run, inside.get(), std::move(started));
     error = outcome.get();
     if (!error.empty()) {
         inside->thread.join();
@@ -177,6 +195,16 @@ void WindowThread::show_preview(const machine::Vga& vga)
 void WindowThread::hide_preview()
 {
     inside_->mailbox.post_hidden();
+}
+
+WindowKeys& WindowThread::preview_keys()
+{
+    return inside_->keys;
+}
+
+void WindowThread::reopen_monitor()
+{
+    inside_->reopen.store(true);
 }
 
 }  // namespace host::window

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "host/window/window_keys.hpp"
 #include "machine/grabber/video_output.hpp"
 #include "machine/vga/vga.hpp"
 
@@ -25,6 +26,11 @@ public:
     // The preview, from the program's thread: a copy is taken now and drawn on the window's.
     void show_preview(const machine::Vga& vga);
     void hide_preview();
+    // The keys typed into the preview window; closing it counts as Escape, a key that ends
+    // a preview and is no command.
+    WindowKeys& preview_keys();
+    // G: the operator acts on the control monitor, which comes back if it was closed.
+    void reopen_monitor();
 
     ~WindowThread();
     WindowThread(const WindowThread&) = delete;

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "machine/write_all.hpp"
+
 namespace machine {
 namespace {
 
@@ -34,24 +36,6 @@ public:
 private:
     int fd_;
 };
-
-int write_all(int fd, std::span<const std::uint8_t> bytes)
-{
-    const std::uint8_t* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return 0;
-}
 
 // ".img001.pcx.k3Xz9Q": hidden, and unlike any name the program gives.
 std::string hidden_name(const std::string& name, unsigned attempt)

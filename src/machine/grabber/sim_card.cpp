@@ -43,23 +43,23 @@ void SimCard::freeze_picture()
 std::uint8_t SimCard::status()
 {
     if (dead_) {
-        return 0xFF;
+        return kEmptyBusByte;
     }
     Clock::duration now = clock_.now();
     if (config_.timing.in_blanking(now) && config_.timing.frame_at(now) >= ready_frame_) {
-        return 0;
+        return reg::kBlanking;
     }
     // Outside a blanking interval, or inside one that comes too early, the next one to wait
     // for starts with the next frame.
     Clock::duration next_frame = config_.timing.period - now % config_.timing.period;
     clock_.pause(std::min<Clock::duration>(next_frame, kStatusYield));
-    return 0x01;
+    return reg::kScanning;
 }
 
 void SimCard::update_read_pointer()
 {
-    readable_ = frozen() && !dead_ && row_ < kCardHeight && column_ < kCardWidth;
-    offset_ = readable_ ? static_cast<std::size_t>(row_) * kCardWidth + static_cast<std::size_t>(column_) : 0;
+    readable_ = frozen() && !dead_ && row_ < kFrameHeight && column_ < kFrameWidth;
+    offset_ = readable_ ? static_cast<std::size_t>(row_) * kFrameWidth + static_cast<std::size_t>(column_) : 0;
 }
 
 namespace {
@@ -103,11 +103,11 @@ std::size_t SimCard::read_pixels(std::size_t count, std::uint8_t* reads)
     if (!readable_ || count == 0) {
         return 0;
     }
-    const std::size_t n = std::min(count, static_cast<std::size_t>(kCardWidth - column_));
+    const std::size_t n = std::min(count, static_cast<std::size_t>(kFrameWidth - column_));
     std::memcpy(reads, memory_->bytes.data() + offset_, n);
     command_ = reg::kIdle;
     column_ += static_cast<int>(n);
-    if (column_ < kCardWidth) {
+    if (column_ < kFrameWidth) {
         offset_ += n;
     } else {
         update_read_pointer();
@@ -119,7 +119,7 @@ std::uint8_t SimCard::read_slow(std::uint16_t port)
 {
     switch (port - config_.base) {
     case reg::kData:
-        if (dead_ || row_ >= kCardHeight || column_ >= kCardWidth) {
+        if (dead_ || row_ >= kFrameHeight || column_ >= kFrameWidth) {
             return kEmptyBusByte;
         }
         if (!frozen()) {
@@ -130,7 +130,7 @@ std::uint8_t SimCard::read_slow(std::uint16_t port)
                 live_frame_ = frame;
             }
         }
-        return memory_->bytes[static_cast<std::size_t>(row_) * kCardWidth + static_cast<std::size_t>(column_)];
+        return memory_->bytes[static_cast<std::size_t>(row_) * kFrameWidth + static_cast<std::size_t>(column_)];
     case reg::kStatus:
         return status();
     default:
@@ -190,7 +190,7 @@ void SimCard::strobe(std::uint8_t value)
     switch (value) {
     case reg::kPixelStrobe:
         ++column_;
-        if (readable_ && column_ < kCardWidth) {
+        if (readable_ && column_ < kFrameWidth) {
             ++offset_;
             return;
         }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 
+#include "machine/bus/card_registers.hpp"
 #include "machine/bus/port_bus.hpp"
 #include "machine/clock.hpp"
 #include "machine/grabber/video_output.hpp"
@@ -21,7 +22,7 @@ namespace machine {
 class SimCard final : public PortDevice {
 public:
     struct Config {
-        std::uint16_t base = 768;
+        std::uint16_t base = card_registers::kDefaultBase;
         VideoTiming timing = VideoTiming::pal();
         // After this many frozen frames, the next return to normal mode kills the card:
         // status stuck at non-zero, data stuck at 0xFF.
@@ -35,7 +36,7 @@ public:
     void out(std::uint16_t port, std::uint8_t value) override { write(port, value); }
     std::uint8_t* run(std::span<const PortOp> pattern, std::size_t times, std::uint8_t* reads) override;
 
-    bool frozen() const { return (command_ & 0x80) != 0; }
+    bool frozen() const { return (command_ & card_registers::kReadOut) != 0; }
     bool dead() const { return dead_; }
     long frames_frozen() const { return frames_frozen_; }
     // What a control monitor shows, read from any thread.
@@ -80,10 +81,10 @@ private:
     VideoOutput output_;
     // On a cache line boundary: a row is copied out of it at a time.
     struct alignas(64) Memory {
-        std::array<std::uint8_t, static_cast<std::size_t>(kCardWidth) * kCardHeight> bytes{};
+        std::array<std::uint8_t, kFrameBytes> bytes{};
     };
     std::unique_ptr<Memory> memory_;
-    std::uint8_t command_ = 0x40;
+    std::uint8_t command_ = card_registers::kNormal;
     int row_ = 0;
     int column_ = 0;
     // Derived from the above: whether a data read hits the held picture, and where.

@@ -1,16 +1,16 @@
 #include "machine/grabber/video_file.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <iterator>
 #include <string>
+
+#include "machine/worker_thread.hpp"
 
 namespace machine {
 namespace {
 
-constexpr std::size_t kPictureBytes = static_cast<std::size_t>(kCardWidth) * kCardHeight;
-// A timed video's decoder looks at the clock at least this often while its queue is full.
-constexpr std::chrono::milliseconds kTimedPoll{5};
+// A gap of more pictures than this is crossed by seeking, where the container can.
+constexpr std::uint64_t kSkipAtMost = 25;
 // A video that fails this many pictures in a row has stopped for good.
 constexpr int kFailuresInARow = 8;
 
@@ -18,13 +18,16 @@ constexpr int kFailuresInARow = 8;
 
 VideoFile::VideoFile(std::unique_ptr<format::MediaDecoder> decoder, std::vector<std::vector<std::uint8_t>> first,
                      VideoTiming timing, const Clock& clock)
-    : decoder_(std::move(decoder)), timing_(timing), clock_(clock),
-      first_frame_(timing.is_instant() ? 0 : timing.frame_at(clock.now())), last_shown_(kPictureBytes)
+    : decoder_(std::move(decoder)), first_frame_(timing.is_instant() ? 0 : timing.frame_at(clock.now())),
+      last_shown_(kFrameBytes)
 {
     std::transform(first.begin(), first.end(), std::back_inserter(queue_), [this](std::vector<std::uint8_t>& pixels) {
         return Picture{next_number_++, std::move(pixels)};
     });
-    thread_ = std::thread([this] { decode_ahead(); });
+    decoded_ = next_number_;
+    in_pass_ = next_number_;
+    pass_length_ = decoder_->pictures();
+    thread_ = start_worker([this] { decode_ahead(); });
 }
 
 VideoFile::~VideoFile()
@@ -37,17 +40,12 @@ VideoFile::~VideoFile()
     thread_.join();
 }
 
-std::uint64_t VideoFile::oldest_wanted() const
+std::uint64_t VideoFile::pictures_decoded() const
 {
-    std::uint64_t now = 0;
-    if (!timing_.is_instant()) {
-        std::uint64_t frame = timing_.frame_at(clock_.now());
-        now = frame > first_frame_ ? frame - first_frame_ : 0;
-    }
-    return std::max(now, asked_);
+    return decoded_.load();
 }
 
-void VideoFile::drop_older_than(std::uint64_t number) const
+void VideoFile::drop_older_than(std::uint64_t number)
 {
     while (queue_.size() > 1 && queue_.front().number < number) {
         spare_.push_back(std::move(queue_.front().pixels));
@@ -61,7 +59,7 @@ void VideoFile::drop_older_than(std::uint64_t number) const
     }
 }
 
-void VideoFile::render(std::uint64_t frame, CardPicture out) const
+void VideoFile::render(std::uint64_t frame, CardPicture out)
 {
     const std::uint64_t number = frame > first_frame_ ? frame - first_frame_ : 0;
     std::unique_lock lock(mutex_);
@@ -73,10 +71,8 @@ void VideoFile::render(std::uint64_t frame, CardPicture out) const
         if ((!queue_.empty() && queue_.front().number >= number) || decoder_stopped_) {
             break;
         }
-        waiting_ = true;
         changed_.wait(lock);
     }
-    waiting_ = false;
     const std::vector<std::uint8_t>& pixels = queue_.empty() ? last_shown_ : queue_.front().pixels;
     std::copy(pixels.begin(), pixels.end(), out.begin());
 }
@@ -88,6 +84,8 @@ bool VideoFile::decode_one(std::vector<std::uint8_t>& into, bool keep)
     for (int failures = 0; failures < kFailuresInARow;) {
         format::MediaDecoder::Step step = decoder_->next(keep ? std::span(into) : std::span<std::uint8_t>{}, error);
         if (step == format::MediaDecoder::Step::picture) {
+            ++in_pass_;
+            ++decoded_;
             return true;
         }
         if (step == format::MediaDecoder::Step::end) {
@@ -96,6 +94,8 @@ bool VideoFile::decode_one(std::vector<std::uint8_t>& into, bool keep)
                 return false;
             }
             rewound = true;
+            pass_length_ = in_pass_;
+            in_pass_ = 0;
         } else {
             ++failures;  // a damaged picture in the middle: go on with the next one
         }
@@ -103,57 +103,71 @@ bool VideoFile::decode_one(std::vector<std::uint8_t>& into, bool keep)
     return false;
 }
 
+bool VideoFile::catch_up(std::uint64_t number)
+{
+    std::uint64_t gap = number - next_number_;
+    // A whole pass later comes the same picture: whole passes cost nothing.
+    if (pass_length_ > 0 && gap >= pass_length_) {
+        next_number_ += gap - gap % pass_length_;
+        gap %= pass_length_;
+        if (gap == 0) {
+            return true;
+        }
+    }
+    if (gap > kSkipAtMost && pass_length_ > 0) {
+        const std::uint64_t index = (in_pass_ + gap) % pass_length_;
+        if (decoder_->seek_to(index)) {
+            in_pass_ = index;
+            next_number_ += gap;
+            return true;
+        }
+    }
+    std::vector<std::uint8_t> none;
+    if (!decode_one(none, false)) {
+        return false;
+    }
+    ++next_number_;
+    return true;
+}
+
 void VideoFile::decode_ahead()
 {
     std::vector<std::uint8_t> buffer;
     while (true) {
-        bool keep = true;
+        std::uint64_t wanted = 0;
+        bool keep = false;
         {
             std::unique_lock lock(mutex_);
-            while (true) {
-                if (stopping_) {
-                    return;
-                }
-                const std::uint64_t wanted = oldest_wanted();
-                if (wanted > next_number_) {
-                    // Fallen behind: decode without converting to catch up, unless a read-out
-                    // is waiting for this very picture (a video slower to decode than its
-                    // frame rate would otherwise never be caught up with).
-                    keep = waiting_ && next_number_ >= asked_;
-                    break;
-                }
-                drop_older_than(wanted);
-                if (queue_.size() < kQueued) {
-                    break;
-                }
-                if (timing_.is_instant()) {
-                    changed_.wait(lock);
-                } else {
-                    changed_.wait_for(lock, kTimedPoll);
-                }
+            // The picture asked for last and the one after it, then nothing until asked again.
+            changed_.wait(lock, [this] { return stopping_ || next_number_ <= asked_ + 1; });
+            if (stopping_) {
+                return;
             }
+            drop_older_than(asked_);
+            wanted = asked_;
+            keep = next_number_ >= wanted;
             if (keep && buffer.empty()) {
                 if (spare_.empty()) {
-                    buffer.resize(kPictureBytes);
+                    buffer.resize(kFrameBytes);
                 } else {
                     buffer = std::move(spare_.back());
                     spare_.pop_back();
                 }
             }
         }
-        if (!decode_one(buffer, keep)) {
-            std::lock_guard lock(mutex_);
+        const bool moved = keep ? decode_one(buffer, true) : catch_up(wanted);
+        std::lock_guard lock(mutex_);
+        if (!moved) {
             decoder_stopped_ = true;
             changed_.notify_all();
             return;
         }
-        std::lock_guard lock(mutex_);
         if (keep) {
             queue_.push_back({next_number_, std::move(buffer)});
             buffer.clear();
+            ++next_number_;
             changed_.notify_all();
         }
-        ++next_number_;
     }
 }
 

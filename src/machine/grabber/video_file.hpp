@@ -1,8 +1,10 @@
 // A video file as the simulated card's live signal: one video frame per card frame,
-// looping at the end. A thread decodes ahead into a small queue, so that a read-out only
-// copies a picture that is ready.
+// looping at the end. A thread decodes only the pictures asked for (a read-out, or a
+// monitor that watches) and the one after the latest of them, so that the next read-out
+// usually finds its picture ready; frames nobody looks at are never decoded.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -20,43 +22,47 @@ namespace machine {
 
 class VideoFile final : public VideoSource {
 public:
-    // `first` are the pictures the decoder has already given, in order. Timed, the video
-    // runs with the clock whether or not anyone looks, like a camera; instant, every new
-    // frame number asked for is the next picture.
+    // `first` are the pictures the decoder has already given, in order, from the first of
+    // the file. Timed, the picture of a frame is the one the clock says, as if the video ran
+    // whether or not anyone looks, like a camera; instant, every new frame number asked
+    // for is the next picture.
     VideoFile(std::unique_ptr<format::MediaDecoder> decoder, std::vector<std::vector<std::uint8_t>> first,
               VideoTiming timing, const Clock& clock);
     ~VideoFile() override;
     VideoFile(const VideoFile&) = delete;
     VideoFile& operator=(const VideoFile&) = delete;
 
-    void render(std::uint64_t frame, CardPicture out) const override;
+    // Waits for the picture when the decoder has not reached it yet; from any thread.
+    void render(std::uint64_t frame, CardPicture out) override;
+    // Pictures the decoder has given so far, converted or passed over.
+    std::uint64_t pictures_decoded() const;
 
 private:
     struct Picture {
         std::uint64_t number = 0;  // counted from the first picture, across loops
         std::vector<std::uint8_t> pixels;
     };
-    static constexpr std::size_t kQueued = 4;
-
     void decode_ahead();
-    // The first picture still worth decoding; called with the lock held.
-    std::uint64_t oldest_wanted() const;
-    void drop_older_than(std::uint64_t number) const;
+    void drop_older_than(std::uint64_t number);
+    // Moves the decoder on towards picture `number`, without converting; false once the
+    // decoder has stopped for good.
+    bool catch_up(std::uint64_t number);
     bool decode_one(std::vector<std::uint8_t>& into, bool keep);
 
     std::unique_ptr<format::MediaDecoder> decoder_;
-    const VideoTiming timing_;
-    const Clock& clock_;
     const std::uint64_t first_frame_;  // the card frame that shows picture 0
 
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
-    mutable std::deque<Picture> queue_;
-    mutable std::vector<std::vector<std::uint8_t>> spare_;  // buffers to decode into again
-    mutable std::uint64_t asked_ = 0;                       // the latest picture asked for
-    mutable bool waiting_ = false;                          // a read-out waits for asked_
-    mutable std::vector<std::uint8_t> last_shown_;          // what to show if the decoder has stopped
-    std::uint64_t next_number_ = 0;                         // decoder thread only
+    std::mutex mutex_;
+    // Guarded by mutex_, shared by the decoder thread and the callers of render().
+    std::condition_variable changed_;
+    std::deque<Picture> queue_;
+    std::vector<std::vector<std::uint8_t>> spare_;  // buffers to decode into again
+    std::uint64_t asked_ = 0;                       // the latest picture asked for
+    std::vector<std::uint8_t> last_shown_;          // what to show if the decoder has stopped
+    std::atomic<std::uint64_t> decoded_{0};         // pictures the decoder gave
+    std::uint64_t next_number_ = 0;                 // decoder thread only, as the two below
+    std::uint64_t in_pass_ = 0;                     // next_number_'s place in its pass
+    std::uint64_t pass_length_ = 0;                 // pictures in a pass, 0 while unknown
     bool stopping_ = false;
     bool decoder_stopped_ = false;
     std::thread thread_;

@@ -26,7 +26,7 @@ public:
         bool operator==(const Picture&) const = default;
     };
 
-    VideoOutput(const VideoSource& source, VideoTiming timing, const Clock& clock)
+    VideoOutput(VideoSource& source, VideoTiming timing, const Clock& clock)
         : source_(source), timing_(timing), clock_(clock)
     {
     }
@@ -48,7 +48,7 @@ private:
     static constexpr std::uint64_t kFrozen = 1;
     static constexpr std::uint64_t kNone = 2;
 
-    const VideoSource& source_;  // its render() is const and keeps no state
+    VideoSource& source_;  // rendered from the monitor's thread too: see VideoSource::render
     VideoTiming timing_;
     const Clock& clock_;
     std::atomic<std::uint64_t> state_{kLive};  // frame << 2 | signal

@@ -12,16 +12,16 @@ constexpr int kBandRows = 32;
 
 std::uint8_t& pixel(CardPicture out, int x, int y)
 {
-    return out[static_cast<std::size_t>(y) * kCardWidth + static_cast<std::size_t>(x)];
+    return out[static_cast<std::size_t>(y) * kFrameWidth + static_cast<std::size_t>(x)];
 }
 
 }  // namespace
 
-void TestChart::render(std::uint64_t frame, CardPicture out) const
+void TestChart::render(std::uint64_t frame, CardPicture out)
 {
     const int shift = static_cast<int>(frame % 512);
-    for (int y = 0; y < kCardHeight; ++y) {
-        for (int x = 0; x < kCardWidth; ++x) {
+    for (int y = 0; y < kFrameHeight; ++y) {
+        for (int x = 0; x < kFrameWidth; ++x) {
             std::uint8_t v;
             if (y < kBandRows) {
                 v = static_cast<std::uint8_t>(x / 2);  // every level, left to right
@@ -36,7 +36,7 @@ void TestChart::render(std::uint64_t frame, CardPicture out) const
         }
     }
     // A square that crosses the picture, white framed in black.
-    int left = (shift * 4) % (kCardWidth - 48);
+    int left = (shift * 4) % (kFrameWidth - 48);
     int top = 2 * kBandRows + 40 + static_cast<int>((frame / 4) % 80);
     for (int y = top; y < top + 48; ++y) {
         for (int x = left; x < left + 48; ++x) {
@@ -48,8 +48,8 @@ void TestChart::render(std::uint64_t frame, CardPicture out) const
 
 std::vector<std::uint8_t> scale_to_card(const format::GreyImage& picture)
 {
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(kCardWidth) * kCardHeight);
-    format::GreyScaler(kCardWidth, kCardHeight).scale(picture, out);
+    std::vector<std::uint8_t> out(kFrameBytes);
+    format::GreyScaler(kFrameWidth, kFrameHeight).scale(picture, out);
     return out;
 }
 
@@ -58,7 +58,7 @@ PictureSequence::PictureSequence(const std::vector<format::GreyImage>& pictures)
     std::transform(pictures.begin(), pictures.end(), std::back_inserter(frames_), scale_to_card);
 }
 
-void PictureSequence::render(std::uint64_t frame, CardPicture out) const
+void PictureSequence::render(std::uint64_t frame, CardPicture out)
 {
     const auto& picture = frames_[frame % frames_.size()];
     std::copy(picture.begin(), picture.end(), out.begin());

@@ -10,25 +10,26 @@
 
 #include "format/grey_image.hpp"
 #include "machine/clock.hpp"
+#include "machine/frame_geometry.hpp"
 #include "machine/grabber/video_timing.hpp"
 
 namespace machine {
 
-inline constexpr int kCardWidth = 512;
-inline constexpr int kCardHeight = 256;
-using CardPicture = std::span<std::uint8_t, static_cast<std::size_t>(kCardWidth) * kCardHeight>;
+using CardPicture = std::span<std::uint8_t, kFrameBytes>;
 
 class VideoSource {
 public:
     virtual ~VideoSource() = default;
-    // The picture of frame number `frame`.
-    virtual void render(std::uint64_t frame, CardPicture out) const = 0;
+    // The picture of frame number `frame`. Not const: a source may move on as it is asked
+    // (a video decodes ahead). The card's read-out and a control monitor's window call it
+    // from two threads at once, so a source that keeps state guards it.
+    virtual void render(std::uint64_t frame, CardPicture out) = 0;
 };
 
 // All 256 grey levels, fine detail, and bands and a square that move from frame to frame.
 class TestChart final : public VideoSource {
 public:
-    void render(std::uint64_t frame, CardPicture out) const override;
+    void render(std::uint64_t frame, CardPicture out) override;
 };
 
 // Pictures shown in turn, one per frame, looping; a single one is a still picture.
@@ -37,7 +38,7 @@ public:
     explicit PictureSequence(const std::vector<format::GreyImage>& pictures);
     // Pictures already at the card's size, kept as they are.
     explicit PictureSequence(std::vector<std::vector<std::uint8_t>> frames) : frames_(std::move(frames)) {}
-    void render(std::uint64_t frame, CardPicture out) const override;
+    void render(std::uint64_t frame, CardPicture out) override;
 
 private:
     std::vector<std::vector<std::uint8_t>> frames_;  // each already 512 x 256

@@ -20,8 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kPictureBytes = static_cast<std::size_t>(kCardWidth) * kCardHeight;
-
 enum class Kind { file, folder, unusable };
 
 // By its own type, without opening it: opening a FIFO for reading would wait for a writer.
@@ -56,8 +54,8 @@ bool read_pcx(const std::string& path, std::vector<std::uint8_t>& out, std::stri
         error = picture.error;
         return false;
     }
-    out.resize(kPictureBytes);
-    if (!format::GreyScaler(kCardWidth, kCardHeight).scale(*picture.image, out)) {
+    out.resize(kFrameBytes);
+    if (!format::GreyScaler(kFrameWidth, kFrameHeight).scale(*picture.image, out)) {
         error = path + ": cannot scale the picture";
         return false;
     }
@@ -69,11 +67,11 @@ bool read_pcx(const std::string& path, std::vector<std::uint8_t>& out, std::stri
 std::unique_ptr<format::MediaDecoder> decode_first_picture(const std::string& path, std::vector<std::uint8_t>& out,
                                                            std::string& error)
 {
-    auto decoder = format::MediaDecoder::open(path, kCardWidth, kCardHeight, error);
+    auto decoder = format::MediaDecoder::open(path, kFrameWidth, kFrameHeight, error);
     if (!decoder) {
         return nullptr;
     }
-    out.resize(kPictureBytes);
+    out.resize(kFrameBytes);
     format::MediaDecoder::Step step = decoder->next(out, error);
     if (step != format::MediaDecoder::Step::picture) {
         if (step == format::MediaDecoder::Step::end) {
@@ -142,7 +140,7 @@ std::unique_ptr<VideoSource> open_file(const std::string& path, VideoTiming timi
     if (!decoder) {
         return nullptr;
     }
-    std::vector<std::uint8_t> second(kPictureBytes);
+    std::vector<std::uint8_t> second(kFrameBytes);
     std::string second_error;
     if (decoder->next(second, second_error) != format::MediaDecoder::Step::picture) {
         return std::make_unique<PictureSequence>(std::move(first));

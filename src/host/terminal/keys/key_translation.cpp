@@ -1,6 +1,8 @@
 #include "host/terminal/keys/key_translation.hpp"
 
 #include <array>
+#include <iterator>
+#include <string_view>
 
 #include "machine/keyboard.hpp"
 
@@ -15,36 +17,54 @@ struct ScanRow {
     int alt;
 };
 
+namespace scan = machine::key::scan;
+
+// The scan code of F1..F10 from the first of its group.
+constexpr ScanRow function_key(int n)
+{
+    return {scan::f1 + n, scan::shift_f1 + n, scan::ctrl_f1 + n, scan::alt_f1 + n};
+}
+
 // In NamedKey's order. Shift with a cursor key gives the plain key, as on the PC's grey keys.
 constexpr std::array<ScanRow, 23> kScanTable{{
-    {59, 84, 94, 104},     // F1
-    {60, 85, 95, 105},     // F2
-    {61, 86, 96, 106},     // F3
-    {62, 87, 97, 107},     // F4
-    {63, 88, 98, 108},     // F5
-    {64, 89, 99, 109},     // F6
-    {65, 90, 100, 110},    // F7
-    {66, 91, 101, 111},    // F8
-    {67, 92, 102, 112},    // F9
-    {68, 93, 103, 113},    // F10
-    {133, 135, 137, 139},  // F11
-    {134, 136, 138, 140},  // F12
-    {72, 72, 141, 152},    // Up
-    {80, 80, 145, 160},    // Down
-    {75, 75, 115, 155},    // Left
-    {77, 77, 116, 157},    // Right
-    {71, 71, 119, 151},    // Home
-    {79, 79, 117, 159},    // End
-    {73, 73, 132, 153},    // PgUp
-    {81, 81, 118, 161},    // PgDn
-    {82, 82, 146, 162},    // Insert
-    {83, 83, 147, 163},    // Delete
-    {15, 15, 148, 165},    // Shift-Tab (Ctrl-Tab and Alt-Tab where the terminal tells them)
+    function_key(0),
+    function_key(1),
+    function_key(2),
+    function_key(3),
+    function_key(4),
+    function_key(5),
+    function_key(6),
+    function_key(7),
+    function_key(8),
+    function_key(9),
+    {scan::f11, scan::shift_f11, scan::ctrl_f11, scan::alt_f11},
+    {scan::f12, scan::shift_f12, scan::ctrl_f12, scan::alt_f12},
+    {scan::up, scan::up, scan::ctrl_up, scan::alt_up},
+    {scan::down, scan::down, scan::ctrl_down, scan::alt_down},
+    {scan::left, scan::left, scan::ctrl_left, scan::alt_left},
+    {scan::right, scan::right, scan::ctrl_right, scan::alt_right},
+    {scan::home, scan::home, scan::ctrl_home, scan::alt_home},
+    {scan::end, scan::end, scan::ctrl_end, scan::alt_end},
+    {scan::page_up, scan::page_up, scan::ctrl_page_up, scan::alt_page_up},
+    {scan::page_down, scan::page_down, scan::ctrl_page_down, scan::alt_page_down},
+    {scan::insert, scan::insert, scan::ctrl_insert, scan::alt_insert},
+    {scan::del, scan::del, scan::ctrl_del, scan::alt_del},
+    // Shift-Tab (Ctrl-Tab and Alt-Tab where the terminal tells them)
+    {scan::shift_tab, scan::shift_tab, scan::ctrl_tab, scan::alt_tab},
 }};
 
-// Alt with a letter gives the letter key's scan code: the keyboard's rows.
-constexpr std::array<int, 26> kLetterScan{30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+// Alt with a letter gives the letter key's scan code: the keyboard's rows, each running on.
+int letter_scan(int lower)
+{
+    static constexpr std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+    static constexpr int kRowFirst[] = {scan::alt_q, scan::alt_a, scan::alt_z};
+    for (std::size_t row = 0; row < std::size(kRows); ++row) {
+        if (std::size_t at = kRows[row].find(static_cast<char>(lower)); at != std::string_view::npos) {
+            return kRowFirst[row] + static_cast<int>(at);
+        }
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -69,31 +89,31 @@ std::vector<int> pc_codes(NamedKey key, int modifiers)
 std::vector<int> pc_alt_codes(int character)
 {
     if (character >= 'a' && character <= 'z') {
-        return {machine::key::extended, kLetterScan.at(static_cast<std::size_t>(character - 'a'))};
+        return {machine::key::extended, letter_scan(character)};
     }
     if (character >= 'A' && character <= 'Z') {
-        return {machine::key::extended, kLetterScan.at(static_cast<std::size_t>(character - 'A'))};
+        return {machine::key::extended, letter_scan(character - 'A' + 'a')};
     }
     if (character >= '1' && character <= '9') {
-        return {machine::key::extended, 120 + (character - '1')};
+        return {machine::key::extended, scan::alt_1 + (character - '1')};
     }
     switch (character) {
     case '0':
-        return {machine::key::extended, 129};
+        return {machine::key::extended, scan::alt_0};
     case '-':
-        return {machine::key::extended, 130};
+        return {machine::key::extended, scan::alt_minus};
     case '=':
-        return {machine::key::extended, 131};
+        return {machine::key::extended, scan::alt_equals};
     case 127:
-    case 8:
-        return {machine::key::extended, 14};
+    case machine::key::backspace:
+        return {machine::key::extended, scan::alt_backspace};
     case '\r':
     case '\n':
-        return {machine::key::extended, 28};
-    case '\t':
-        return {machine::key::extended, 165};
-    case 27:
-        return {machine::key::extended, 1};
+        return {machine::key::extended, scan::alt_enter};
+    case machine::key::tab:
+        return {machine::key::extended, scan::alt_tab};
+    case machine::key::escape:
+        return {machine::key::extended, scan::alt_escape};
     default:
         return {};
     }

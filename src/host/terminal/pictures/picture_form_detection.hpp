@@ -4,26 +4,22 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "host/terminal/pictures/terminal_picture.hpp"
+#include "host/terminal/tty.hpp"
 
 namespace host::terminal {
 
 // From the environment alone; nothing when it does not tell.
 std::optional<PictureForm> form_from_environment();
 
-// Whether a primary device attributes answer ("ESC [ ? 62 ; 4 ; ... c") lists sixel (4).
-bool attributes_list_sixel(std::string_view answer);
-
-// Asks the terminal on standard input/output (before the screen is taken) and waits for
-// its answer at most timeout_ms. What the user typed meanwhile goes to `typed_ahead`, in
-// order, for the keyboard to read first; an answer that comes later is the keyboard's
-// to swallow.
+// Asks the terminal for its device attributes and waits for the answer, at most
+// timeout_ms between reads: whether they list sixel. Everything read meanwhile (the keys
+// the user typed and the answer) goes to `typed_ahead`, in order, for the keyboard to
+// read first; its decoder drops the answer, and swallows one that comes later.
+bool terminal_answers_sixel(Tty& tty, std::string& typed_ahead, int timeout_ms);
+// The same on standard input/output, before the screen is taken.
 bool terminal_answers_sixel(std::string& typed_ahead, int timeout_ms = 300);
-
-// What was read while waiting for the answer, without the answer.
-std::string typed_around_answer(const std::string& read);
 
 // The cell size in pixels, when the terminal reports it.
 void cell_size(int& width, int& height);

@@ -1,27 +1,19 @@
 #include "host/terminal/pictures/terminal_picture.hpp"
 
-#include <cerrno>
 #include <unistd.h>
 
 #include "host/terminal/pictures/kitty_encoder.hpp"
 #include "host/terminal/pictures/picture_geometry.hpp"
 #include "host/terminal/pictures/sixel_encoder.hpp"
+#include "machine/write_all.hpp"
 
 namespace host::terminal {
 namespace {
 
-void write_all(std::string_view bytes)
+// A picture that cannot be written is lost; the screen goes on.
+void write_out(std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+    machine::write_all(STDOUT_FILENO, bytes);
 }
 
 std::string cursor_to(int column, int row)
@@ -34,7 +26,7 @@ std::string cursor_to(int column, int row)
 TerminalPicture::TerminalPicture(PictureForm form, int cell_width, int cell_height, Output output,
                                  std::optional<ColourDepth> colours)
     : form_(form), cell_width_(cell_width > 0 ? cell_width : 10), cell_height_(cell_height > 0 ? cell_height : 20),
-      output_(output ? std::move(output) : Output(write_all))
+      output_(output ? std::move(output) : Output(write_out))
 {
     if (form == PictureForm::blocks) {
         chafa_ = std::make_unique<ChafaRenderer>(colours ? *colours : detect_colour_depth(), cell_width_, cell_height_);

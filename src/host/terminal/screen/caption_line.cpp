@@ -10,6 +10,7 @@
 #include "host/terminal/session/emergency_hand_back.hpp"
 #include "host/terminal/terminfo_string.hpp"
 #include "machine/vga/text_screen.hpp"
+#include "machine/write_all.hpp"
 
 namespace host::terminal {
 namespace {
@@ -27,15 +28,9 @@ bool has_row_below()
     return LINES >= machine::TextScreen::kRows + 1;
 }
 
-void write_all(std::string_view bytes)
+void write_out(std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (n <= 0) {
-            return;  // a title is not worth blocking or failing for
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+    machine::write_all(STDOUT_FILENO, bytes);  // a title is not worth failing for
 }
 
 std::string terminfo_text(const char* name)
@@ -77,9 +72,11 @@ CaptionLine::~CaptionLine()
 
 void CaptionLine::give_back_title()
 {
-    if (title_set_) {
+    // Part of the one hand-back: not when the emergency way has made it already.
+    if (title_set_ && begin_orderly_hand_back()) {
         restart_held_output_on_stop();
-        write_all(kPopTitle);
+        write_out(kPopTitle);
+        drop_from_emergency_reset(kPopTitle);
         title_set_ = false;
     }
 }
@@ -110,11 +107,11 @@ void CaptionLine::show_in_title(const std::string& utf8)
         return;
     }
     if (!title_set_) {
-        write_all(kPushTitle);
+        write_out(kPushTitle);
         title_set_ = true;
         add_to_emergency_reset(kPopTitle);  // a crash or a stuck terminal gives it back too
     }
-    write_all(title_start_ + utf8 + title_end_);
+    write_out(title_start_ + utf8 + title_end_);
 }
 
 }  // namespace host::terminal

@@ -1,4 +1,4 @@
-// The status text in the user's terminal: on the row below the 80 x 25 screen when the
+// The caption in the user's terminal: on the row below the 80 x 25 screen when the
 // terminal has one, else in the terminal's title where it has one, else nowhere.
 #pragma once
 
@@ -20,8 +20,8 @@ public:
     CaptionLine(const CaptionLine&) = delete;
     CaptionLine& operator=(const CaptionLine&) = delete;
 
-    // Gives the terminal its own title back, if the status took it: on every way out,
-    // a stop signal's included.
+    // Gives the terminal its own title back, if the caption took it, on the orderly way
+    // out; a stop signal's hand-back gives it back with the rest of the terminal.
     void give_back_title();
 
     void show(const std::string& utf8) override;

@@ -1,7 +1,9 @@
 #include "host/terminal/screen/terminal.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <ncurses.h>
 #include <string>
@@ -37,40 +39,25 @@ void draw_too_small()
     ::refresh();
 }
 
-// A character get_wch delivered, back as the UTF-8 bytes the terminal sent.
-std::string utf8_of(wint_t ch)
-{
-    std::string out;
-    auto c = static_cast<char32_t>(ch);
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
 }  // namespace
 
 Terminal::Terminal(const machine::Vga& vga, std::unique_ptr<PicturePresenter> picture, const machine::Clock& clock,
                    std::string_view typed_ahead)
-    : vga_(vga), picture_(std::move(picture)), clock_(clock)
+    : Terminal(std::make_unique<StandardTty>(), vga, std::move(picture), clock, typed_ahead)
 {
-    // Every key sequence goes through our own decoder (the session leaves ncurses' keypad
-    // off), which knows the PC's keys and swallows what it does not know.
-    add_terminfo_keys(decoder_);
+}
+
+Terminal::Terminal(std::unique_ptr<Tty> tty, const machine::Vga& vga, std::unique_ptr<PicturePresenter> picture,
+                   const machine::Clock& clock, std::string_view typed_ahead)
+    : vga_(vga), picture_(std::move(picture)), clock_(clock), tty_(std::move(tty)), keys_(*tty_)
+{
+    // The terminal's bytes are read here, not by ncurses (the session leaves its keypad
+    // off): our own decoder knows the PC's keys and swallows what it does not know. Nor
+    // does ncurses peek at them to put off drawing.
+    typeahead(-1);
+    add_terminfo_keys(keys_.decoder());
     std::vector<int> codes;
-    decoder_.feed(typed_ahead, codes);
+    keys_.decoder().feed(typed_ahead, codes);
     codes_.insert(codes_.end(), codes.begin(), codes.end());
 }
 
@@ -109,7 +96,7 @@ void Terminal::draw(bool force_picture)
         // What was typed blind is not for the screen that now comes back.
         showing_notice_ = false;
         flushinp();
-        decoder_.reset();
+        keys_.decoder().reset();
         clearok(stdscr, TRUE);
         force_picture = true;
     }
@@ -135,7 +122,7 @@ void Terminal::draw(bool force_picture)
         if (!picture_->in_terminal()) {
             draw_text();  // the picture is in a window: the terminal keeps the text screen
         }
-        // The picture stays where the text screen is: the row below is the status line's.
+        // The picture stays where the text screen is: the row below is the caption's.
         picture_->show(vga_, COLS, std::min(LINES, machine::TextScreen::kRows));
     }
 }
@@ -150,26 +137,29 @@ void Terminal::refresh()
     draw(false);
 }
 
+bool Terminal::resized()
+{
+    Tty::Size size = tty_->size();
+    if (size.columns <= 0 || size.rows <= 0 || (size.columns == COLS && size.rows == LINES)) {
+        return false;
+    }
+    resizeterm(size.rows, size.columns);
+    return true;
+}
+
 void Terminal::fetch(int timeout_ms)
 {
-    // The rest of a sequence comes at once; when it does not, what is held is a key itself.
-    timeout(decoder_.pending() ? decoder_.wait_ms() : timeout_ms);
-    wint_t value = 0;
-    int status = get_wch(&value);
-    machine::check_stop();
     std::vector<int> codes;
-    if (status == ERR) {
-        decoder_.flush(codes);
-    } else if (status == KEY_CODE_YES) {
-        if (value == KEY_RESIZE) {
-            clearok(stdscr, TRUE);
-            draw(true);
-        }
-        return;  // with the keypad left to us, ncurses names no other key
-    } else {
-        decoder_.feed(utf8_of(value), codes);
+    if (keys_.fetch(timeout_ms, codes) == Tty::Read::closed && machine::stop_requested() == 0) {
+        std::raise(SIGHUP);  // the terminal gave end of input (read 0, EIO): as in a hang-up
     }
-    if (showing_notice_) {
+    machine::check_stop();
+    bool blind = showing_notice_;
+    if (resized()) {
+        clearok(stdscr, TRUE);
+        draw(true);
+    }
+    if (blind || showing_notice_) {
         return;  // typed while the screen could not be seen
     }
     codes_.insert(codes_.end(), codes.begin(), codes.end());

@@ -7,8 +7,9 @@
 #include <memory>
 #include <string_view>
 
-#include "host/terminal/keys/key_decoder.hpp"
+#include "host/terminal/keys/key_reader.hpp"
 #include "host/terminal/pictures/picture_presenter.hpp"
+#include "host/terminal/tty.hpp"
 #include "machine/clock.hpp"
 #include "machine/keyboard.hpp"
 #include "machine/vga/display.hpp"
@@ -22,6 +23,9 @@ public:
     // user typed before the screen was taken, read first.
     Terminal(const machine::Vga& vga, std::unique_ptr<PicturePresenter> picture, const machine::Clock& clock,
              std::string_view typed_ahead = {});
+    // The same with the keys and the size read from `tty` instead of standard input.
+    Terminal(std::unique_ptr<Tty> tty, const machine::Vga& vga, std::unique_ptr<PicturePresenter> picture,
+             const machine::Clock& clock, std::string_view typed_ahead = {});
 
     void refresh() override;
     int read_key() override;
@@ -30,13 +34,16 @@ public:
 private:
     void draw_text();
     void draw(bool force_picture);
-    // Reads at most one key event, waiting up to timeout_ms (0: no wait).
+    // Reads what the terminal sent, waiting up to timeout_ms (0: no wait).
     void fetch(int timeout_ms);
+    // Whether the terminal's size changed since ncurses was last told it; tells it.
+    bool resized();
 
     const machine::Vga& vga_;
     std::unique_ptr<PicturePresenter> picture_;
     const machine::Clock& clock_;
-    KeyDecoder decoder_;
+    std::unique_ptr<Tty> tty_;
+    KeyReader keys_;
     std::deque<int> codes_;
     machine::VideoMode shown_mode_ = machine::VideoMode::text3;
     bool showing_notice_ = false;

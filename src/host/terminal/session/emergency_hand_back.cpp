@@ -12,11 +12,14 @@
 #include <ncurses.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <system_error>
 #include <term.h>
 #include <unistd.h>
 
 #include "host/signals/stop_signals.hpp"
 #include "host/terminal/terminfo_string.hpp"
+#include "machine/worker_thread.hpp"
 
 namespace host::terminal {
 namespace {
@@ -29,14 +32,24 @@ constexpr long kStuckOutputMs = 300;
 constexpr long kStopLimitMs = 3000;
 constexpr long kWatchEveryMs = 25;
 constexpr int kLastWriteMs = 300;
+// Longer than any hand-back takes: a thread that waits for one never waits for ever.
+constexpr long kHandBackWaitMs = 2000;
+
+// Who hands the terminal back. Exactly one way does it, once: the orderly one (ncurses,
+// on the main thread) when it can, or the emergency one, which takes over from an orderly
+// one that is stuck. Whoever comes second does nothing to the terminal, and a way that
+// ends the process waits until the hand-back under way has finished.
+enum HandBack : int { nothing_to_do, armed, orderly_under_way, emergency_under_way, handed_back };
 
 // What a crash handler or the watchdog needs, prepared while it is still safe to prepare
 // it: both must work without ncurses and without waiting for a terminal that reads nothing.
 struct LastRestore {
     termios shell_mode{};
-    std::atomic<int> armed{0};  // shared by the main thread, the watchdog and signal handlers
-    int tty_fd = -1;            // our own non-blocking open of the terminal
-    int null_fd = -1;           // what standard output becomes once the terminal is handed back
+    std::atomic<int> state{nothing_to_do};  // shared by the main thread, the watchdog and signal handlers
+    std::atomic<pid_t> emergency_owner{0};  // the thread doing the emergency hand-back
+    pthread_t main_thread{};
+    int tty_fd = -1;   // our own non-blocking open of the terminal
+    int null_fd = -1;  // what standard output becomes once the terminal is handed back
     char sequence[256] = {};
     std::atomic<std::size_t> length{0};  // published after the bytes it covers
 };
@@ -103,19 +116,56 @@ void restart_output(int fd)
     tcsetattr(fd, TCSANOW, &mode);
 }
 
+// Waits, bounded, until an emergency hand-back under way has finished; async-signal-safe.
+void wait_until_handed_back()
+{
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    while (last_restore.state.load() == emergency_under_way && elapsed_ms(start) < kHandBackWaitMs) {
+        timespec step{0, 5'000'000};
+        clock_nanosleep(CLOCK_MONOTONIC, 0, &step, nullptr);
+    }
+}
+
+pid_t this_thread()
+{
+    return static_cast<pid_t>(::syscall(SYS_gettid));
+}
+
 // Hands the terminal back without ncurses, whatever the program is doing and whatever
 // the terminal does with output; async-signal-safe. Output stopped by Ctrl-S is started
-// again: the program is ending and the shell needs the terminal.
+// again: the program is ending and the shell needs the terminal. Returns once the
+// terminal is handed back, by this thread or another.
 void hand_back_now()
 {
-    // Only one of the threads and handlers that may get here does the hand-back.
-    if (last_restore.armed.exchange(0) == 0) {
-        return;
+    // Only one of the threads and handlers that may get here does the hand-back; it takes
+    // over from an orderly one, which cannot have finished if it is still under way.
+    int state = last_restore.state.load();
+    for (;;) {
+        if (state == nothing_to_do || state == handed_back) {
+            return;
+        }
+        if (state == emergency_under_way) {
+            if (last_restore.emergency_owner.load() != this_thread()) {
+                wait_until_handed_back();
+            }
+            return;  // or this very thread, interrupted in it by a crash
+        }
+        if (last_restore.state.compare_exchange_weak(state, emergency_under_way)) {
+            break;
+        }
     }
+    last_restore.emergency_owner = this_thread();
     // Output the program still has on its way would land after the hand-back: it goes
-    // nowhere from now on, and what the terminal has not taken yet is dropped.
+    // nowhere from now on, and what the terminal has not taken yet is dropped. A write
+    // the main thread has under way to the terminal is cut short, so that it writes the
+    // rest to nowhere too.
     if (last_restore.null_fd >= 0) {
         ::dup2(last_restore.null_fd, STDOUT_FILENO);
+    }
+    if (int signo = machine::stop_requested();
+        signo != 0 && pthread_equal(pthread_self(), last_restore.main_thread) == 0) {
+        pthread_kill(last_restore.main_thread, signo);
     }
     int fd = last_restore.tty_fd >= 0 ? last_restore.tty_fd : STDIN_FILENO;
     tcflush(fd, TCOFLUSH);
@@ -124,6 +174,7 @@ void hand_back_now()
         write_bounded(last_restore.tty_fd, last_restore.sequence, last_restore.length, kLastWriteMs);
     }
     tcsetattr(fd, TCSANOW, &last_restore.shell_mode);
+    last_restore.state = handed_back;
 }
 
 // exit() called behind the program's back, by a library on any thread (Xlib does when
@@ -167,11 +218,37 @@ bool terminal_takes_output()
 // a terminal whose output is stopped blocks, and ncurses retries it for ever.
 int stop_pipe[2] = {-1, -1};
 
-extern "C" void* stop_watchdog(void* /*unused*/)
+// A terminal that hangs up sends SIGHUP only to its session's leader, and not to a program
+// started by setsid or under a shell that ignores SIGHUP: without it the program would read
+// end of input for ever. The hang-up ends the run as that signal does.
+void wait_for_stop_or_hang_up()
 {
-    char byte = 0;
-    while (::read(stop_pipe[0], &byte, 1) != 1) {
+    pollfd watched[3] = {{stop_pipe[0], POLLIN, 0}, {STDIN_FILENO, 0, 0}, {last_restore.tty_fd, 0, 0}};
+    for (;;) {
+        if (::poll(watched, 3, -1) < 0) {
+            continue;
+        }
+        for (pollfd* terminal : {&watched[1], &watched[2]}) {
+            if ((terminal->revents & POLLNVAL) != 0) {
+                terminal->fd = -1;  // not open: nothing to watch there
+            }
+        }
+        char byte = 0;
+        if ((watched[0].revents & POLLIN) != 0 && ::read(stop_pipe[0], &byte, 1) == 1) {
+            return;
+        }
+        if (((watched[1].revents | watched[2].revents) & (POLLHUP | POLLERR)) != 0) {
+            ::kill(::getpid(), SIGHUP);  // the handler wakes this thread through the pipe
+            while (::read(stop_pipe[0], &byte, 1) != 1) {
+            }
+            return;
+        }
     }
+}
+
+[[noreturn]] void stop_watchdog()
+{
+    wait_for_stop_or_hang_up();
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
     long last_output = 0;
@@ -200,17 +277,13 @@ void start_stop_watchdog()
     }
     ::fcntl(stop_pipe[1], F_SETFL, O_NONBLOCK);
     // Signals are for the main thread, where they interrupt a key wait.
-    sigset_t all{};
-    sigset_t before{};
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
-    pthread_t thread{};
-    if (pthread_create(&thread, nullptr, stop_watchdog, nullptr) == 0) {
-        pthread_detach(thread);
-        started = true;
-        notify_stops_to(stop_pipe[1]);
+    try {
+        machine::start_worker(stop_watchdog).detach();
+    } catch (const std::system_error&) {
+        return;  // no watchdog: the orderly way out is all there is
     }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    started = true;
+    notify_stops_to(stop_pipe[1]);
 }
 
 // A description of the terminal of our own, so that it can be non-blocking without
@@ -231,6 +304,9 @@ void arm_emergency_hand_back(const termios& shell_mode)
 {
     last_restore.shell_mode = shell_mode;
     last_restore.length = 0;
+    // CAN first: it ends any sequence a write cut short left open, whose parameters the
+    // terminal would otherwise read the reset as.
+    append_to_sequence("\030");
     for (const char* cap : {"rmcup", "cnorm", "sgr0", "rmkx"}) {
         append_capability(cap);
     }
@@ -240,7 +316,8 @@ void arm_emergency_hand_back(const termios& shell_mode)
     if (last_restore.null_fd < 0) {
         last_restore.null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     }
-    last_restore.armed = 1;
+    last_restore.main_thread = pthread_self();
+    last_restore.state = armed;
     install_crash_handlers();
     start_stop_watchdog();
     static const bool at_exit = std::atexit(hand_back_at_exit) == 0;
@@ -252,9 +329,37 @@ void add_to_emergency_reset(std::string_view bytes)
     append_to_sequence(bytes);
 }
 
+void drop_from_emergency_reset(std::string_view bytes)
+{
+    std::size_t length = last_restore.length.load();
+    if (length >= bytes.size() &&
+        std::string_view(last_restore.sequence + length - bytes.size(), bytes.size()) == bytes) {
+        last_restore.length.store(length - bytes.size());
+    }
+}
+
+bool begin_orderly_hand_back()
+{
+    int expected = armed;
+    if (last_restore.state.compare_exchange_strong(expected, orderly_under_way) || expected == orderly_under_way ||
+        expected == nothing_to_do) {
+        return true;
+    }
+    wait_until_handed_back();
+    return false;
+}
+
+void hand_back_for_stop()
+{
+    hand_back_now();
+}
+
 void disarm_emergency_hand_back()
 {
-    last_restore.armed = 0;
+    int expected = orderly_under_way;
+    if (!last_restore.state.compare_exchange_strong(expected, nothing_to_do)) {
+        wait_until_handed_back();  // the emergency way took over: the process ends after it
+    }
 }
 
 void restart_held_output_on_stop()

@@ -68,6 +68,9 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& error)
     termios prog_mode{};
     tcgetattr(STDIN_FILENO, &prog_mode);
     prog_mode.c_cc[VSUSP] = _POSIX_VDISABLE;
+    // Ctrl-S and Ctrl-Q are keys like any other here: with the tty's flow control on, Ctrl-S
+    // would hold every message until Ctrl-Q. The shell's mode, restored on the way out, keeps it.
+    prog_mode.c_iflag &= ~static_cast<tcflag_t>(IXON);
     tcsetattr(STDIN_FILENO, TCSADRAIN, &prog_mode);
     def_prog_mode();
 
@@ -81,11 +84,20 @@ void TerminalSession::restore()
         return;
     }
     restored_ = true;
+    if (!begin_orderly_hand_back()) {
+        return;
+    }
     restart_held_output_on_stop();
     endwin();
     delscreen(screen_);
     std::fflush(stdout);
     disarm_emergency_hand_back();
+}
+
+void TerminalSession::hand_back_for_stop()
+{
+    restored_ = true;
+    host::terminal::hand_back_for_stop();
 }
 
 TerminalSession::~TerminalSession()

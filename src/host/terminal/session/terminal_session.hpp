@@ -22,6 +22,9 @@ public:
 
     // Hands the terminal back now; later calls do nothing.
     void restore();
+    // Hands the terminal back for a stop signal, which is about to end the process: the
+    // same one way as the watchdog's, whichever gets there first; returns once it is done.
+    void hand_back_for_stop();
 
 private:
     TerminalSession() = default;

@@ -1,4 +1,4 @@
-"""The status line through the real binary in tmux: on the row below the 80 x 25 screen at
+"""The caption through the real binary in tmux: on the row below the 80 x 25 screen at
 80 x 30 without touching the screen above it, and in the title at exactly 80 x 25."""
 import os
 import re
@@ -8,7 +8,9 @@ import unittest
 
 from tmux_driver import Session, main_screen_shown, wait_until
 
-PROGRESS = re.compile(r"^carte simulée en 0x300, PAL 25 images/s · image (\d+) / 999, reste (\d+ s|\d+ min \d\d s)$")
+# Where there is room (the title), the series' last file follows.
+PROGRESS = re.compile(r"^carte simulée en 0x300, PAL 25 images/s · image (\d+) / 999, reste (\d+ s|\d+ min \d\d s)"
+                      r"( · dernier fichier : .*/capture/abc\d{3}\.pcx)?$")
 
 
 class CaptionLine(unittest.TestCase):
@@ -46,23 +48,23 @@ class CaptionLine(unittest.TestCase):
         return rows, s.cursor()
 
     @staticmethod
-    def status_row(s):
+    def caption_row(s):
         return s.tmux("capture-pane", "-p", "-t", "main").stdout.split("\n")[25].rstrip()
 
     def wait_for_progress(self, s, at_least):
         deadline = time.monotonic() + 30
         while True:
-            match = PROGRESS.match(self.status_row(s))
+            match = PROGRESS.match(self.caption_row(s))
             if match and int(match.group(1)) >= at_least:
                 return int(match.group(1))
             if time.monotonic() > deadline:
-                raise AssertionError(f"no progress from image {at_least} on; status row was {self.status_row(s)!r}")
+                raise AssertionError(f"no progress from image {at_least} on; caption row was {self.caption_row(s)!r}")
             time.sleep(0.05)
 
     def test_a_series_shows_its_progress_below_the_screen_which_stays_as_at_80_by_25(self):
         tall = self.start(30)
         small = self.start(25)
-        self.assertEqual(self.status_row(tall), "carte simulée en 0x300, PAL 25 images/s")
+        self.assertEqual(self.caption_row(tall), "carte simulée en 0x300, PAL 25 images/s")
         self.start_series(tall)
         self.start_series(small)
         first = self.wait_for_progress(tall, 1)
@@ -75,21 +77,37 @@ class CaptionLine(unittest.TestCase):
         self.assertEqual(tall_cursor, small_cursor)
         self.assertTrue(all(row == "" for row in tall_rows[26:]), tall_rows[26:])
 
+    def test_during_a_series_the_last_file_is_the_series_own(self):
+        s = Session("--preview=none", "--drive=C:.", width=200, height=30)
+        self.addCleanup(self.stop, s)
+        (s.work / "capture").mkdir()
+        s.wait_for(main_screen_shown)
+        self.start_series(s)
+        own = re.compile(r" · image (\d+) / 999, reste [^·]+ · dernier fichier : (.*)$")
+        deadline = time.monotonic() + 30
+        while True:
+            found = own.search(self.caption_row(s))
+            if found and int(found.group(1)) >= 2:
+                break
+            self.assertLess(time.monotonic(), deadline, f"the caption row stayed {self.caption_row(s)!r}")
+            time.sleep(0.05)
+        self.assertEqual(found.group(2), str(s.work.resolve() / "capture" / f"abc{int(found.group(1)):03d}.pcx"))
+
     def test_b_shows_its_frame_rate_below_the_picture(self):
         s = self.start(30, preview="blocks")
         s.keys("b")
         rate = re.compile(r"^carte simulée en 0x300, PAL 25 images/s · \d+,\d images/s$")
         deadline = time.monotonic() + 30
-        while not rate.match(self.status_row(s)):
-            self.assertLess(time.monotonic(), deadline, f"the status row stayed {self.status_row(s)!r}")
+        while not rate.match(self.caption_row(s)):
+            self.assertLess(time.monotonic(), deadline, f"the caption row stayed {self.caption_row(s)!r}")
             time.sleep(0.05)
         s.keys("x")
         s.wait_for(main_screen_shown)
-        while self.status_row(s) != "carte simulée en 0x300, PAL 25 images/s":
-            self.assertLess(time.monotonic(), deadline, f"the status row stayed {self.status_row(s)!r}")
+        while self.caption_row(s) != "carte simulée en 0x300, PAL 25 images/s":
+            self.assertLess(time.monotonic(), deadline, f"the caption row stayed {self.caption_row(s)!r}")
             time.sleep(0.05)
 
-    def test_at_80_by_25_the_status_goes_to_the_title(self):
+    def test_at_80_by_25_the_caption_goes_to_the_title(self):
         s = self.start(25)
         deadline = time.monotonic() + 30
         while s.pane_flag("pane_title") != "carte simulée en 0x300, PAL 25 images/s":

@@ -1,4 +1,5 @@
-// Reads 8-bit PGM pictures, binary (P5) or plain (P2).
+// Reads 8-bit PGM pictures, binary (P5) or plain (P2), for the test tools: the program
+// itself reads PGM through FFmpeg's libraries.
 #pragma once
 
 #include <cstdint>
@@ -7,10 +8,12 @@
 
 #include "format/grey_image.hpp"
 
-namespace format {
+namespace test_support {
+
+using format::ReadResult;
 
 // The error is a reason without the file's name.
 ReadResult decode_pgm(std::span<const std::uint8_t> file);
 ReadResult read_pgm_file(const std::string& path);
 
-}  // namespace format
+}  // namespace test_support

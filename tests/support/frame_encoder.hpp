@@ -1,16 +1,16 @@
-// A whole frame as a PCX file through any byte writer (put), stopping at the first byte
-// refused; the file is built in one buffer first (pcx_file_buffer.hpp), which is what
-// saving writes directly.
+// For tests: a whole frame as a PCX file through any byte writer (put), stopping at the
+// first byte refused; the bytes are those of the one buffer saving writes
+// (pcx_file_buffer.hpp).
 #pragma once
 
 #include "pcx/pcx_file_buffer.hpp"
 #include "settings/frame.hpp"
 
-namespace pcx {
+namespace test_support {
 
 template <typename Out> void encode_frame(Out& out, settings::ConstHalf pimagelow, settings::ConstHalf pimagehi)
 {
-    PcxFileBuffer file;
+    pcx::PcxFileBuffer file;
     std::span<const std::uint8_t> bytes = file.encode(pimagelow, pimagehi);
     for (std::uint8_t byte : bytes) {
         if (!out.put(byte)) {
@@ -19,4 +19,4 @@ template <typename Out> void encode_frame(Out& out, settings::ConstHalf pimagelo
     }
 }
 
-}  // namespace pcx
+}  // namespace test_support

@@ -1,8 +1,10 @@
-#include "host/terminal/keys/key_sequences.hpp"
+#include "host/terminal/keys/key_table.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <iterator>
+
+#include "machine/vga/cp437.hpp"
 
 namespace host::terminal {
 namespace {
@@ -98,28 +100,21 @@ KeyEvent tilde_key(int number, int mods)
     return KeyEvent::named_key(static_cast<NamedKey>(found - std::begin(kFunctionNumbers)), mods);
 }
 
-KeyEvent csi_event(std::string_view body)
+KeyEvent csi_event(const TerminalInput& input)
 {
-    // body: what follows ESC [, up to and including the final byte.
-    if (body.size() == 2 && body[0] == '[') {  // the Linux console's F1-F5: ESC [ [ A..E
-        if (body[1] >= 'A' && body[1] <= 'E') {
-            return KeyEvent::named_key(static_cast<NamedKey>(body[1] - 'A'));
+    auto final = static_cast<unsigned char>(input.character);
+    if (input.marker == '[') {  // the Linux console's F1-F5: ESC [ [ A..E
+        if (final >= 'A' && final <= 'E') {
+            return KeyEvent::named_key(static_cast<NamedKey>(final - 'A'));
         }
         return {};
     }
-    auto final = static_cast<unsigned char>(body.back());
-    std::string_view parameters = body.substr(0, body.size() - 1);
     // Private markers (answers such as "CSI ? 62 ; 4 c") and intermediates: no key.
-    if (!parameters.empty() &&
-        (parameters[0] == '?' || parameters[0] == '>' || parameters[0] == '<' || parameters[0] == '=')) {
-        return {};
-    }
-    if (std::any_of(parameters.begin(), parameters.end(),
-                    [](char c) { return is_intermediate(static_cast<unsigned char>(c)); })) {
+    if (input.marker != 0 || !input.intermediates.empty() || input.overlong) {
         return {};
     }
     std::vector<int> numbers;
-    if (!parse_parameters(parameters, numbers)) {
+    if (!parse_parameters(input.parameters, numbers)) {
         return {};
     }
     if (final == '~') {
@@ -128,20 +123,19 @@ KeyEvent csi_event(std::string_view body)
     if (final == 'Z') {
         return KeyEvent::named_key(NamedKey::shift_tab, modifiers_of(numbers, 1));
     }
-    if (final >= 'a' && final <= 'd' && parameters.empty()) {  // rxvt's Shift with the arrows
+    if (final >= 'a' && final <= 'd' && input.parameters.empty()) {  // rxvt's Shift with the arrows
         return letter_key(static_cast<unsigned char>(final - 'a' + 'A'), modifier::shift);
     }
     return letter_key(final, modifiers_of(numbers, 1));
 }
 
-KeyEvent ss3_event(std::string_view body)
+KeyEvent ss3_event(const TerminalInput& input)
 {
     int mods = 0;
-    if (body.size() == 2) {  // an old xterm's modifier: ESC O 2 P is Shift-F1
-        mods = std::max(0, body[0] - '1');
-        body.remove_prefix(1);
+    if (!input.parameters.empty()) {  // an old xterm's modifier: ESC O 2 P is Shift-F1
+        mods = std::max(0, input.parameters[0] - '1');
     }
-    auto c = static_cast<unsigned char>(body[0]);
+    auto c = static_cast<unsigned char>(input.character);
     if (c >= 'p' && c <= 'y') {
         return KeyEvent::keypad_key('0' + (c - 'p'));
     }
@@ -193,28 +187,31 @@ std::vector<int> pc_codes(const KeyEvent& event)
     return {};
 }
 
-KeyEvent generic_sequence_event(std::string_view s)
+KeyEvent key_of(const TerminalInput& input)
 {
-    if (s.size() < 2 || static_cast<unsigned char>(s[0]) != kEsc) {
+    KeyEvent event;
+    switch (input.kind) {
+    case TerminalInput::Kind::character:
+        if (input.character < 0x80) {
+            return KeyEvent::char_key(static_cast<int>(input.character));
+        }
+        if (auto pc = machine::cp437::from_unicode(input.character); pc && *pc >= 0x80) {
+            return KeyEvent::char_key(*pc);
+        }
+        return {};
+    case TerminalInput::Kind::escape:
+        event = KeyEvent::char_key(static_cast<int>(input.character), modifier::alt);
+        break;
+    case TerminalInput::Kind::csi:
+        event = csi_event(input);
+        break;
+    case TerminalInput::Kind::ss3:
+        event = ss3_event(input);
+        break;
+    case TerminalInput::Kind::string:
         return {};
     }
-    auto second = static_cast<unsigned char>(s[1]);
-    if (second == kEsc) {
-        if (s.size() == 2) {
-            return KeyEvent::char_key(kEsc, modifier::alt);
-        }
-        return with_alt(generic_sequence_event(s.substr(1)));
-    }
-    if (s.size() == 2) {
-        return KeyEvent::char_key(second, modifier::alt);
-    }
-    if (second == '[') {
-        return csi_event(s.substr(2));
-    }
-    if (second == 'O') {
-        return ss3_event(s.substr(2));
-    }
-    return {};
+    return input.alt && event.kind != KeyEvent::Kind::none ? with_alt(event) : event;
 }
 
 }  // namespace host::terminal

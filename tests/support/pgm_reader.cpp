@@ -1,10 +1,13 @@
-#include "format/pgm_reader.hpp"
+#include "pgm_reader.hpp"
 
 #include <cctype>
 
 #include "format/read_file.hpp"
 
-namespace format {
+namespace test_support {
+
+using format::GreyImage;
+using format::kMaxPixels;
 namespace {
 
 class Tokens {
@@ -118,7 +121,7 @@ ReadResult read_pgm_file(const std::string& path)
 {
     ReadResult result;
     std::vector<std::uint8_t> bytes;
-    if (!read_whole_file(path, bytes, result.error)) {
+    if (!format::read_whole_file(path, bytes, result.error)) {
         return result;
     }
     result = decode_pgm(bytes);
@@ -128,4 +131,4 @@ ReadResult read_pgm_file(const std::string& path)
     return result;
 }
 
-}  // namespace format
+}  // namespace test_support

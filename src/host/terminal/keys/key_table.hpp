@@ -1,29 +1,13 @@
-// What the escape sequences of xterm and the common terminals mean as keys, and the PC
-// codes of a key: one key event between the bytes and the PC keyboard table.
+// What the sequences of xterm and the common terminals mean as keys, and the PC codes of
+// a key: one key event between the framed input and the PC keyboard table.
 #pragma once
 
-#include <string_view>
 #include <vector>
 
+#include "host/terminal/keys/input_parser.hpp"
 #include "host/terminal/keys/key_translation.hpp"
 
 namespace host::terminal {
-
-inline constexpr unsigned char kEsc = 0x1B;
-
-// ECMA-48's byte classes inside a control sequence.
-inline bool is_parameter(unsigned char c)
-{
-    return c >= 0x30 && c <= 0x3F;
-}
-inline bool is_intermediate(unsigned char c)
-{
-    return c >= 0x20 && c <= 0x2F;
-}
-inline bool is_final(unsigned char c)
-{
-    return c >= 0x40 && c <= 0x7E;
-}
 
 // One key as a terminal tells it.
 struct KeyEvent {
@@ -41,9 +25,9 @@ struct KeyEvent {
 // The PC codes of a key: the keypad as with NumLock on, so its keys are their characters.
 std::vector<int> pc_codes(const KeyEvent& event);
 
-// What a complete escape sequence (from its ESC) means by xterm's and the common
-// terminals' conventions; Kind::none for one the PC has no key for.
-KeyEvent generic_sequence_event(std::string_view sequence);
+// What one thing the terminal sent means as a key, by xterm's and the common terminals'
+// conventions; Kind::none for what the PC has no key for (answers to queries included).
+KeyEvent key_of(const TerminalInput& input);
 
 // The same key with Alt held: what ESC before a key says.
 inline KeyEvent with_alt(KeyEvent event)

@@ -1,4 +1,4 @@
-#include "preview/display.hpp"
+#include "preview/vga_preview.hpp"
 
 namespace preview {
 namespace {
@@ -6,13 +6,13 @@ namespace {
 void draw_half(std::uint8_t* framebuffer, settings::ConstHalf half, int top)
 {
     std::size_t index = 0;
-    for (int r = 1; r <= settings::kHalfRows / 2; ++r) {
+    for (int r = 1; r <= machine::kHalfRows / 2; ++r) {
         std::uint8_t* row = framebuffer + static_cast<std::size_t>(r + top - 1) * machine::Vga::kWidth;
-        for (int c = 1; c <= settings::kFrameWidth / 2; ++c) {
+        for (int c = 1; c <= machine::kFrameWidth / 2; ++c) {
             row[c + kLeft - 1] = static_cast<std::uint8_t>(half[index] / 4);
             index += 2;
         }
-        index += settings::kFrameWidth;  // skip the odd row
+        index += machine::kFrameWidth;  // skip the odd row
     }
 }
 

@@ -1,0 +1,112 @@
+// The option table is the one list of options: --help is made from it, and the manual page
+// names exactly the options it holds.
+#include <cctype>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "app/option_row.hpp"
+#include "app/options.hpp"
+
+namespace {
+
+// The options named on a line of roff: "--name" and "-x" wherever a dash starts a word.
+void add_options_of(std::string line, std::set<std::string>& found)
+{
+    for (std::size_t at = line.find("\\-"); at != std::string::npos; at = line.find("\\-", at)) {
+        line.replace(at, 2, "-");
+    }
+    auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        const bool starts_word =
+            at == 0 || (std::isalnum(static_cast<unsigned char>(line[at - 1])) == 0 && line[at - 1] != '-');
+        if (line[at] != '-' || !starts_word) {
+            continue;
+        }
+        std::size_t end = at + 1;
+        if (end < line.size() && line[end] == '-') {
+            while (++end < line.size() && (letter(line[end]) || line[end] == '-')) {
+            }
+        } else if (end < line.size() && letter(line[end]) && (end + 1 == line.size() || !letter(line[end + 1]))) {
+            ++end;
+        }
+        if (end > at + 1 && line[end - 1] != '-') {
+            found.insert(line.substr(at, end - at));
+            at = end;
+        }
+    }
+}
+
+// The options that the manual page's OPTIONS section describes, taken from the tag line
+// after each .TP.
+std::set<std::string> options_of_the_man_page()
+{
+    std::ifstream file(FRAMEGRAB_MAN_PAGE);
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string page = text.str();
+    const std::size_t start = page.find("\n.SH OPTIONS\n");
+    const std::size_t end = page.find("\n.SH ", start + 1);
+    EXPECT_NE(start, std::string::npos);
+    std::istringstream section(page.substr(start, end - start));
+    std::set<std::string> found;
+    bool tag_next = false;
+    for (std::string line; std::getline(section, line);) {
+        if (tag_next) {
+            add_options_of(line, found);
+        }
+        tag_next = line == ".TP";
+    }
+    return found;
+}
+
+TEST(OptionTable, TheManPageNamesEveryOptionOfTheTableAndNoOther)
+{
+    std::set<std::string> table;
+    for (const app::OptionRow& row : app::option_table()) {
+        table.insert(std::string("--") + row.name);
+        if (row.short_name != 0) {
+            table.insert(std::string{'-', row.short_name});
+        }
+    }
+    EXPECT_EQ(options_of_the_man_page(), table);
+}
+
+TEST(OptionTable, HelpShowsEveryOptionWithItsValueNameAndHelpLine)
+{
+    const std::string help = app::usage_text();
+    for (const app::OptionRow& row : app::option_table()) {
+        std::string shown = std::string("--") + row.name;
+        if (row.value_name != nullptr) {
+            shown += std::string("=") + row.value_name;
+        }
+        const std::size_t at = help.find(shown);
+        ASSERT_NE(at, std::string::npos) << shown;
+        EXPECT_TRUE(help[at + shown.size()] == ' ' || help[at + shown.size()] == '\n') << shown;
+        EXPECT_NE(help.find(std::string(row.help.view().substr(0, row.help.view().find('\n')))), std::string::npos)
+            << row.name;
+        if (row.short_name != 0) {
+            EXPECT_NE(help.find(std::string{' ', ' ', '-', row.short_name, ','}), std::string::npos) << row.name;
+        }
+    }
+}
+
+TEST(OptionTable, AValueNameMeansTheOptionTakesAValue)
+{
+    // getopt is told from the table: an option with a value name wants one, the others refuse one.
+    for (const app::OptionRow& row : app::option_table()) {
+        const std::string option = std::string("--") + row.name;
+        const auto parsed = app::parse_command_line({option + "=x"});
+        if (row.value_name == nullptr) {
+            EXPECT_EQ(parsed.error, "option '" + option + "' doesn't allow an argument (see --help)");
+        } else {
+            EXPECT_NE(parsed.error, "option '" + option + "' doesn't allow an argument (see --help)");
+            EXPECT_EQ(app::parse_command_line({option}).error,
+                      "option '" + option + "' requires an argument (see --help)");
+        }
+    }
+}
+
+}  // namespace
