@@ -34,8 +34,9 @@ void BM_Headless999(benchmark::State& state)
         }
     }
     fs::remove_all(dir);
-    state.counters["ms_per_image"] = benchmark::Counter(
-        static_cast<double>(options.count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ms_per_image"] =
+        benchmark::Counter(static_cast<double>(options.count),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Headless999)->Unit(benchmark::kMillisecond)->Iterations(bench::fixed_iterations(3));
 
