@@ -10,6 +10,7 @@
 
 #include "format/media_decoder.hpp"
 #include "format/source_io.hpp"
+#include "machine/frame_geometry.hpp"
 #include "temp_dir.hpp"
 
 namespace {
@@ -140,7 +141,7 @@ TEST(HostileListNeighbour, APlaylistLetThroughStillPlaysItsOwnSegments)
     std::string error;
     auto decoder = format::MediaDecoder::open(policy, 512, 256, error);
     ASSERT_TRUE(decoder) << error;
-    std::vector<std::uint8_t> picture(512 * 256);
+    std::vector<std::uint8_t> picture(machine::kFrameBytes);
     ASSERT_EQ(decoder->next(picture, error), format::MediaDecoder::Step::picture) << error;
     EXPECT_NEAR(picture[0], 128, 4);
 }
