@@ -1,7 +1,10 @@
 // A whole series of 999 images, as command A runs it (read-out from the simulated card,
 // instant timing, test chart, a durable PCX file for each), into a fresh folder; beside
-// it, the folder's floor: a plain loop writing the same 999 files' bytes with the same
-// flushes, and without them, which tells what the flushes cost per file.
+// it, the same 999 files' bytes through the durable series writer alone with 1 to 96
+// files in flight (what sets the number the program keeps in flight), the folder's floor
+// (a plain loop with the same flushes, one file after another, and without them) and the
+// disk's bandwidth floor: plain writes of the same bytes and one sync of the file system.
+// Times are wall time: the series waits on the disk, not on the processor.
 // The folder is $FRAMEGRAB_BENCH_DIR, else $TMPDIR, else /tmp.
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -12,6 +15,7 @@
 
 #include "chart_frame.hpp"
 #include "iterations.hpp"
+#include "machine/files/durable_series.hpp"
 #include "machine/grabber/sim_card.hpp"
 #include "pcx/pcx_file_buffer.hpp"
 #include "pcx/sauvegarde.hpp"
@@ -37,7 +41,7 @@ void BM_Series999(benchmark::State& state)
     state.counters["ms_per_image"] =
         benchmark::Counter(kImages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_Series999)->Unit(benchmark::kMillisecond)->Iterations(bench::fixed_iterations(3));
+BENCHMARK(BM_Series999)->Unit(benchmark::kMillisecond)->Iterations(bench::fixed_iterations(3))->UseRealTime();
 
 // The bytes of the 999 files the series writes: the test chart's first 999 frames, encoded.
 const std::vector<std::vector<std::uint8_t>>& series_files()
@@ -55,6 +59,15 @@ const std::vector<std::vector<std::uint8_t>>& series_files()
     return files;
 }
 
+using bench::empty_folder;
+
+std::string file_name(int n)
+{
+    char name[24];
+    std::snprintf(name, sizeof name, "abc%03d.pcx", n % 1000);
+    return name;
+}
+
 // Argument: 1 to flush each file's data before its name and the folder at the end, 0 not to.
 void BM_DiskFloor999(benchmark::State& state)
 {
@@ -63,8 +76,7 @@ void BM_DiskFloor999(benchmark::State& state)
     fs::path dir = bench_folder("framegrab-floor-bench");
     for (auto _ : state) {
         state.PauseTiming();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        empty_folder(dir);
         state.ResumeTiming();
         int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         for (int n = 0; n < kImages; ++n) {
@@ -94,6 +106,77 @@ void BM_DiskFloor999(benchmark::State& state)
     state.counters["ms_per_image"] =
         benchmark::Counter(kImages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_DiskFloor999)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(bench::fixed_iterations(3));
+BENCHMARK(BM_DiskFloor999)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::fixed_iterations(3))
+    ->UseRealTime();
+
+// Argument: the number of files in flight.
+void BM_DurableSeries999(benchmark::State& state)
+{
+    const auto& files = series_files();
+    fs::path dir = bench_folder("framegrab-pool-bench");
+    for (auto _ : state) {
+        state.PauseTiming();
+        empty_folder(dir);
+        state.ResumeTiming();
+        machine::DurableSeries series(static_cast<int>(state.range(0)));
+        for (int n = 0; n < kImages; ++n) {
+            series.add(dir.string(), file_name(n + 1), files[static_cast<std::size_t>(n)]);
+        }
+        if (series.finish().named != kImages) {
+            state.SkipWithError("a file could not be written");
+            break;
+        }
+    }
+    fs::remove_all(dir);
+    state.counters["ms_per_image"] =
+        benchmark::Counter(kImages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DurableSeries999)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(16)
+    ->Arg(32)
+    ->Arg(48)
+    ->Arg(64)
+    ->Arg(96)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::fixed_iterations(3))
+    ->UseRealTime();
+
+// What the disk takes for these bytes at all: each file created, written and closed, then
+// one sync of the file system (as `sync -f` after ffmpeg), nothing durable on the way.
+void BM_BandwidthFloor999(benchmark::State& state)
+{
+    const auto& files = series_files();
+    fs::path dir = bench_folder("framegrab-bandwidth-bench");
+    for (auto _ : state) {
+        state.PauseTiming();
+        empty_folder(dir);
+        state.ResumeTiming();
+        int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        bool ok = folder >= 0;
+        for (int n = 0; ok && n < kImages; ++n) {
+            const auto& bytes = files[static_cast<std::size_t>(n)];
+            int fd = ::openat(folder, file_name(n + 1).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+            ok = ::close(fd) == 0 && ok;
+        }
+        ok = ok && ::syncfs(folder) == 0;
+        ::close(folder);
+        if (!ok) {
+            state.SkipWithError("a file could not be written");
+            break;
+        }
+    }
+    fs::remove_all(dir);
+    state.counters["ms_per_image"] =
+        benchmark::Counter(kImages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BandwidthFloor999)->Unit(benchmark::kMillisecond)->Iterations(bench::fixed_iterations(3))->UseRealTime();
 
 }  // namespace

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 #include <utility>
 
 #include "console/console.hpp"
@@ -34,6 +36,19 @@ inline std::filesystem::path bench_folder(const char* leaf)
     return std::filesystem::path(given != nullptr ? given : "/tmp") / leaf;
 }
 
+// An empty folder, its emptying on the disk already: a timing that follows it does not
+// pay for the previous run's files.
+inline void empty_folder(const std::filesystem::path& dir)
+{
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
+}
+
 struct SeriesMachine {
     const int images = series_images();
 
@@ -49,11 +64,7 @@ struct SeriesMachine {
     ~SeriesMachine() { std::filesystem::remove_all(dir); }
 
     // An empty folder, so that every series writes new files.
-    void fresh_folder() const
-    {
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
+    void fresh_folder() const { empty_folder(dir); }
 
     void series(machine::WorkReport& report = machine::no_work_report())
     {

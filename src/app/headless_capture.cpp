@@ -1,11 +1,11 @@
 #include "app/headless_capture.hpp"
 
-#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <sys/stat.h>
@@ -22,7 +22,6 @@
 #include "machine/vga/cp437.hpp"
 #include "machine/write_all.hpp"
 #include "pcx/frame_file.hpp"
-#include "pcx/sauvegarde.hpp"
 #include "pcx/series_writer.hpp"
 #include "settings/frame.hpp"
 #include "settings/run_state.hpp"
@@ -140,12 +139,14 @@ bool wait_until(Steady::time_point when)
 class Capture {
 public:
     Capture(const Options& options, const CapturePlan& plan, Machine& machine, const machine::DriveMap& drives)
-        : options_(options), plan_(plan), machine_(machine), writer_(drives),
-          progress_(stderr, !options.quiet && ::isatty(STDERR_FILENO) != 0, options.count),
-          files_{pcx::FrameFile(plan.format), pcx::FrameFile(plan.format)}
+        : options_(options), plan_(plan), machine_(machine), writer_(drives, plan.format),
+          progress_(stderr, !options.quiet && ::isatty(STDERR_FILENO) != 0, options.count)
     {
         if (options.card == CardKind::sim) {
             settings::set_data_port(state_, options.sim_base);
+        }
+        if (plan.to_stdout) {
+            stdout_file_.emplace(plan.format);
         }
     }
 
@@ -171,11 +172,11 @@ public:
             if (!acquire_and_save(i)) {
                 break;
             }
+            record_named(writer_.saved());
             progress_.update(saved_, Steady::now() - start_);
         }
-        settle();
-        progress_.update(saved_, Steady::now() - start_);
         finish_files();
+        progress_.update(saved_, Steady::now() - start_);
         std::string error;
         if (!records_.close(error) && failure_.empty()) {
             failure_ = error;
@@ -222,72 +223,68 @@ private:
             failure_ = "no answer from the card at port " + std::to_string(state_.ctrl_port);
             return false;
         }
-        std::string error;
-        std::span<const std::uint8_t> bytes = files_[next_].encode(frame_.low(), frame_.hi(), error);
-        next_ ^= 1;
         FrameRecord record{plan_.to_stdout ? "-" : plan_.shown_name(options_.start_number + i), i + 1, taken, seconds};
-        if (bytes.empty()) {
-            failure_ = record.file + ": the picture could not be encoded: " + error;
-            return false;
-        }
         if (plan_.to_stdout) {
-            if (const int err = machine::write_all(STDOUT_FILENO, bytes); err != 0) {
-                failure_ = std::string("standard output: ") + std::strerror(err);
-                return false;
-            }
-            return saved(record);
+            return to_stdout(record);
         }
-        // The file before this one must be whole before this one is handed over: names
-        // come in order, and a failure stops the run before the next frame is taken.
-        if (!settle()) {
-            return false;
-        }
+        // The writers encode and write the frames, several at once, and give the names in
+        // order; a record waits for its file's name. A file that cannot be handed over
+        // (or one before it that failed) ends the run, and finish says why.
+        pending_.push_back(std::move(record));
         pcx::SaveResult named;
         named.fichier = dos_name(plan_, options_.start_number + i);
-        writer_.hand_over(std::move(named), bytes);
-        in_hand_ = record;
-        return true;
+        return writer_.hand_over(std::move(named), frame_.low(), frame_.hi());
     }
 
-    // Waits for the file in hand; its record follows it once it is whole.
-    bool settle()
+    bool to_stdout(const FrameRecord& record)
     {
-        if (!writer_.busy()) {
-            return failure_.empty();
-        }
-        pcx::SaveResult done = writer_.collect();
-        if (!done.ok) {
-            failure_ = in_hand_->file + ": " + done.reason;
-            in_hand_.reset();
-            return false;
-        }
-        last_ = std::move(done);
-        FrameRecord record = *in_hand_;
-        in_hand_.reset();
-        return saved(record);
-    }
-
-    bool saved(const FrameRecord& record)
-    {
-        ++saved_;
         std::string error;
-        if (records_.is_open() && !records_.add(record, error)) {
-            failure_ = error;
+        std::span<const std::uint8_t> bytes = stdout_file_->encode(frame_.low(), frame_.hi(), error);
+        if (bytes.empty()) {
+            failure_ = "standard output: the picture could not be encoded: " + error;
             return false;
         }
-        return true;
+        if (const int err = machine::write_all(STDOUT_FILENO, bytes); err != 0) {
+            failure_ = std::string("standard output: ") + std::strerror(err);
+            return false;
+        }
+        pending_.push_back(record);
+        record_named(saved_ + 1);
+        return failure_.empty();
     }
 
-    // The names given are made durable before the run reports them saved.
+    // The first `named` files have their names: each is counted saved and recorded.
+    void record_named(long named)
+    {
+        while (saved_ < named && !pending_.empty()) {
+            std::string error;
+            if (records_.is_open() && !records_failed_ && !records_.add(pending_.front(), error)) {
+                records_failed_ = true;
+                if (failure_.empty()) {
+                    failure_ = error;
+                }
+            }
+            pending_.pop_front();
+            ++saved_;
+        }
+    }
+
+    // Waits for the files in hand and names them, up to the first that failed, and makes
+    // the names durable before the run reports them saved.
     void finish_files()
     {
-        if (plan_.to_stdout || saved_ == 0) {
+        if (plan_.to_stdout) {
             return;
         }
-        pcx::flush_folder(last_);
-        if (!last_.ok && failure_.empty()) {
-            failure_ = plan_.folder + ": " + last_.reason;
+        const bool ok = writer_.finish();
+        record_named(writer_.saved());
+        if (!ok && failure_.empty()) {
+            // The first file left without its name is the one that failed; with none, the folder.
+            const pcx::SaveResult& failed = writer_.failure();
+            failure_ = (pending_.empty() ? plan_.folder : pending_.front().file) + ": " +
+                       (failed.error != 0 ? std::strerror(failed.error) : failed.reason);
         }
+        pending_.clear();
     }
 
     const Options& options_;
@@ -298,11 +295,10 @@ private:
     CaptureRecords records_;
     settings::RunState state_;
     settings::Frame frame_;
-    std::array<pcx::FrameFile, 2> files_;  // one encoded while the writer has the other
-    int next_ = 0;
-    std::optional<FrameRecord> in_hand_;
-    pcx::SaveResult last_;
-    long saved_ = 0;
+    std::optional<pcx::FrameFile> stdout_file_;
+    std::deque<FrameRecord> pending_;  // read out, not yet named, in order
+    long saved_ = 0;                   // named (or written to stdout) and recorded
+    bool records_failed_ = false;      // the records file took no more
     std::string failure_;
     Steady::time_point start_;
 };

@@ -480,8 +480,8 @@ Exit status: 0 after the operator quits, 1 for a machine that cannot be used
 (no terminal, no port access, an unreadable source, no display for a window),
 2 for a bad command line. Headless: 0 when every frame was saved, 1 when the
 machine or a save failed (saying how many were saved), 2 for a bad command
-line, 128+n after signal n (SIGINT, SIGTERM, SIGHUP) with the file in hand
-finished and recorded.
+line, 128+n after signal n (SIGINT, SIGTERM, SIGHUP) with the files in hand
+finished, named in order and recorded.
 )";
 }
 

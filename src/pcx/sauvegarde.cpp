@@ -68,6 +68,12 @@ std::string reason_for(int error)
     }
 }
 
+std::string reason_for_save(int error, const std::string& folder, const std::string& name)
+{
+    const bool folders_refusal = (error == EACCES || error == EPERM) && machine::folder_protects(folder, name);
+    return folders_refusal ? kProtectedFolder : reason_for(error);
+}
+
 SaveResult name_next_file(settings::RunState& state, std::string_view extension)
 {
     state.compteur = static_cast<std::int16_t>(state.compteur + 1);
@@ -95,9 +101,7 @@ void save_bytes(SaveResult& result, const machine::DriveMap& drives, std::span<c
         error = machine::write_durably(target.folder, target.name, bytes);
     }
     if (error != 0) {
-        const bool folders_refusal =
-            (error == EACCES || error == EPERM) && machine::folder_protects(target.folder, target.name);
-        result.reason = folders_refusal ? kProtectedFolder : reason_for(error);
+        result.reason = reason_for_save(error, target.folder, target.name);
         return;
     }
     result.ok = true;

@@ -22,6 +22,7 @@ struct SaveResult {
     bool ok = false;
     std::string fichier;    // the name as the operator knows it
     std::string reason;     // why it failed, in French (UTF-8)
+    int error = 0;          // the errno behind the reason, when there is one
     std::string folder;     // the host folder it went to, once saved
     std::string host_path;  // and the host file
 };
@@ -51,5 +52,8 @@ inline constexpr const char* kNotEncoded = "codage de l'image impossible";
 
 // The French reason for a failed save.
 std::string reason_for(int error);
+// The same for the file `name` in the host folder `folder`: a refusal that comes from the
+// folder (the file itself could be written) says so.
+std::string reason_for_save(int error, const std::string& folder, const std::string& name);
 
 }  // namespace pcx

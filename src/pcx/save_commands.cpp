@@ -5,7 +5,6 @@
 #include "card/card_messages.hpp"
 #include "machine/stop.hpp"
 #include "machine/vga/cp437.hpp"
-#include "pcx/frame_file.hpp"
 #include "pcx/sauvegarde.hpp"
 #include "pcx/series_writer.hpp"
 #include "ui/main_screen.hpp"
@@ -61,70 +60,49 @@ void save_one_command(SaveContext c)
 
 namespace {
 
-// The series' files, written by a thread of their own while the next frame is read out
-// and encoded: at most one file is in hand, so a failure is known before the next file is
-// handed over, and at most one more frame has been read by then.
+// The series' files, encoded and written while the next frames are read out: several are
+// in hand at once, and a failure stops the series as soon as it is known.
 class SeriesSaves {
 public:
-    explicit SeriesSaves(const machine::DriveMap& drives) : writer_(drives) {}
-
-    // Waits for the file in hand; false when it failed (the failure is kept).
-    bool settle()
+    SeriesSaves(const machine::DriveMap& drives, format::PictureFormat format)
+        : writer_(drives, format), format_(format)
     {
-        if (!writer_.busy()) {
-            return failure_.fichier.empty();
-        }
-        SaveResult done = writer_.collect();
-        if (!done.ok) {
-            failure_ = std::move(done);
-            return false;
-        }
-        ++saved_;
-        last_ = std::move(done);
-        return true;
     }
 
-    // Names the next file and hands the encoded frame over; false when it cannot be named.
-    bool save(settings::RunState& state, std::span<const std::uint8_t> bytes, format::PictureFormat format)
+    // Names the next file and hands the frame over; false when the series stops.
+    bool save(settings::RunState& state, const settings::Frame& frame)
     {
         machine::check_stop();  // a stop signal starts no new file
-        SaveResult named = name_next_file(state, format::extension_of(format));
-        if (named.reason.empty() && bytes.empty()) {
-            named.reason = kNotEncoded;
-        }
+        SaveResult named = name_next_file(state, format::extension_of(format_));
         if (!named.reason.empty()) {
-            failure_ = std::move(named);
+            refused_ = std::move(named);
             return false;
         }
-        writer_.hand_over(std::move(named), bytes);
-        return true;
+        return writer_.hand_over(std::move(named), frame.low(), frame.hi());
     }
 
-    // The names given are made durable: the folder is flushed before any of them is
-    // reported saved. False when that failed (the failure is kept).
-    bool flush()
+    // Saves the files in hand in order and makes their names durable: the folder is
+    // flushed before any of them is reported saved. False when a file failed.
+    bool finish()
     {
-        if (saved_ == 0) {
-            return true;
+        bool ok = writer_.finish();
+        if (!ok) {
+            failure_ = writer_.failure();
+        } else if (!refused_.fichier.empty()) {
+            failure_ = refused_;
+            ok = false;
         }
-        flush_folder(last_);
-        if (!last_.ok) {
-            if (failure_.fichier.empty()) {  // an earlier failure is the one to report
-                failure_ = last_;
-            }
-            return false;
-        }
-        return true;
+        return ok;
     }
 
-    int saved() const { return saved_; }
-    const SaveResult& last() const { return last_; }
+    int saved() { return writer_.saved(); }
+    const SaveResult& last() const { return writer_.last(); }
     const SaveResult& failure() const { return failure_; }
 
 private:
     SeriesWriter writer_;
-    int saved_ = 0;
-    SaveResult last_;     // the last file saved, whose folder is flushed at the end
+    format::PictureFormat format_;
+    SaveResult refused_;  // a name that could not be given
     SaveResult failure_;  // the first file that failed
 };
 
@@ -158,10 +136,7 @@ void acquire_series_command(SaveContext c, card::CardLink card)
     c.con.discard_pending_input();
     // No preview, nothing printed and no key tested between images: the series runs
     // through, unless the card stops answering or a file cannot be written.
-    // Two files' buffers in turn: one encoded while the writer still has the other.
-    FrameFile encoded[2] = {FrameFile(c.format), FrameFile(c.format)};
-    int next = 0;
-    SeriesSaves saves(c.drives);
+    SeriesSaves saves(c.drives, c.format);
     bool card_answered = true;
     int reported = 0;  // files written as far as the caption knows
     c.report.series_progress(0, c.state.nb_bcle, {});
@@ -170,24 +145,21 @@ void acquire_series_command(SaveContext c, card::CardLink card)
             card_answered = false;
             break;
         }
-        std::string error;
-        std::span<const std::uint8_t> bytes = encoded[next].encode(c.frame.low(), c.frame.hi(), error);
-        if (!saves.settle() || !saves.save(c.state, bytes, c.format)) {
+        if (!saves.save(c.state, c.frame)) {
             break;
         }
         if (saves.saved() != reported) {
             reported = saves.saved();
             c.report.series_progress(reported, c.state.nb_bcle, host_path_of(saves.last()));
         }
-        next ^= 1;
     }
     // The files already saved are flushed into their folder even when a later one failed:
     // the message counts them as saved.
-    const bool settled = saves.settle();
-    const bool flushed = saves.flush();
-    bool all_saved = settled && flushed;
+    const bool all_saved = saves.finish();
     c.report.series_ended(host_path_of(saves.last()));
     if (!all_saved) {
+        // The series ended at the file that failed; those after it were never saved.
+        c.state.compteur = static_cast<std::int16_t>(saves.saved() + 1);
         show_failure(c.con, saves.failure(), saves.saved());
         return;
     }

@@ -1,75 +1,104 @@
 #include "pcx/series_writer.hpp"
 
-#include <cerrno>
+#include <array>
+#include <memory>
+#include <new>
 
-#include "machine/worker_thread.hpp"
+#include "pcx/frame_file.hpp"
 
 namespace pcx {
 
-SeriesWriter::SeriesWriter(const machine::DriveMap& drives) : drives_(drives)
-{
-    // Stop signals go to the command's own thread, whose waits they must interrupt; the
-    // writer only looks at the flag.
-    thread_ = machine::start_worker([this] { run(); });
-}
+namespace {
 
-SeriesWriter::~SeriesWriter()
+// Each writer encodes in a file buffer of its own, one for each format it is asked for; the
+// frame comes as its low half, then its high half. An encoder that fails can only have
+// run out of memory: the series reports it so.
+machine::DurableSeries::Maker encoder_for(format::PictureFormat format)
 {
-    {
-        std::lock_guard lock(mutex_);
-        quit_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-}
-
-void SeriesWriter::hand_over(SaveResult named, std::span<const std::uint8_t> bytes)
-{
-    {
-        std::lock_guard lock(mutex_);
-        job_ = std::move(named);
-        bytes_ = bytes;
-        pending_ = true;
-        done_ = false;
-    }
-    busy_ = true;
-    changed_.notify_all();
-}
-
-SaveResult SeriesWriter::collect()
-{
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return done_; });
-    busy_ = false;
-    done_ = false;
-    return std::move(job_);
-}
-
-void SeriesWriter::run()
-{
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        // A file in hand is written even when the command is leaving (a stop signal came):
-        // it was whole when handed over, and ends whole on the disk.
-        changed_.wait(lock, [this] { return pending_ || quit_; });
-        if (!pending_) {
-            return;
+    return [format](std::span<const std::uint8_t> halves) {
+        thread_local std::array<std::unique_ptr<FrameFile>, format::kFormatCount> files;
+        std::unique_ptr<FrameFile>& file = files.at(static_cast<std::size_t>(format));
+        if (!file) {
+            file = std::make_unique<FrameFile>(format);
         }
-        pending_ = false;
-        SaveResult job = std::move(job_);
-        std::span<const std::uint8_t> bytes = bytes_;
-        lock.unlock();
-        try {
-            save_bytes(job, drives_, bytes, &listings_);
-        } catch (const std::exception&) {
-            job.ok = false;
-            job.reason = reason_for(ENOMEM);
+        std::string error;
+        std::span<const std::uint8_t> bytes =
+            file->encode(settings::ConstHalf(halves.data(), settings::kHalfBytes),
+                         settings::ConstHalf(halves.data() + settings::kHalfBytes, settings::kHalfBytes), error);
+        if (bytes.empty()) {
+            throw std::bad_alloc();
         }
-        lock.lock();
-        job_ = std::move(job);
-        done_ = true;
-        changed_.notify_all();
+        return bytes;
+    };
+}
+
+}  // namespace
+
+SeriesWriter::SeriesWriter(const machine::DriveMap& drives, format::PictureFormat format, int in_flight)
+    : drives_(drives), files_(in_flight, machine::TemporaryFile::unnamed_where_possible, encoder_for(format))
+{
+}
+
+bool SeriesWriter::hand_over(SaveResult named, settings::ConstHalf pimagelow, settings::ConstHalf pimagehi)
+{
+    machine::DriveMap::Resolved target = drives_.resolve(named.fichier, &listings_);
+    if (target.unmapped_drive != 0) {
+        named.reason = std::string("lecteur ") + target.unmapped_drive + ": non attribué";
+    } else if (target.error != 0) {
+        named.reason = reason_for(target.error);
+        named.error = target.error;
     }
+    if (!named.reason.empty()) {
+        refused_ = std::move(named);
+        return false;
+    }
+    named.folder = target.folder;
+    named.host_path = target.host_path();
+    if (!files_.add(target.folder, target.name, {pimagelow, pimagehi})) {
+        return false;
+    }
+    listings_.add(target.folder, target.name);
+    in_hand_.push_back({std::move(named), target.name});
+    return true;
+}
+
+void SeriesWriter::take_named(int count)
+{
+    while (saved_ < count && !in_hand_.empty()) {
+        last_ = std::move(in_hand_.front().file);
+        last_.ok = true;
+        in_hand_.pop_front();
+        ++saved_;
+    }
+}
+
+int SeriesWriter::saved()
+{
+    take_named(files_.named());
+    return saved_;
+}
+
+bool SeriesWriter::finish()
+{
+    machine::DurableSeries::Outcome outcome = files_.finish();
+    take_named(outcome.named);
+    if (outcome.failed >= 0) {
+        // The first file not named is the one that failed.
+        InHand failed = in_hand_.empty() ? InHand{} : std::move(in_hand_.front());
+        failure_ = std::move(failed.file);
+        failure_.ok = false;
+        failure_.reason = reason_for_save(outcome.error, failure_.folder, failed.name);
+        failure_.error = outcome.error;
+    } else if (!refused_.fichier.empty()) {
+        failure_ = refused_;
+    } else if (outcome.folder_failed) {
+        last_.ok = false;  // its name may not survive a power cut
+        failure_ = last_;
+        failure_.reason = reason_for(outcome.error);
+        failure_.error = outcome.error;
+    }
+    in_hand_.clear();
+    return failure_.fichier.empty();
 }
 
 }  // namespace pcx

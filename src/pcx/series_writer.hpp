@@ -1,46 +1,56 @@
-// The thread that writes a series' files while the next frame is read and encoded: one
-// file at a time, handed over whole, each either completed or removed.
+// A series' files as command A saves them: each named by the operator's DOS name, its
+// frame handed to the durable series writer, which encodes and writes several at once,
+// and reported as the first files saved, in order, while later ones are still in flight.
 #pragma once
 
-#include <condition_variable>
-#include <mutex>
+#include <deque>
 #include <span>
-#include <thread>
+#include <string>
 
+#include "format/picture_format.hpp"
 #include "machine/files/dos_paths.hpp"
+#include "machine/files/durable_series.hpp"
 #include "pcx/sauvegarde.hpp"
+#include "settings/frame.hpp"
 
 namespace pcx {
 
 class SeriesWriter {
 public:
-    explicit SeriesWriter(const machine::DriveMap& drives);
-    // Finishes the file in hand, whatever happens meanwhile (a stop signal included), then ends.
-    ~SeriesWriter();
-    SeriesWriter(const SeriesWriter&) = delete;
-    SeriesWriter& operator=(const SeriesWriter&) = delete;
+    // Each frame is encoded in `format`, on the writer that writes its file.
+    explicit SeriesWriter(const machine::DriveMap& drives, format::PictureFormat format = format::PictureFormat::pcx,
+                          int in_flight = machine::DurableSeries::kDefaultInFlight);
 
-    // Starts writing `bytes` under `named.fichier`. The bytes stay the caller's and must
-    // stay as they are until collect returns; the previous file must have been collected.
-    void hand_over(SaveResult named, std::span<const std::uint8_t> bytes);
-    bool busy() const { return busy_; }
-    // Waits for the file handed over last and gives its outcome.
-    SaveResult collect();
+    // Starts saving the frame in the two halves (copied) as `named.fichier`. False when
+    // the series stops here: this file cannot be written, or an earlier one failed (finish
+    // tells which).
+    bool hand_over(SaveResult named, settings::ConstHalf pimagelow, settings::ConstHalf pimagehi);
+    // How many files are saved so far: the first ones handed over.
+    int saved();
+    // Waits for the files in hand, saves them in order up to the first that failed and
+    // flushes the folder. False when a file failed (failure() says which, saved() how
+    // many were saved before it).
+    bool finish();
+
+    // The last file saved, and the first that failed.
+    const SaveResult& last() const { return last_; }
+    const SaveResult& failure() const { return failure_; }
 
 private:
-    void run();
+    void take_named(int count);
 
     const machine::DriveMap& drives_;
-    machine::FolderListings listings_;  // the writer thread's own
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool busy_ = false;     // a file was handed over and is not collected yet (caller's side)
-    bool pending_ = false;  // a file waits to be written
-    bool done_ = false;     // its outcome is ready
-    bool quit_ = false;
-    SaveResult job_;
-    std::span<const std::uint8_t> bytes_;
-    std::thread thread_;
+    machine::FolderListings listings_;
+    machine::DurableSeries files_;
+    struct InHand {
+        SaveResult file;
+        std::string name;  // in its host folder
+    };
+    std::deque<InHand> in_hand_;  // handed over and not named yet, in order
+    int saved_ = 0;
+    SaveResult last_;
+    SaveResult refused_;  // a file that could not even be started
+    SaveResult failure_;
 };
 
 }  // namespace pcx

@@ -38,7 +38,11 @@ def environment(pid):
 
 class DriverCleanup(unittest.TestCase):
     def assert_home_inside(self, pid, folder):
-        env = environment(pid)
+        # Read while the process is still starting (in the middle of its exec), the
+        # environment can come back empty: wait for the one it runs with.
+        deadline = time.monotonic() + 30
+        while "HOME" not in (env := environment(pid)) and time.monotonic() < deadline:
+            time.sleep(0.05)
         for name in ("HOME", *XDG_FOLDERS):
             self.assertTrue(pathlib.Path(env[name]).is_relative_to(folder), f"{name}={env.get(name)}")
             self.assertTrue(pathlib.Path(env[name]).is_dir(), name)

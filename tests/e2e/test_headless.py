@@ -296,6 +296,22 @@ class Headless(unittest.TestCase):
                 self.assertEqual(done.stderr.count(b"\n"), 1, done.stderr)
                 self.assertEqual(self.names(), [])
 
+    def test_a_file_that_fails_ends_the_run_with_only_the_files_before_it_named_and_recorded(self):
+        # A folder where a file is to go makes that file fail, while the files after it are
+        # read out and in flight: none of them may get a name or a record.
+        for failing, count in ((3, 40), (100, 300)):
+            with self.subTest(failing=failing):
+                (self.out / f"f{failing:03d}.pgm").mkdir()
+                done = self.run_fg("-o", "f%03d.pgm", "-n", str(count), "-y", "--metadata=f.csv")
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertIn(f"f{failing:03d}.pgm: ".encode(), done.stderr)
+                self.assertIn(f"; {failing - 1} frames saved\n".encode(), done.stderr)
+                before = [f"f{n:03d}.pgm" for n in range(1, failing)]
+                self.assertEqual(self.names(), sorted(["f.csv", f"f{failing:03d}.pgm", *before]))
+                self.assertEqual([r["file"] for r in self.records(self.out / "f.csv")], before)
+                for p in self.out.iterdir():
+                    p.rmdir() if p.is_dir() else p.unlink()
+
     def test_a_card_that_stops_answering_says_how_many_were_saved(self):
         done = self.run_fg("--card=sim:fail-after=2", "-o", "f%d.pgm", "-n", "5", "--metadata=f.csv")
         self.assertEqual(done.returncode, 1)

@@ -1,6 +1,7 @@
 """The order of a series' flushes, watched with strace on the real binary: every file's
-data is flushed before its name appears, and the folder after the last name and before
-"terminée" reaches the terminal."""
+data is flushed before its name appears, the names appear in the series' order although
+several files are written at once, and the folder is flushed after the last name and
+before "terminée" reaches the terminal."""
 import pathlib
 import re
 import shutil
@@ -9,7 +10,30 @@ import unittest
 
 from tmux_driver import Session, main_screen_shown, message_line, temp_dir, wait_until
 
-CALL = re.compile(r"^(?:\[pid\s+\d+\] |\d+ +)?(\w+)\((.*)\)\s+= (-?\d+)")
+# A call strace saw whole, one that another thread's call cut short, and the rest of one.
+PREFIX = r"^(?:\[pid\s+(\d+)\] |(\d+) +)?"
+WHOLE = re.compile(PREFIX + r"(\w+)\((.*)\)\s+= (-?\d+)")
+STARTED = re.compile(PREFIX + r"(\w+)\((.*) <unfinished \.\.\.>$")
+RESUMED = re.compile(PREFIX + r"<\.\.\. (\w+) resumed>(.*)\)\s+= (-?\d+)")
+
+
+def events(log):
+    """("start", call, args, None) when a call begins and ("end", call, args, result) when
+    it returns, in the order the threads made them; a call cut short has all its
+    arguments at its end."""
+    out = []
+    started = {}
+    for line in log.read_text(errors="replace").splitlines():
+        if m := WHOLE.match(line):
+            out.append(("start", m.group(3), m.group(4), None))
+            out.append(("end", m.group(3), m.group(4), int(m.group(5))))
+        elif m := STARTED.match(line):
+            started[(m.group(1) or m.group(2), m.group(3))] = m.group(4)
+            out.append(("start", m.group(3), m.group(4), None))
+        elif m := RESUMED.match(line):
+            args = started.pop((m.group(1) or m.group(2), m.group(3)), "") + m.group(4)
+            out.append(("end", m.group(3), args, int(m.group(5))))
+    return out
 
 
 def tracer_of(pid):
@@ -47,38 +71,35 @@ class Durability(unittest.TestCase):
         s.wait_for(lambda r: message in message_line(r), timeout=20)
         strace.terminate()
         strace.wait()
-        calls = []
-        for line in log.read_text(errors="replace").splitlines():
-            m = CALL.match(line)
-            if m:
-                calls.append((m.group(1), m.group(2), int(m.group(3))))
-        return calls
+        return events(log)
 
     def assert_durable_before(self, calls, message, names):
         """Each name appears only after its data is flushed, and the folder is flushed
         after the last name and before `message` is written."""
-        unnamed = set()    # descriptors of files that have no name yet
-        flushed = set()
+        flushed = set()    # descriptors of unnamed files whose data is on the disk
         folders = set()    # descriptors of the capture folder opened for flushing
         named = []
         folder_flushed_after_last_name = False
-        for name, args, result in calls:
-            if name in ("openat", "open") and "O_TMPFILE" in args and result >= 0:
-                unnamed.add(result)
-                flushed.discard(result)
-            elif name in ("openat", "open") and "capture" in args and "O_DIRECTORY" in args and result >= 0:
-                folders.add(result)
-            elif name == "fdatasync" and result == 0:
+        for when, name, args, result in calls:
+            if when == "end" and name in ("openat", "open") and result >= 0:
+                flushed.discard(result)  # a new file behind that number, not flushed yet
+                if "O_TMPFILE" not in args and "capture" in args and "O_DIRECTORY" in args:
+                    folders.add(result)
+            elif when == "end" and name == "close" and result == 0:
+                flushed.discard(int(args))
+                folders.discard(int(args))
+            elif when == "end" and name == "fdatasync" and result == 0:
                 flushed.add(int(args))
-            elif name == "linkat" and result == 0:
+            elif when == "start" and name == "linkat":
                 fd = int(re.search(r'"/proc/self/fd/(\d+)"', args).group(1))
                 self.assertIn(fd, flushed, f"data flushed before the name: {args}")
+            elif when == "end" and name == "linkat" and result == 0:
                 named.append(re.findall(r'"([^"]*)"', args)[-1])
                 folder_flushed_after_last_name = False
-            elif name == "fsync" and result == 0 and int(args) in folders:
+            elif when == "end" and name == "fsync" and result == 0 and int(args) in folders:
                 folder_flushed_after_last_name = True
-            elif name == "write" and message in args:
-                self.assertEqual(named, names)
+            elif when == "start" and name == "write" and message in args:
+                self.assertEqual(named, names, "the names, in the series' order")
                 self.assertTrue(folder_flushed_after_last_name, "the folder is flushed before the message")
                 return
         self.fail(f"{message!r} was never written")
@@ -89,12 +110,25 @@ class Durability(unittest.TestCase):
         calls = self.traced_series(3, root, "terminée")
         self.assert_durable_before(calls, "termin", ["dur001.pcx", "dur002.pcx", "dur003.pcx"])
 
-    def test_a_series_that_fails_still_flushes_the_files_it_counts_as_saved(self):
+    def test_a_long_series_names_its_files_in_order_each_after_its_flush(self):
         root = temp_dir(self, "framegrab-durable-")
-        (root / "capture" / "dur003.pcx").mkdir(parents=True)  # the third file cannot be written
-        calls = self.traced_series(4, root, "2 images enregistrées")
-        self.assert_durable_before(calls, "2 images enregistr", ["dur001.pcx", "dur002.pcx"])
+        (root / "capture").mkdir()
+        calls = self.traced_series(300, root, "terminée")
+        self.assert_durable_before(calls, "termin", [f"dur{n:03d}.pcx" for n in range(1, 301)])
 
+    def test_a_series_that_fails_still_flushes_the_files_it_counts_as_saved(self):
+        """File k cannot be written (a folder has its name): the k - 1 before it are named and
+        flushed, and none after it, though many were written while it failed."""
+        for failing, count in ((3, 40), (100, 999)):
+            with self.subTest(failing=failing):
+                root = temp_dir(self, "framegrab-durable-")
+                (root / "capture" / f"dur{failing:03d}.pcx").mkdir(parents=True)
+                saved = failing - 1
+                calls = self.traced_series(count, root, f"{saved} images enregistrées")
+                before = [f"dur{n:03d}.pcx" for n in range(1, failing)]
+                self.assert_durable_before(calls, f"{saved} images enregistr", before)
+                self.assertEqual(sorted(p.name for p in (root / "capture").iterdir()),
+                                 before + [f"dur{failing:03d}.pcx"], "nothing after it, nothing hidden")
 
 if __name__ == "__main__":
     unittest.main()

@@ -2,6 +2,7 @@
 SIGKILL mid-series, a replaced file's mode kept, and failure messages that stay on the
 message line and leave no trace under the next message."""
 import os
+import random
 import signal
 import stat
 import time
@@ -42,20 +43,32 @@ class Workspace:
 
 class KilledSeries(unittest.TestCase):
     def test_sigkill_mid_series_leaves_only_whole_files_and_no_temporary_file(self):
-        w = Workspace(self)
-        w.start_series(999, "kil")
-        deadline = time.monotonic() + 20
-        while len(w.files()) < 20 and time.monotonic() < deadline:
-            time.sleep(0.01)
-        os.kill(w.s.pid(), signal.SIGKILL)
-        self.assertEqual(w.s.wait_for_exit(), 128 + signal.SIGKILL)
-        names = w.files()
-        self.assertGreaterEqual(len(names), 20)
-        self.assertLess(len(names), 999, "the series was stopped")
-        self.assertEqual(names, [f"kil{n:03d}.pcx" for n in range(1, len(names) + 1)], "nothing hidden either")
-        for name in names:
-            with Image.open(w.root / "capture" / name) as im:
-                self.assertEqual(im.tobytes(), PICTURE, name)
+        """Many files are in flight at once: whenever the process dies, the names are the
+        series' first files, none missing, each whole, and nothing hidden is left."""
+        rng = random.Random()
+        seed = rng.randrange(1 << 30)
+        rng.seed(seed)
+        for run in range(5):
+            with self.subTest(run=run, seed=seed):
+                w = Workspace(self)
+                kill_after = rng.randrange(0, 600)  # files seen before the kill, well before the end
+                w.start_series(999, "kil")
+                deadline = time.monotonic() + 120  # however loaded the machine
+                while len(w.files()) < kill_after and time.monotonic() < deadline:
+                    time.sleep(0.002)
+                os.kill(w.s.pid(), signal.SIGKILL)
+                self.assertEqual(w.s.wait_for_exit(), 128 + signal.SIGKILL)
+                names = w.files()
+                self.assertGreaterEqual(len(names), kill_after)
+                self.assertEqual(names, [f"kil{n:03d}.pcx" for n in range(1, len(names) + 1)],
+                                 f"killed after {kill_after} files: the first files, nothing hidden")
+                if names:
+                    with Image.open(w.root / "capture" / names[0]) as im:
+                        self.assertEqual(im.tobytes(), PICTURE)
+                    whole = (w.root / "capture" / names[0]).read_bytes()
+                    for name in names:
+                        self.assertEqual((w.root / "capture" / name).read_bytes(), whole, name)
+                w.s.close()
 
 
 class Messages(unittest.TestCase):

@@ -6,6 +6,7 @@ cursor shown, the shell's own mode (cooked, echo, ixon) and the shell's title.
 FRAMEGRAB_SWEEP_ROUNDS sets how many times the whole sweep runs (5 unless told)."""
 import os
 import signal
+import subprocess
 import threading
 import time
 import unittest
@@ -35,6 +36,9 @@ def idle(s, pid, root):
 def b_held_by_ctrl_s(s, pid, root):
     s.keys("B")
     s.wait_for(lambda rows: not main_screen_shown(rows), what="B's picture")
+    # The run turns the tty's flow control off; another program may turn it on again, and
+    # then Ctrl-S holds the output.
+    subprocess.run(["stty", "-F", s.pane_flag("pane_tty"), "ixon"], check=True)
     s.keys("C-s")
     # Held for good: the main thread is blocked writing a frame.
     deadline = time.monotonic() + 20

@@ -56,13 +56,17 @@ class ControlMonitor(WindowTest):
         self.x.wait_for_title(window, LIVE)
         self.moving(window)
 
-    def test_g_brings_a_closed_monitor_back(self):
+    def close_the_monitor_then_freeze(self):
         s = self.start("--preview=none", "--monitor=window")
         window = self.x.window_named(LIVE)
         self.x.run(X_CLOSE_WINDOW, window)
         wait_until(lambda: not self.x.visible(window), "the monitor to close")
         s.keys("g")
         s.wait_for(lambda r: message_line(r) == FREEZE, what="the freeze message")
+        return s, window
+
+    def test_g_brings_a_closed_monitor_back(self):
+        _, window = self.close_the_monitor_then_freeze()
         wait_until(lambda: self.x.visible(window), "the monitor to come back")
         self.x.wait_for_title(window, FROZEN)
         self.x.run(X_CLOSE_WINDOW, window)  # and it closes again as before
@@ -77,12 +81,7 @@ class ControlMonitor(WindowTest):
         self.assertEqual(text, LIVE)
 
     def test_closing_the_monitor_leaves_the_program_running(self):
-        s = self.start("--preview=none", "--monitor=window")
-        window = self.x.window_named(LIVE)
-        self.x.run(X_CLOSE_WINDOW, window)
-        wait_until(lambda: not self.x.visible(window), "the monitor to close")
-        s.keys("g")
-        s.wait_for(lambda r: message_line(r) == FREEZE, what="the freeze message")
+        s, _ = self.close_the_monitor_then_freeze()
         s.keys("q", "y")
         self.assertEqual(s.wait_for_exit(), 0, s.stderr())
         self.assertTrue(s.terminal_restored())

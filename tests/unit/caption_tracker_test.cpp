@@ -109,16 +109,38 @@ struct CommandRig : CardRig {
     Spy spy;
 };
 
-// A file counts once it is written: the series writes one file while it reads the next
-// frame, so the last count is told by the end of the series itself.
+std::string file_in(const TempDir& dir, int n)
+{
+    std::string digits = std::to_string(n);
+    return dir.str() + "/abc" + std::string(3 - digits.size(), '0') + digits + ".pcx";
+}
+
+// A file counts once it has its name: several are written at once and named in order, so
+// the count grows by one or more at a time, each time with the last file named, and the
+// end of the series tells the last file.
+void expect_progress_then_end(const std::vector<std::string>& calls, int total, const TempDir& dir, int last)
+{
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls.front(), "0/" + std::to_string(total) + " ");
+    int before = 0;
+    for (std::size_t n = 1; n + 1 < calls.size(); ++n) {
+        int saved = std::stoi(calls[n]);
+        EXPECT_GT(saved, before) << calls[n];
+        EXPECT_LT(saved, total) << calls[n];
+        EXPECT_EQ(calls[n], std::to_string(saved) + "/" + std::to_string(total) + " " + file_in(dir, saved));
+        before = saved;
+    }
+    EXPECT_EQ(calls.back(), "ended " + file_in(dir, last));
+}
+
 TEST(WorkReport, ASeriesReportsEachImageAndItsLastFile)
 {
-    CommandRig rig;
-    rig.keyboard.type("3\nabc\ny");
-    pcx::acquire_series_command(rig.save(), rig.link());
-    EXPECT_EQ(rig.spy.calls, (std::vector<std::string>{"0/3 ", "1/3 " + rig.dir.str() + "/abc001.pcx",
-                                                       "2/3 " + rig.dir.str() + "/abc002.pcx",
-                                                       "ended " + rig.dir.str() + "/abc003.pcx"}));
+    for (int count : {3, 150}) {
+        CommandRig rig;
+        rig.keyboard.type(std::to_string(count) + "\nabc\ny");
+        pcx::acquire_series_command(rig.save(), rig.link());
+        expect_progress_then_end(rig.spy.calls, count, rig.dir, count);
+    }
 }
 
 TEST(WorkReport, ASeriesCutShortNamesTheLastFileItWrote)
@@ -127,8 +149,7 @@ TEST(WorkReport, ASeriesCutShortNamesTheLastFileItWrote)
     rig.clock = machine::ManualClock(std::chrono::microseconds(50));  // so that its silence times out
     rig.keyboard.type("5\nabc\ny");
     pcx::acquire_series_command(rig.save(), rig.link());
-    EXPECT_EQ(rig.spy.calls, (std::vector<std::string>{"0/5 ", "1/5 " + rig.dir.str() + "/abc001.pcx",
-                                                       "ended " + rig.dir.str() + "/abc002.pcx"}));
+    expect_progress_then_end(rig.spy.calls, 5, rig.dir, 2);
 }
 
 TEST(WorkReport, ARefusedSeriesReportsNothingAndUReportsItsFile)

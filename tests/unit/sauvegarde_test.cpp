@@ -12,6 +12,7 @@
 #include "frame_encoder.hpp"
 #include "host/signals/stop_signals.hpp"
 #include "machine/files/durable_file.hpp"
+#include "ordinary_user.hpp"
 #include "pcx/sauvegarde.hpp"
 #include "pcx_test_support.hpp"
 #include "temp_dir.hpp"
@@ -159,23 +160,6 @@ TEST_F(SaveFaults, AFileSizeLimitFailsTheSaveAndStopsNothing)
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0)
         << "the save fails for the file's size, nothing stops, SIGXFSZ is no longer held";
     expect_untouched(rig);
-}
-
-// Runs `check` in a child process, as an ordinary user when the test runs as root (root
-// is refused by no mode); its exit status: 0 when `check` held, 3 when the child could not
-// become that user.
-template <typename Check> int as_ordinary_user(Check check)
-{
-    pid_t child = ::fork();
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-            ::_exit(3);
-        }
-        ::_exit(check() ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 2;
 }
 
 mode_t mode_of(const std::filesystem::path& path)

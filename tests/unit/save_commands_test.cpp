@@ -1,12 +1,15 @@
 // U and A through a scripted keyboard: prompts, answers, files and messages.
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app/main_loop.hpp"
 #include "card_rig.hpp"
 #include "expected_screens.hpp"
 #include "format/pcx_reader.hpp"
+#include "machine/files/durable_series.hpp"
 #include "machine/stop.hpp"
+#include "ordinary_user.hpp"
 #include "pcx/save_commands.hpp"
 #include "temp_dir.hpp"
 
@@ -160,32 +163,72 @@ TEST(SeriesCommand, AFailedFileStopsTheSeriesAndSaysHowManyWereSaved)
     EXPECT_EQ(message_lines(rig), "C:/absen...c001.pcx : répertoire introuvable ; 0 images enregistrées.");
 }
 
-TEST(SeriesCommand, StopsAtTheFirstFileThatFailsAfterAtMostOneMoreFrame)
+TEST(SeriesCommand, AFolderThatRefusesNewNamesSaysSo)
 {
     SaveRig rig;
-    std::filesystem::create_directory(rig.dir.path() / "abc003.pcx");
-    rig.keyboard.type("A5\nabc\ny");
-    rig.run();
-    EXPECT_EQ(rig.dir.names(), (std::set<std::string>{"abc001.pcx", "abc002.pcx", "abc003.pcx"}));
-    EXPECT_TRUE(std::filesystem::is_empty(rig.dir.path() / "abc003.pcx"));
-    EXPECT_EQ(rig.level_of("abc001.pcx"), 1);
-    EXPECT_EQ(rig.level_of("abc002.pcx"), 2);
-    EXPECT_EQ(message_lines(rig), "C:/abc003.pcx : c'est un répertoire ; 2 images enregistrées.");
-    EXPECT_EQ(rig.state.compteur, 3);
-    EXPECT_EQ(rig.sim.frames_frozen(), 4) << "the fourth frame was read while the third was written";
+    ::chmod(rig.dir.path().c_str(), 0555);
+    rig.keyboard.type("A3\nabc\ny");
+    int status = as_ordinary_user([&rig] {
+        rig.run();
+        // The file's name is cut short to keep the message on its line.
+        return message_lines(rig) == "C:/a....pcx : répertoire protégé en écriture ; 0 images enregistrées.";
+    });
+    ::chmod(rig.dir.path().c_str(), 0755);
+    EXPECT_EQ(status, 0) << "3: could not become an ordinary user";
+    EXPECT_TRUE(rig.dir.names().empty());
 }
 
-TEST(SeriesCommand, AStopSignalEndsTheSeriesWithoutAPartialFile)
+TEST(SeriesCommand, StopsAtTheFirstFileThatFailsAndNamesNothingAfterIt)
 {
-    machine::clear_stop();
-    SaveRig rig(std::make_unique<CountingFrames>(2));  // the third frame brings SIGTERM
-    rig.dir.write("abc003.pcx", "earlier picture");
-    rig.keyboard.type("A5\nabc\ny");
-    EXPECT_THROW(rig.run(), machine::Stopped);
-    machine::clear_stop();
-    EXPECT_EQ(rig.dir.names(), (std::set<std::string>{"abc001.pcx", "abc002.pcx", "abc003.pcx"}));
-    EXPECT_EQ(rig.dir.read("abc003.pcx"), "earlier picture");
-    EXPECT_EQ(rig.level_of("abc002.pcx"), 2);
+    for (int failing : {3, 60}) {
+        SaveRig rig;
+        auto name_of = [](int n) {
+            std::string digits = std::to_string(n);
+            return "abc" + std::string(3 - digits.size(), '0') + digits + ".pcx";
+        };
+        std::filesystem::create_directory(rig.dir.path() / name_of(failing));
+        rig.keyboard.type("A200\nabc\ny");
+        rig.run();
+        std::set<std::string> expected{name_of(failing)};
+        for (int n = 1; n < failing; ++n) {
+            expected.insert(name_of(n));
+        }
+        EXPECT_EQ(rig.dir.names(), expected) << "the files after it were written, but never named";
+        EXPECT_EQ(rig.level_of("abc001.pcx"), 1);
+        EXPECT_EQ(rig.level_of("abc002.pcx"), 2);
+        EXPECT_EQ(message_lines(rig), "C:/" + name_of(failing) + " : c'est un répertoire ; " +
+                                          std::to_string(failing - 1) + " images enregistrées.");
+        EXPECT_EQ(rig.state.compteur, failing);
+        EXPECT_LT(rig.sim.frames_frozen(), failing + machine::DurableSeries::kDefaultInFlight)
+            << "no more frames were read than files can be in hand";
+    }
+}
+
+// The stop comes with frame `stop_at`, the file after it is never started: the files
+// handed over before it, many still in flight then, are all named, in order, whole.
+TEST(SeriesCommand, AStopSignalStartsNoNewFileAndNamesThoseInHand)
+{
+    for (int stop_at : {2, 150}) {
+        machine::clear_stop();
+        SaveRig rig(std::make_unique<CountingFrames>(static_cast<std::uint64_t>(stop_at)));
+        auto name_of = [](int n) {
+            std::string digits = std::to_string(n);
+            return "abc" + std::string(3 - digits.size(), '0') + digits + ".pcx";
+        };
+        rig.dir.write(name_of(stop_at + 1), "earlier picture");
+        rig.keyboard.type("A200\nabc\ny");
+        EXPECT_THROW(rig.run(), machine::Stopped);
+        machine::clear_stop();
+        std::set<std::string> expected{name_of(stop_at + 1)};
+        for (int n = 1; n <= stop_at; ++n) {
+            expected.insert(name_of(n));
+        }
+        EXPECT_EQ(rig.dir.names(), expected) << "nothing hidden is left either";
+        EXPECT_EQ(rig.dir.read(name_of(stop_at + 1)), "earlier picture");
+        for (int n = 1; n <= stop_at; ++n) {
+            ASSERT_EQ(rig.level_of(name_of(n)), n) << name_of(n);
+        }
+    }
 }
 
 TEST(SaveCommand, USavesTheCurrentFrameWithoutReadingTheCard)

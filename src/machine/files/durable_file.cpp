@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "machine/write_all.hpp"
 
@@ -108,69 +109,111 @@ int check_target(int dirfd, const std::string& name, bool& exists, mode_t& mode)
 
 }  // namespace
 
-int write_durably(const std::string& folder, const std::string& name, std::span<const std::uint8_t> bytes,
-                  TemporaryFile kind)
+int write_unnamed(const std::string& folder, const std::string& name, std::span<const std::uint8_t> bytes,
+                  FlushedFile& out, TemporaryFile kind)
 {
-    Fd dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0) {
+    out.drop();
+    FlushedFile f;
+    f.dir_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (f.dir_ < 0) {
         return errno;
     }
-    bool replacing = false;
-    mode_t old_mode = 0;
-    if (int error = check_target(dir.get(), name, replacing, old_mode); error != 0) {
+    f.name_ = name;
+    if (int error = check_target(f.dir_, name, f.replacing_, f.mode_); error != 0) {
         return error;
     }
-
-    std::string hidden;  // empty while the file has no name
-    Fd file;
     if (kind == TemporaryFile::unnamed_where_possible) {
-        file.adopt(::openat(dir.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+        f.file_ = ::openat(f.dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     }
-    if (file.get() < 0) {
+    if (f.file_ < 0) {
         int error = errno;
         bool unsupported = kind == TemporaryFile::named || error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
         if (!unsupported) {
             return error;
         }
-        file.adopt(create_hidden(dir.get(), name, hidden));
-        if (file.get() < 0) {
+        f.file_ = create_hidden(f.dir_, name, f.hidden_);
+        if (f.file_ < 0) {
             return errno;
         }
     }
-    auto discard = [&](int error) {
-        file.reset();
-        if (!hidden.empty()) {
-            ::unlinkat(dir.get(), hidden.c_str(), 0);
-        }
+    // On any failure below, `f` goes and takes the file with it.
+    if (int error = write_all(f.file_, bytes); error != 0) {
         return error;
-    };
-
-    if (int error = write_all(file.get(), bytes); error != 0) {
-        return discard(error);
     }
-    if (replacing && ::fchmod(file.get(), old_mode) != 0) {
-        return discard(errno);
+    if (f.replacing_ && ::fchmod(f.file_, f.mode_) != 0) {
+        return errno;
     }
     // The bytes are on the disk before any name leads to them.
-    if (::fdatasync(file.get()) != 0) {
-        return discard(errno);
+    if (::fdatasync(f.file_) != 0) {
+        return errno;
     }
-    if (hidden.empty()) {
-        if (!replacing) {
-            int error = link_unnamed(file.get(), dir.get(), name);
-            if (error == 0) {
-                return 0;
-            }
+    out = std::move(f);
+    return 0;
+}
+
+FlushedFile::FlushedFile(FlushedFile&& other) noexcept
+    : dir_(std::exchange(other.dir_, -1)), file_(std::exchange(other.file_, -1)), name_(std::move(other.name_)),
+      hidden_(std::move(other.hidden_)), replacing_(other.replacing_), mode_(other.mode_)
+{
+    other.hidden_.clear();
+}
+
+FlushedFile& FlushedFile::operator=(FlushedFile&& other) noexcept
+{
+    if (this != &other) {
+        drop();
+        dir_ = std::exchange(other.dir_, -1);
+        file_ = std::exchange(other.file_, -1);
+        name_ = std::move(other.name_);
+        hidden_ = std::move(other.hidden_);
+        other.hidden_.clear();
+        replacing_ = other.replacing_;
+        mode_ = other.mode_;
+    }
+    return *this;
+}
+
+void FlushedFile::drop()
+{
+    if (file_ >= 0) {
+        ::close(file_);
+        file_ = -1;
+    }
+    if (!hidden_.empty()) {
+        ::unlinkat(dir_, hidden_.c_str(), 0);
+        hidden_.clear();
+    }
+    if (dir_ >= 0) {
+        ::close(dir_);
+        dir_ = -1;
+    }
+}
+
+int FlushedFile::give_name()
+{
+    if (file_ < 0) {
+        return EBADF;
+    }
+    int error = name_it();
+    drop();  // named or not, nothing of it is left behind but the name
+    return error;
+}
+
+int FlushedFile::name_it()
+{
+    if (hidden_.empty()) {
+        if (!replacing_) {
+            int error = link_unnamed(file_, dir_, name_);
             if (error != EEXIST) {
-                return discard(error);
+                return error;
             }
             // Someone made a file of that name meanwhile: it is replaced like any other.
-            if (error = check_target(dir.get(), name, replacing, old_mode); error != 0) {
-                return discard(error);
+            if (error = check_target(dir_, name_, replacing_, mode_); error != 0) {
+                return error;
             }
             // Gone again already: the file keeps the mode it was made with.
-            if (replacing && ::fchmod(file.get(), old_mode) != 0) {
-                return discard(errno);
+            if (replacing_ && ::fchmod(file_, mode_) != 0) {
+                return errno;
             }
         }
         // link cannot replace a name: the whole file gets a hidden one, then takes the
@@ -178,19 +221,29 @@ int write_durably(const std::string& folder, const std::string& name, std::span<
         int error = EEXIST;
         std::string staged;
         for (unsigned attempt = 0; error == EEXIST && attempt < 100; ++attempt) {
-            staged = hidden_name(name, attempt);
-            error = link_unnamed(file.get(), dir.get(), staged);
+            staged = hidden_name(name_, attempt);
+            error = link_unnamed(file_, dir_, staged);
         }
         if (error != 0) {
-            return discard(error);
+            return error;
         }
-        hidden = staged;
+        hidden_ = staged;
     }
-    if (::renameat(dir.get(), hidden.c_str(), dir.get(), name.c_str()) != 0) {
-        return discard(errno);
+    if (::renameat(dir_, hidden_.c_str(), dir_, name_.c_str()) != 0) {
+        return errno;
     }
-    hidden.clear();
+    hidden_.clear();
     return 0;
+}
+
+int write_durably(const std::string& folder, const std::string& name, std::span<const std::uint8_t> bytes,
+                  TemporaryFile kind)
+{
+    FlushedFile file;
+    if (int error = write_unnamed(folder, name, bytes, file, kind); error != 0) {
+        return error;
+    }
+    return file.give_name();
 }
 
 int sync_folder(const std::string& folder)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <sys/types.h>
 
 namespace machine {
 
@@ -20,6 +21,43 @@ enum class TemporaryFile { unnamed_where_possible, named };
 // sync_folder does that, once for all the files saved in it.
 int write_durably(const std::string& folder, const std::string& name, std::span<const std::uint8_t> bytes,
                   TemporaryFile kind = TemporaryFile::unnamed_where_possible);
+
+// A whole file whose bytes are on the disk and which has no name yet: write_durably in two
+// halves, so that files flushed side by side can be named in an order of the caller's.
+class FlushedFile {
+public:
+    FlushedFile() = default;
+    FlushedFile(FlushedFile&& other) noexcept;
+    FlushedFile& operator=(FlushedFile&& other) noexcept;
+    FlushedFile(const FlushedFile&) = delete;
+    FlushedFile& operator=(const FlushedFile&) = delete;
+    // A file never named leaves nothing behind.
+    ~FlushedFile() { drop(); }
+
+    bool held() const { return file_ >= 0; }
+    // Gives the file the name it was written for, replacing an earlier file as
+    // write_durably does; 0 or an errno value. Either way the file is no longer held.
+    int give_name();
+    // Lets the file go unnamed.
+    void drop();
+
+private:
+    friend int write_unnamed(const std::string& folder, const std::string& name, std::span<const std::uint8_t> bytes,
+                             FlushedFile& out, TemporaryFile kind);
+    int name_it();
+
+    int dir_ = -1;
+    int file_ = -1;
+    std::string name_;
+    std::string hidden_;  // the file's name while it has no other (no unnamed files there)
+    bool replacing_ = false;
+    mode_t mode_ = 0;
+};
+
+// write_durably's first half: the same checks and the same file, flushed, held in `out`
+// without its name; 0 or an errno value (then nothing is held and nothing left).
+int write_unnamed(const std::string& folder, const std::string& name, std::span<const std::uint8_t> bytes,
+                  FlushedFile& out, TemporaryFile kind = TemporaryFile::unnamed_where_possible);
 
 // Flushes the folder, so that the names given in it survive a power cut; 0 or an errno value.
 int sync_folder(const std::string& folder);

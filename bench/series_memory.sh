@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Peak memory of command A against the series' length: framegrab runs in a detached tmux
+# session under /usr/bin/time, saves a series of N images (simulated card, instant timing,
+# test chart) into a folder on the disk, and quits; /usr/bin/time gives its peak RSS. Each
+# file in flight holds its frame (128 KiB) and a writer's encoding buffer (at most 258 KiB),
+# so the peak may grow over a one-image series' by up to 64 x 386 KiB (the number in flight)
+# and never with the series' length: each line shows its peak against that bound.
+# Usage: bench/series_memory.sh [FRAMEGRAB, default build/src/framegrab] [FOLDER ON THE DISK, default /var/tmp]
+set -euo pipefail
+framegrab=$(realpath "${1:-build/src/framegrab}")
+disk=${2:-/var/tmp}
+work=$(mktemp -d "$disk/framegrab-series-memory-XXXXXX")
+socket="$work/tmux"
+trap 'tmux -S "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+
+screen() { tmux -S "$socket" capture-pane -p -t mem; }
+wait_for() {
+  local text=$1 tries=0
+  until screen | grep -qF -- "$text"; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 6000 ]; then
+      echo "never saw: $text" >&2
+      screen >&2
+      exit 1
+    fi
+    sleep 0.01
+  done
+}
+keys() { tmux -S "$socket" send-keys -t mem "$@"; }
+
+measure() {
+  local count=$1
+  rm -rf "$work/capture" && mkdir "$work/capture"
+  tmux -S "$socket" new-session -d -s mem -x 80 -y 25 -c "$work" \
+    "/usr/bin/time -f '%M' -o '$work/time' '$framegrab' --preview=none --timing=instant --drive=C:'$work'; sleep 60"
+  wait_for "Commande :"
+  keys A
+  wait_for "Entrer le nombre"
+  keys -l "$count"
+  keys Enter
+  wait_for "Entrer les 3 premieres"
+  keys -l mem
+  keys Enter
+  wait_for "[y/n]?"
+  keys y
+  wait_for "terminée"
+  keys q
+  wait_for "[y/n]"
+  keys y
+  until [ -s "$work/time" ]; do sleep 0.01; done
+  tmux -S "$socket" kill-server 2>/dev/null || true
+  local peak
+  peak=$(tail -n 1 "$work/time")
+  rm -f "$work/time"
+  [ -n "$base" ] || base=$peak
+  local bound=$((base + 64 * 386)) status=within
+  [ "$peak" -le "$bound" ] || status=OVER
+  printf '%4d images  %4d files saved  peak RSS %7d KiB  bound %7d KiB  %s\n' "$count" \
+    "$(find "$work/capture" -type f | wc -l)" "$peak" "$bound" "$status"
+}
+
+base=
+for count in ${COUNTS:-1 16 64 128 400 999}; do
+  measure "$count"
+done

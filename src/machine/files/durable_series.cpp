@@ -1,0 +1,193 @@
+#include "machine/files/durable_series.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <system_error>
+#include <utility>
+
+#include "machine/worker_thread.hpp"
+
+namespace machine {
+
+DurableSeries::DurableSeries(int in_flight, TemporaryFile kind, Maker make)
+    : in_flight_(std::max(in_flight, 1)), kind_(kind), make_(std::move(make)),
+      slots_(static_cast<std::size_t>(in_flight_))
+{
+    writers_.reserve(static_cast<std::size_t>(in_flight_));
+}
+
+// Writers start as files come, up to the number in flight: a short series starts few.
+// They hold every signal back: a stop goes to the command's thread, whose waits it must
+// interrupt, and a file over the size limit fails with EFBIG instead of ending the run.
+void DurableSeries::start_writer()
+{
+    try {
+        writers_.push_back(start_worker([this] { run(); }));
+    } catch (const std::system_error& e) {
+        // The writers there are take the file in their turn; with none, it fails here.
+        if (writers_.empty()) {
+            std::unique_lock lock(mutex_);
+            long long index = taken_++;
+            completed(index, slot_of(index), FlushedFile(), e.code().value() != 0 ? e.code().value() : EAGAIN, lock);
+        }
+    }
+}
+
+DurableSeries::~DurableSeries()
+{
+    finish();
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& writer : writers_) {
+        writer.join();
+    }
+}
+
+bool DurableSeries::add(const std::string& folder, const std::string& name,
+                        std::initializer_list<std::span<const std::uint8_t>> parts)
+{
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [this] { return failed_ >= 0 || added_ - named_ < in_flight_; });
+    if (failed_ >= 0 || finished_) {
+        return false;
+    }
+    // The slot's last file is named and its writer has let go of it; no one else looks at
+    // the slot until the file is counted in added_, so the bytes are copied unlocked.
+    Slot& slot = slot_of(added_);
+    lock.unlock();
+    slot.folder = folder;
+    slot.name = name;
+    slot.bytes.clear();
+    for (std::span<const std::uint8_t> part : parts) {
+        slot.bytes.insert(slot.bytes.end(), part.begin(), part.end());
+    }
+    slot.error = 0;
+    slot.done = false;
+    lock.lock();
+    ++added_;
+    const bool more_writers = added_ - taken_ > idle_ && writers_.size() < static_cast<std::size_t>(in_flight_);
+    lock.unlock();
+    if (more_writers) {
+        start_writer();
+    }
+    work_.notify_one();
+    return true;
+}
+
+int DurableSeries::named() const
+{
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(named_);
+}
+
+DurableSeries::Outcome DurableSeries::finish()
+{
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [this] { return settled_ == added_ && !naming_; });
+    if (finished_) {
+        return outcome_;
+    }
+    finished_ = true;
+    outcome_.named = static_cast<int>(named_);
+    outcome_.failed = static_cast<int>(failed_);
+    outcome_.error = error_;
+    std::set<std::string> folders = std::move(folders_);
+    lock.unlock();
+    // The names are on the disk before the series is reported saved, even the names of
+    // the files before one that failed: they are counted as saved.
+    for (const std::string& folder : folders) {
+        if (int error = sync_folder(folder); error != 0) {
+            if (outcome_.failed < 0) {
+                outcome_.error = error;
+                outcome_.folder_failed = true;
+            }
+            break;
+        }
+    }
+    return outcome_;
+}
+
+void DurableSeries::run()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        ++idle_;
+        work_.wait(lock, [this] { return taken_ < added_ || quit_; });
+        --idle_;
+        if (taken_ == added_) {
+            return;
+        }
+        long long index = taken_++;
+        Slot& slot = slot_of(index);
+        FlushedFile file;
+        int error = 0;
+        if (!dropped(index)) {  // a file after one that failed is not even started
+            lock.unlock();
+            try {
+                std::span<const std::uint8_t> bytes = slot.bytes;
+                if (make_) {
+                    bytes = make_(bytes);
+                }
+                error = write_unnamed(slot.folder, slot.name, bytes, file, kind_);
+            } catch (const std::exception&) {
+                error = ENOMEM;
+            }
+            lock.lock();
+        }
+        completed(index, slot, std::move(file), error, lock);
+    }
+}
+
+// Called with the lock held; gives the names that can be given now, in order.
+void DurableSeries::completed(long long index, Slot& slot, FlushedFile file, int error,
+                              std::unique_lock<std::mutex>& lock)
+{
+    ++settled_;
+    if (error != 0 && (failed_ < 0 || index < failed_)) {
+        failed_ = index;  // the series stops here at the latest
+        error_ = error;
+    }
+    if (!dropped(index) && error == 0) {
+        slot.file = std::move(file);
+    }
+    slot.error = error;
+    slot.done = true;
+    if (naming_) {  // the writer naming now comes to this file in its turn
+        room_.notify_all();
+        return;
+    }
+    naming_ = true;
+    while (named_ < added_ && slot_of(named_).done && named_ != failed_) {
+        Slot& next = slot_of(named_);
+        FlushedFile flushed = std::move(next.file);
+        lock.unlock();
+        int named_error = 0;
+        try {
+            named_error = flushed.give_name();
+        } catch (const std::exception&) {
+            named_error = ENOMEM;
+        }
+        lock.lock();
+        if (named_error != 0) {
+            failed_ = named_;
+            error_ = named_error;
+            break;
+        }
+        folders_.insert(next.folder);
+        ++named_;
+    }
+    if (failed_ >= 0) {
+        // The files after the one that failed go unnamed, written or not.
+        for (long long later = failed_ + 1; later < added_; ++later) {
+            slot_of(later).file.drop();
+        }
+    }
+    naming_ = false;
+    room_.notify_all();
+}
+
+}  // namespace machine
