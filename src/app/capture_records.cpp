@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 #include "machine/write_all.hpp"
 
@@ -92,21 +93,30 @@ bool CaptureRecords::open(const std::string& path, bool overwrite, RecordSource 
 
 bool CaptureRecords::add(const FrameRecord& record, std::string& error)
 {
-    const std::string when = iso8601_utc(record.taken);
-    const std::string base = std::to_string(source_.base);
-    if (json_) {
-        auto field = [](const char* name, const std::string& value) { return json(name) + ":" + value; };
-        return write_line("{" + field("file", json(record.file)) + "," + field("index", std::to_string(record.index)) +
-                              "," + field("time_utc", json(when)) + "," +
-                              field("seconds", seconds_text(record.seconds)) + "," +
-                              field("source", json(source_.source)) + "," + field("timing", json(source_.timing)) +
-                              "," + field("base", base) + "}\n",
-                          error);
+    // The fields as name and value, in the header's order; appended one by one into the
+    // line (GCC's -Wrestrict misreads a chain of + on temporaries).
+    const std::pair<const char*, std::string> fields[] = {
+        {"file", json_ ? json(record.file) : csv(record.file)},
+        {"index", std::to_string(record.index)},
+        {"time_utc", json_ ? json(iso8601_utc(record.taken)) : iso8601_utc(record.taken)},
+        {"seconds", seconds_text(record.seconds)},
+        {"source", json_ ? json(source_.source) : csv(source_.source)},
+        {"timing", json_ ? json(source_.timing) : csv(source_.timing)},
+        {"base", std::to_string(source_.base)},
+    };
+    std::string line = json_ ? "{" : "";
+    for (const auto& [name, value] : fields) {
+        if (&value != &fields[0].second) {
+            line += ',';
+        }
+        if (json_) {
+            line += json(name);
+            line += ':';
+        }
+        line += value;
     }
-    return write_line(csv(record.file) + "," + std::to_string(record.index) + "," + when + "," +
-                          seconds_text(record.seconds) + "," + csv(source_.source) + "," + csv(source_.timing) + "," +
-                          base + "\n",
-                      error);
+    line += json_ ? "}\n" : "\n";
+    return write_line(line, error);
 }
 
 bool CaptureRecords::write_line(const std::string& line, std::string& error)
