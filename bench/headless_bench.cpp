@@ -38,7 +38,7 @@ void BM_Headless999(benchmark::State& state)
         benchmark::Counter(static_cast<double>(options.count),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_Headless999)->Unit(benchmark::kMillisecond)->Iterations(bench::fixed_iterations(3));
+BENCHMARK(BM_Headless999)->Unit(benchmark::kMillisecond)->Iterations(bench::fixed_iterations(3))->UseRealTime();
 
 // Argument: the format (format::PictureFormat). Frames of the moving chart in turn, so
 // that no encoder sees the same picture twice running.

@@ -34,8 +34,8 @@ binary_ms() {
 }
 
 declare -A runs
-series() { runs[series]+="$(bench_ms BM_Series999/iterations:3 "$work") "; }
-headless() { runs[headless]+="$(bench_ms BM_Headless999/iterations:3 "$work") "; }
+series() { runs[series]+="$(bench_ms BM_Series999/iterations:3/real_time "$work") "; }
+headless() { runs[headless]+="$(bench_ms BM_Headless999/iterations:3/real_time "$work") "; }
 binary() { runs[binary]+="$(binary_ms) "; }
 # The order turns round every other round: the disk still writing back what the case
 # before left weighs on whichever comes next.
