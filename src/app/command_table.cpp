@@ -20,12 +20,12 @@ void gel(Program& p)
 
 void save_one(Program& p)
 {
-    pcx::save_one_command({p.con, p.state, p.frame, p.drives, p.report});
+    pcx::save_one_command({p.con, p.state, p.frame, p.drives, p.report, p.format});
 }
 
 void acquire_series(Program& p)
 {
-    pcx::acquire_series_command({p.con, p.state, p.frame, p.drives, p.report}, {p.bus, p.clock});
+    pcx::acquire_series_command({p.con, p.state, p.frame, p.drives, p.report, p.format}, {p.bus, p.clock});
 }
 
 void configure(Program& p)

@@ -1,5 +1,6 @@
 // framegrab's entry: reads the command line, builds the machine, takes the terminal and
-// runs the main loop; hands the terminal back on every way out.
+// runs the main loop; hands the terminal back on every way out. With -o, the headless
+// capture runs instead.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "app/caption_setup.hpp"
+#include "app/headless_capture.hpp"
 #include "app/machine_setup.hpp"
 #include "app/main_loop.hpp"
 #include "app/options.hpp"
@@ -61,7 +63,9 @@ int run(const app::Options& options)
     host::caption::CaptionTracker caption(
         machine->clock, caption_line, [&] { return app::card_caption(options, state); },
         host::terminal::CaptionLine::width);
-    app::Program program{con, state, frame, machine->bus, machine->vga, machine->clock, drives, caption};
+    app::Program program{con,          state,        frame,
+                         machine->bus, machine->vga, machine->clock,
+                         drives,       caption,      options.format.value_or(format::PictureFormat::pcx)};
     if (windows) {
         program.monitor_asked = [&windows] { windows->reopen_monitor(); };
     }
@@ -106,6 +110,10 @@ int main(int argc, char** argv)
         return kUsageError;
     case app::ParsedCommandLine::Action::run:
         break;
+    }
+    // -o: frames straight to files, with no terminal and no screen.
+    if (parsed.options.output) {
+        return app::run_headless(parsed.options);
     }
     return run(parsed.options);
 }

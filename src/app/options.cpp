@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <functional>
 #include <getopt.h>
 #include <iterator>
 #include <string_view>
 
+#include "app/capture_plan.hpp"
 #include "app/option_row.hpp"
 
 // The build passes the project's version; a test holds --version, the package and CMake to it.
@@ -17,6 +19,9 @@
 
 namespace app {
 namespace {
+
+// A day: more between two frames is a schedule's job, not a capture's.
+constexpr double kMaxInterval = 86400;
 
 template <typename T> bool parse_number(std::string_view text, T& out, int base = 10)
 {
@@ -31,6 +36,16 @@ template <typename T> bool parse_number(std::string_view text, T& out, int base 
         }
     }
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out, base);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+// Seconds as people write them: 2, 0.5, 1.25 (a point, whatever the locale).
+bool parse_decimal(std::string_view text, double& out)
+{
+    if (text.empty() || text[0] == '+' || text[0] == '-') {
+        return false;
+    }
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out, std::chars_format::fixed);
     return ec == std::errc() && end == text.data() + text.size();
 }
 
@@ -125,8 +140,9 @@ const std::vector<OptionRow>& option_table()
          "SOURCE",
          "the simulated card's live picture: test (a moving chart,\n"
          "default), a picture file (PNG, JPEG, TIFF, PGM, PCX...),\n"
-         "a folder of pictures shown in name order one per frame,\n"
-         "or a video file played one frame per card frame, looping",
+         "a folder of pictures shown in natural order (a2 before\n"
+         "a10) one per frame, or a video file played one frame per\n"
+         "card frame, looping",
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              if (v.empty()) {
                  e = "--source needs test, a picture or video file, a folder or a camera";
@@ -184,6 +200,92 @@ const std::vector<OptionRow>& option_table()
                  e = "--monitor must be window or none";
                  return false;
              }
+             return true;
+         }},
+        {"format", 0, "FORMAT",
+         "the picture format frames are saved in: pcx (default),\n"
+         "png, tiff or pgm (8-bit grey, lossless); U and A name\n"
+         "their files with its extension (img001.png)",
+         [](std::string_view v, ParsedCommandLine& p, std::string& e) {
+             p.options.format = format::format_named(v);
+             if (!p.options.format) {
+                 e = "--format must be pcx, png, tiff or pgm";
+                 return false;
+             }
+             return true;
+         }},
+        {"output", 'o', "PATTERN",
+         "headless capture: saves frames with no terminal and exits;\n"
+         "the files are named as ffmpeg's image2 names them: one %d,\n"
+         "or %0Nd for N digits (shots/img%03d.png); a plain name\n"
+         "for one frame; - writes the one frame to standard output\n"
+         "(with --format); folders are never created; the format\n"
+         "comes from the extension (.pcx .png .tif .tiff .pgm)\n"
+         "unless --format says otherwise",
+         [](std::string_view v, ParsedCommandLine& p, std::string& e) {
+             if (v.empty()) {
+                 e = "--output needs a file name pattern, or - for standard output";
+                 return false;
+             }
+             p.options.output = std::string(v);
+             return true;
+         }},
+        {"count", 'n', "N", "the number of frames of a headless capture (default 1)",
+         [](std::string_view v, ParsedCommandLine& p, std::string& e) {
+             p.options.headless_option_given = true;
+             if (!parse_number(v, p.options.count) || p.options.count < 1) {
+                 e = "--count needs a number of frames, 1 or more";
+                 return false;
+             }
+             return true;
+         }},
+        {"interval", 0, "SECONDS",
+         "each acquisition starts SECONDS after the one before\n"
+         "(decimal, without drift); 0 (default): as fast as the\n"
+         "card gives frames",
+         [](std::string_view v, ParsedCommandLine& p, std::string& e) {
+             p.options.headless_option_given = true;
+             if (!parse_decimal(v, p.options.interval) || !std::isfinite(p.options.interval) ||
+                 p.options.interval < 0 || p.options.interval > kMaxInterval) {
+                 e = "--interval needs a number of seconds, 0 or more (decimals with a point)";
+                 return false;
+             }
+             return true;
+         }},
+        {"start-number", 0, "N", "the number of the first file (default 1)",
+         [](std::string_view v, ParsedCommandLine& p, std::string& e) {
+             p.options.headless_option_given = true;
+             if (!parse_number(v, p.options.start_number) || p.options.start_number < 0) {
+                 e = "--start-number needs a number, 0 or more";
+                 return false;
+             }
+             return true;
+         }},
+        {"overwrite", 'y', nullptr,
+         "replace files that exist; without it, a name the run\n"
+         "would write that exists stops it before anything is read",
+         [](std::string_view, ParsedCommandLine& p, std::string&) {
+             p.options.headless_option_given = true;
+             p.options.overwrite = true;
+             return true;
+         }},
+        {"metadata", 0, "FILE",
+         "a record per saved frame (file, index, UTC time, seconds\n"
+         "since the start, source, timing, base address): CSV for\n"
+         "FILE.csv, JSON Lines for FILE.jsonl",
+         [](std::string_view v, ParsedCommandLine& p, std::string& e) {
+             p.options.headless_option_given = true;
+             if (!v.ends_with(".csv") && !v.ends_with(".jsonl")) {
+                 e = "--metadata needs a file name ending in .csv or .jsonl";
+                 return false;
+             }
+             p.options.metadata = std::string(v);
+             return true;
+         }},
+        {"quiet", 'q', nullptr, "no progress line and no summary on stderr",
+         [](std::string_view, ParsedCommandLine& p, std::string&) {
+             p.options.headless_option_given = true;
+             p.options.quiet = true;
              return true;
          }},
         {"help", 'h', nullptr, "show this help and exit",
@@ -302,6 +404,13 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
     if (help_or_version) {
         return parsed;
     }
+    if (parsed.options.output) {
+        if (std::string error = check_capture_options(parsed.options); !error.empty()) {
+            return fail(error);
+        }
+    } else if (parsed.options.headless_option_given) {
+        return fail("-n, --interval, --start-number, -y, --metadata and -q go with -o (see --help)");
+    }
     if (parsed.options.monitor == MonitorKind::window && parsed.options.card == CardKind::isa) {
         return fail("--monitor=window needs the simulated card: the real card has its own monitor");
     }
@@ -351,8 +460,10 @@ std::string options_help()
 std::string usage_text()
 {
     return R"(Usage: framegrab [OPTION]...
+       framegrab -o PATTERN [-n N] [--interval=SECONDS] [OPTION]...
 Drives a 512 x 256, 256-grey-level frame-grabber card from French text screens:
-freeze, preview, and save frames as PCX files.
+freeze, preview, and save frames as PCX files; or, with -o, captures frames to
+files without a terminal.
 
 With no option it runs on the built-in simulated card.
 
@@ -368,9 +479,19 @@ Keys on the main screen:
   C   configuration: the card's base address and the save directory
   Q   quit
 
+Examples of headless capture:
+  framegrab -o frame.png                  one frame
+  framegrab -o lapse/img%03d.png -n 100 --interval=1 --metadata=lapse.csv
+                                          a time-lapse: 100 frames, 1 a second
+  framegrab -o - --format=png | ffmpeg -v error -i - -vf negate neg.jpg
+                                          a PNG through a pipe into another tool
+
 Exit status: 0 after the operator quits, 1 for a machine that cannot be used
 (no terminal, no port access, an unreadable source, no display for a window),
-2 for a bad command line.
+2 for a bad command line. Headless: 0 when every frame was saved, 1 when the
+machine or a save failed (saying how many were saved), 2 for a bad command
+line, 128+n after signal n (SIGINT, SIGTERM, SIGHUP) with the files in hand
+finished, named in order and recorded.
 )";
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "format/picture_format.hpp"
 #include "machine/bus/card_registers.hpp"
 
 namespace app {
@@ -25,6 +26,18 @@ struct Options {
     std::map<char, std::string> drives;  // upper-case DOS drive letter -> host folder
     PreviewForm preview = PreviewForm::automatic;
     MonitorKind monitor = MonitorKind::none;
+    // The picture format saved in; unset: PCX on the screens, the output's extension headless.
+    std::optional<format::PictureFormat> format;
+
+    // Headless capture, when `output` is set (-o): no terminal, frames straight to files.
+    std::optional<std::string> output;  // an image2-style pattern, or "-" for stdout
+    long count = 1;
+    double interval = 0;  // seconds from one acquisition's start to the next's
+    long start_number = 1;
+    bool overwrite = false;
+    std::string metadata;  // a .csv or .jsonl file, or empty
+    bool quiet = false;
+    bool headless_option_given = false;  // one of the above but output, to refuse it without -o
 };
 
 struct ParsedCommandLine {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "console/console.hpp"
+#include "format/picture_format.hpp"
 #include "machine/bus/port_bus.hpp"
 #include "machine/clock.hpp"
 #include "machine/files/dos_paths.hpp"
@@ -23,6 +24,7 @@ struct Program {
     const machine::Clock& clock;
     const machine::DriveMap& drives;
     machine::WorkReport& report = machine::no_work_report();
+    format::PictureFormat format = format::PictureFormat::pcx;  // what U and A save in
     // G acts on the card's control monitor: a host that shows it in a window brings it back.
     std::function<void()> monitor_asked = [] {};
 };

@@ -7,7 +7,7 @@
 #include "machine/files/file_size_signal.hpp"
 #include "machine/files/folder_protection.hpp"
 #include "machine/stop.hpp"
-#include "pcx/pcx_file_buffer.hpp"
+#include "pcx/frame_file.hpp"
 
 namespace pcx {
 namespace {
@@ -18,7 +18,7 @@ constexpr const char* kProtectedFolder = "répertoire protégé en écriture";
 
 }  // namespace
 
-std::string nom_de_fichier(const settings::RunState& state, int number)
+std::string nom_de_fichier(const settings::RunState& state, int number, std::string_view extension)
 {
     std::string fichier = state.the_path + state.prefix;
     if (number < 10) {
@@ -26,7 +26,7 @@ std::string nom_de_fichier(const settings::RunState& state, int number)
     } else if (number < 100) {
         fichier += "0";
     }
-    return fichier + std::to_string(number) + kExtension;
+    return fichier + std::to_string(number) + std::string(extension);
 }
 
 std::string reason_for(int error)
@@ -74,11 +74,11 @@ std::string reason_for_save(int error, const std::string& folder, const std::str
     return folders_refusal ? kProtectedFolder : reason_for(error);
 }
 
-SaveResult name_next_file(settings::RunState& state)
+SaveResult name_next_file(settings::RunState& state, std::string_view extension)
 {
     state.compteur = static_cast<std::int16_t>(state.compteur + 1);
     SaveResult result;
-    result.fichier = nom_de_fichier(state, state.compteur);
+    result.fichier = nom_de_fichier(state, state.compteur, extension);
     // The prefix names a file, never a folder: with a separator in it the picture would
     // land outside the save directory.
     if (state.prefix.find_first_of("/\\") != std::string::npos) {
@@ -124,15 +124,21 @@ void flush_folder(SaveResult& result)
 }
 
 SaveResult sauvegarde(settings::RunState& state, const machine::DriveMap& drives, settings::ConstHalf pimagelow,
-                      settings::ConstHalf pimagehi)
+                      settings::ConstHalf pimagehi, format::PictureFormat format)
 {
-    SaveResult result = name_next_file(state);
+    SaveResult result = name_next_file(state, format::extension_of(format));
     if (!result.reason.empty()) {
         return result;
     }
     machine::check_stop();  // a stop signal starts no new file
-    PcxFileBuffer file;
-    save_bytes(result, drives, file.encode(pimagelow, pimagehi));
+    FrameFile file(format);
+    std::string error;
+    std::span<const std::uint8_t> bytes = file.encode(pimagelow, pimagehi, error);
+    if (bytes.empty()) {
+        result.reason = kNotEncoded;
+        return result;
+    }
+    save_bytes(result, drives, bytes);
     flush_folder(result);
     return result;
 }

@@ -3,7 +3,9 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
+#include "format/picture_format.hpp"
 #include "machine/files/dos_paths.hpp"
 #include "settings/frame.hpp"
 #include "settings/run_state.hpp"
@@ -12,20 +14,22 @@ namespace pcx {
 
 inline constexpr const char* kExtension = ".pcx";
 
-// the_path, prefix, the number (at least three digits) and ".pcx", in code page 437.
-std::string nom_de_fichier(const settings::RunState& state, int number);
+// the_path, prefix, the number (at least three digits) and the extension (".pcx" unless
+// the run saves in another format), in code page 437.
+std::string nom_de_fichier(const settings::RunState& state, int number, std::string_view extension = kExtension);
 
 struct SaveResult {
     bool ok = false;
     std::string fichier;    // the name as the operator knows it
     std::string reason;     // why it failed, in French (UTF-8)
+    int error = 0;          // the errno behind the reason, when there is one
     std::string folder;     // the host folder it went to, once saved
     std::string host_path;  // and the host file
 };
 
 // Adds 1 to compteur and names the file after it; a prefix that would lead out of the save
 // directory is refused here (the result's reason is set).
-SaveResult name_next_file(settings::RunState& state);
+SaveResult name_next_file(settings::RunState& state, std::string_view extension = kExtension);
 
 // Writes a whole file's bytes under the DOS name `result.fichier`: the file appears
 // complete and flushed or not at all, and replaces an earlier one only when that one may
@@ -38,9 +42,13 @@ void save_bytes(SaveResult& result, const machine::DriveMap& drives, std::span<c
 // turns the result into one.
 void flush_folder(SaveResult& result);
 
-// U's whole save: names the next file, encodes the frame, saves it and flushes its folder.
+// U's whole save: names the next file, encodes the frame in `format`, saves it and
+// flushes its folder.
 SaveResult sauvegarde(settings::RunState& state, const machine::DriveMap& drives, settings::ConstHalf pimagelow,
-                      settings::ConstHalf pimagehi);
+                      settings::ConstHalf pimagehi, format::PictureFormat format = format::PictureFormat::pcx);
+
+// Why a frame could not be turned into a file (the picture library failed).
+inline constexpr const char* kNotEncoded = "codage de l'image impossible";
 
 // The French reason for a failed save.
 std::string reason_for(int error);

@@ -49,7 +49,7 @@ void save_one_command(SaveContext c)
 {
     ui::nom_fichier(c.con, c.state);
     c.state.compteur = 0;
-    SaveResult result = sauvegarde(c.state, c.drives, c.frame.low(), c.frame.hi());
+    SaveResult result = sauvegarde(c.state, c.drives, c.frame.low(), c.frame.hi(), c.format);
     if (!result.ok) {
         show_failure(c.con, result);
         return;
@@ -64,13 +64,16 @@ namespace {
 // in hand at once, and a failure stops the series as soon as it is known.
 class SeriesSaves {
 public:
-    explicit SeriesSaves(const machine::DriveMap& drives) : writer_(drives) {}
+    SeriesSaves(const machine::DriveMap& drives, format::PictureFormat format)
+        : writer_(drives, format), format_(format)
+    {
+    }
 
     // Names the next file and hands the frame over; false when the series stops.
     bool save(settings::RunState& state, const settings::Frame& frame)
     {
         machine::check_stop();  // a stop signal starts no new file
-        SaveResult named = name_next_file(state);
+        SaveResult named = name_next_file(state, format::extension_of(format_));
         if (!named.reason.empty()) {
             refused_ = std::move(named);
             return false;
@@ -98,6 +101,7 @@ public:
 
 private:
     SeriesWriter writer_;
+    format::PictureFormat format_;
     SaveResult refused_;  // a name that could not be given
     SaveResult failure_;  // the first file that failed
 };
@@ -132,7 +136,7 @@ void acquire_series_command(SaveContext c, card::CardLink card)
     c.con.discard_pending_input();
     // No preview, nothing printed and no key tested between images: the series runs
     // through, unless the card stops answering or a file cannot be written.
-    SeriesSaves saves(c.drives);
+    SeriesSaves saves(c.drives, c.format);
     bool card_answered = true;
     int reported = 0;  // files written as far as the caption knows
     c.report.series_progress(0, c.state.nb_bcle, {});

@@ -4,6 +4,7 @@
 
 #include "card/card.hpp"
 #include "console/console.hpp"
+#include "format/picture_format.hpp"
 #include "machine/files/dos_paths.hpp"
 #include "machine/work_report.hpp"
 #include "settings/frame.hpp"
@@ -17,6 +18,7 @@ struct SaveContext {
     settings::Frame& frame;
     const machine::DriveMap& drives;
     machine::WorkReport& report = machine::no_work_report();
+    format::PictureFormat format = format::PictureFormat::pcx;  // what U and A save in
 };
 
 void save_one_command(SaveContext c);

@@ -1,24 +1,41 @@
 #include "pcx/series_writer.hpp"
 
-#include "pcx/pcx_file_buffer.hpp"
+#include <array>
+#include <memory>
+#include <new>
+
+#include "pcx/frame_file.hpp"
 
 namespace pcx {
 
 namespace {
 
-// Each writer encodes in a buffer of its own; the frame comes as its low half, then its
-// high half.
-std::span<const std::uint8_t> encode_frame(std::span<const std::uint8_t> halves)
+// Each writer encodes in a file buffer of its own, one for each format it is asked for; the
+// frame comes as its low half, then its high half. An encoder that fails can only have
+// run out of memory: the series reports it so.
+machine::DurableSeries::Maker encoder_for(format::PictureFormat format)
 {
-    thread_local PcxFileBuffer buffer;
-    return buffer.encode(settings::ConstHalf(halves.data(), settings::kHalfBytes),
-                         settings::ConstHalf(halves.data() + settings::kHalfBytes, settings::kHalfBytes));
+    return [format](std::span<const std::uint8_t> halves) {
+        thread_local std::array<std::unique_ptr<FrameFile>, format::kFormatCount> files;
+        std::unique_ptr<FrameFile>& file = files.at(static_cast<std::size_t>(format));
+        if (!file) {
+            file = std::make_unique<FrameFile>(format);
+        }
+        std::string error;
+        std::span<const std::uint8_t> bytes =
+            file->encode(settings::ConstHalf(halves.data(), settings::kHalfBytes),
+                         settings::ConstHalf(halves.data() + settings::kHalfBytes, settings::kHalfBytes), error);
+        if (bytes.empty()) {
+            throw std::bad_alloc();
+        }
+        return bytes;
+    };
 }
 
 }  // namespace
 
-SeriesWriter::SeriesWriter(const machine::DriveMap& drives, int in_flight)
-    : drives_(drives), files_(in_flight, machine::TemporaryFile::unnamed_where_possible, encode_frame)
+SeriesWriter::SeriesWriter(const machine::DriveMap& drives, format::PictureFormat format, int in_flight)
+    : drives_(drives), files_(in_flight, machine::TemporaryFile::unnamed_where_possible, encoder_for(format))
 {
 }
 
@@ -29,6 +46,7 @@ bool SeriesWriter::hand_over(SaveResult named, settings::ConstHalf pimagelow, se
         named.reason = std::string("lecteur ") + target.unmapped_drive + ": non attribué";
     } else if (target.error != 0) {
         named.reason = reason_for(target.error);
+        named.error = target.error;
     }
     if (!named.reason.empty()) {
         refused_ = std::move(named);
@@ -70,12 +88,14 @@ bool SeriesWriter::finish()
         failure_ = std::move(failed.file);
         failure_.ok = false;
         failure_.reason = reason_for_save(outcome.error, failure_.folder, failed.name);
+        failure_.error = outcome.error;
     } else if (!refused_.fichier.empty()) {
         failure_ = refused_;
     } else if (outcome.folder_failed) {
         last_.ok = false;  // its name may not survive a power cut
         failure_ = last_;
         failure_.reason = reason_for(outcome.error);
+        failure_.error = outcome.error;
     }
     in_hand_.clear();
     return failure_.fichier.empty();

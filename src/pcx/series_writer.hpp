@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "format/picture_format.hpp"
 #include "machine/files/dos_paths.hpp"
 #include "machine/files/durable_series.hpp"
 #include "pcx/sauvegarde.hpp"
@@ -16,7 +17,9 @@ namespace pcx {
 
 class SeriesWriter {
 public:
-    explicit SeriesWriter(const machine::DriveMap& drives, int in_flight = machine::DurableSeries::kDefaultInFlight);
+    // Each frame is encoded in `format`, on the writer that writes its file.
+    explicit SeriesWriter(const machine::DriveMap& drives, format::PictureFormat format = format::PictureFormat::pcx,
+                          int in_flight = machine::DurableSeries::kDefaultInFlight);
 
     // Starts saving the frame in the two halves (copied) as `named.fichier`. False when
     // the series stops here: this file cannot be written, or an earlier one failed (finish

@@ -82,9 +82,12 @@ TEST(OptionTable, HelpShowsEveryOptionWithItsValueNameAndHelpLine)
         if (row.value_name != nullptr) {
             shown += std::string("=") + row.value_name;
         }
-        const std::size_t at = help.find(shown);
-        ASSERT_NE(at, std::string::npos) << shown;
-        EXPECT_TRUE(help[at + shown.size()] == ' ' || help[at + shown.size()] == '\n') << shown;
+        // Its entry, not a mention in the synopsis ("[--interval=SECONDS]") or in another's help.
+        std::size_t at = help.find(shown);
+        while (at != std::string::npos && help[at + shown.size()] != ' ' && help[at + shown.size()] != '\n') {
+            at = help.find(shown, at + 1);
+        }
+        EXPECT_NE(at, std::string::npos) << shown;
         EXPECT_NE(help.find(std::string(row.help.view().substr(0, row.help.view().find('\n')))), std::string::npos)
             << row.name;
         if (row.short_name != 0) {

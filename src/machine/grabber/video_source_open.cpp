@@ -11,6 +11,7 @@
 #include "format/grey_scaler.hpp"
 #include "format/media_decoder.hpp"
 #include "format/pcx_reader.hpp"
+#include "machine/grabber/natural_order.hpp"
 #include "machine/grabber/video_file.hpp"
 #include "machine/grabber/video_source.hpp"
 
@@ -87,9 +88,9 @@ bool read_first_picture(const std::string& path, std::vector<std::uint8_t>& out,
     return is_pcx(path) ? read_pcx(path, out, error) : decode_first_picture(path, out, error) != nullptr;
 }
 
-// Every picture in the folder, in name order. Hidden files and sub-folders are not
-// pictures and are passed over; any other file that is not a readable picture refuses the
-// whole folder, named, rather than leaving a gap nobody asked for.
+// Every picture in the folder, in the order its names number them (natural_order.hpp). Hidden files and sub-folders are
+// not pictures and are passed over; any other file that is not a readable picture refuses the whole folder, named,
+// rather than leaving a gap nobody asked for.
 std::unique_ptr<VideoSource> open_folder(const std::string& folder, std::string& error)
 {
     std::error_code ec;
@@ -109,7 +110,9 @@ std::unique_ptr<VideoSource> open_folder(const std::string& folder, std::string&
         error = folder + ": the folder holds no picture";
         return nullptr;
     }
-    std::sort(paths.begin(), paths.end());
+    std::sort(paths.begin(), paths.end(), [](const fs::path& a, const fs::path& b) {
+        return natural_less(a.filename().native(), b.filename().native());
+    });
     std::vector<std::vector<std::uint8_t>> frames;
     frames.reserve(paths.size());
     for (const fs::path& path : paths) {

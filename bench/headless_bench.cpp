@@ -1,0 +1,72 @@
+// The headless capture (-o) beside command A: 999 PCX frames from the simulated card at
+// instant timing onto a fresh folder, through the very run_headless the binary calls; and
+// what each picture format costs to encode one frame.
+#include <benchmark/benchmark.h>
+#include <filesystem>
+
+#include "app/headless_capture.hpp"
+#include "app/options.hpp"
+#include "chart_frame.hpp"
+#include "iterations.hpp"
+#include "pcx/frame_file.hpp"
+#include "series_machine.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void BM_Headless999(benchmark::State& state)
+{
+    const fs::path dir = bench::bench_folder("framegrab-headless-bench");
+    app::Options options;
+    options.timing = app::Timing::instant;
+    options.output = (dir / "abc%03d.pcx").string();
+    options.count = bench::series_images();
+    options.quiet = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        state.ResumeTiming();
+        if (app::run_headless(options) != 0) {
+            state.SkipWithError("the headless run failed");
+            break;
+        }
+    }
+    fs::remove_all(dir);
+    state.counters["ms_per_image"] =
+        benchmark::Counter(static_cast<double>(options.count),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Headless999)->Unit(benchmark::kMillisecond)->Iterations(bench::fixed_iterations(3))->UseRealTime();
+
+// Argument: the format (format::PictureFormat). Frames of the moving chart in turn, so
+// that no encoder sees the same picture twice running.
+void BM_FrameFile(benchmark::State& state)
+{
+    const auto format = static_cast<format::PictureFormat>(state.range(0));
+    std::vector<settings::Frame> frames;
+    for (std::uint64_t n = 0; n < 16; ++n) {
+        frames.push_back(bench::chart_frame(n * 7));
+    }
+    pcx::FrameFile file(format);
+    std::size_t n = 0;
+    std::size_t bytes = 0;
+    std::string error;
+    for (auto _ : state) {
+        const settings::Frame& frame = frames[n++ % frames.size()];
+        std::span<const std::uint8_t> out = file.encode(frame.low(), frame.hi(), error);
+        bytes += out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetLabel(format::name_of(format));
+    state.counters["file_bytes"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_FrameFile)
+    ->Arg(static_cast<int>(format::PictureFormat::pcx))
+    ->Arg(static_cast<int>(format::PictureFormat::png))
+    ->Arg(static_cast<int>(format::PictureFormat::tiff))
+    ->Arg(static_cast<int>(format::PictureFormat::pgm))
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,170 @@
+#include "app/capture_plan.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <climits>
+#include <cstdio>
+
+#include "machine/vga/cp437.hpp"
+
+namespace app {
+namespace {
+
+// More digits than a long has helps nobody.
+constexpr int kMaxWidth = 19;
+
+}  // namespace
+
+std::optional<OutputPattern> parse_output_pattern(std::string_view text, std::string& error)
+{
+    OutputPattern pattern;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::string& out = pattern.numbered ? pattern.after : pattern.before;
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == '%') {
+            out += '%';
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        int width = 0;
+        while (j < text.size() && text[j] >= '0' && text[j] <= '9' && width <= kMaxWidth) {
+            width = width * 10 + (text[j] - '0');
+            ++j;
+        }
+        if (j >= text.size() || text[j] != 'd') {
+            error = "in the pattern, % is followed by d, 0Nd or % (as in img%03d.png)";
+            return std::nullopt;
+        }
+        if (width > kMaxWidth) {
+            error = "in the pattern, the width of %d is at most " + std::to_string(kMaxWidth);
+            return std::nullopt;
+        }
+        if (pattern.numbered) {
+            error = "the pattern holds %d twice: one number per file";
+            return std::nullopt;
+        }
+        pattern.numbered = true;
+        pattern.width = width;
+        i = j;
+    }
+    return pattern;
+}
+
+std::string expand(const OutputPattern& pattern, long number)
+{
+    if (!pattern.numbered) {
+        return pattern.before;
+    }
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%0*ld", pattern.width, number);
+    return pattern.before + digits + pattern.after;
+}
+
+namespace {
+
+bool same_letters(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
+
+std::optional<long> CapturePlan::number_of(std::string_view entry) const
+{
+    if (!name.numbered) {
+        return same_letters(entry, name.before) ? std::optional<long>(0) : std::nullopt;
+    }
+    if (entry.size() <= name.before.size() + name.after.size() ||
+        !same_letters(entry.substr(0, name.before.size()), name.before) ||
+        !same_letters(entry.substr(entry.size() - name.after.size()), name.after)) {
+        return std::nullopt;
+    }
+    std::string_view digits = entry.substr(name.before.size(), entry.size() - name.before.size() - name.after.size());
+    if (std::isdigit(static_cast<unsigned char>(digits.front())) == 0) {
+        return std::nullopt;  // the numbers are never negative
+    }
+    long number = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (ec != std::errc() || end != digits.data() + digits.size() || !same_letters(expand(name, number), entry)) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+std::optional<CapturePlan> plan_capture(const Options& options, std::string& error)
+{
+    CapturePlan plan;
+    const std::string& output = options.output.value_or("");
+    if (output == "-") {
+        plan.to_stdout = true;
+        if (options.count != 1) {
+            error = "-o - writes one frame to standard output: -n must be 1";
+            return std::nullopt;
+        }
+        if (!options.format) {
+            error = "-o - needs --format=pcx, png, tiff or pgm";
+            return std::nullopt;
+        }
+        plan.format = *options.format;
+        return plan;
+    }
+    const std::size_t slash = output.rfind('/');
+    const std::string base = slash == std::string::npos ? output : output.substr(slash + 1);
+    if (slash != std::string::npos) {
+        plan.shown_folder = output.substr(0, slash + 1);
+        plan.folder = slash == 0 ? "/" : output.substr(0, slash);
+    } else {
+        plan.folder = ".";
+    }
+    if (plan.shown_folder.find('%') != std::string::npos) {
+        error = "the pattern's %d goes in the file name, not in a folder (folders are never created)";
+        return std::nullopt;
+    }
+    std::optional<OutputPattern> name = parse_output_pattern(base, error);
+    if (!name) {
+        return std::nullopt;
+    }
+    if (name->before.empty() && name->after.empty() && !name->numbered) {
+        error = "-o needs a file name after the folder";
+        return std::nullopt;
+    }
+    // Saved files are named as on the DOS program's drives: "\" would part folders there,
+    // and the name must survive code page 437.
+    if (base.find('\\') != std::string::npos || machine::cp437::to_utf8(machine::cp437::from_utf8(base)) != base) {
+        error = "the file name may hold neither \\ nor characters outside code page 437";
+        return std::nullopt;
+    }
+    if (!name->numbered && options.count > 1) {
+        error = "-n " + std::to_string(options.count) + " needs %d in the pattern (as in img%03d.png)";
+        return std::nullopt;
+    }
+    if (options.count - 1 > LONG_MAX - options.start_number) {
+        error = "--start-number and -n go past the largest number";
+        return std::nullopt;
+    }
+    plan.name = std::move(*name);
+    std::optional<format::PictureFormat> format =
+        options.format ? options.format : format::format_of_file(expand(plan.name, options.start_number));
+    if (!format) {
+        error =
+            "the format is not known from '" + base + "': end it in .pcx, .png, .tif, .tiff or .pgm, or give --format";
+        return std::nullopt;
+    }
+    plan.format = *format;
+    return plan;
+}
+
+std::string check_capture_options(const Options& options)
+{
+    std::string error;
+    return plan_capture(options, error) ? std::string() : error;
+}
+
+}  // namespace app

@@ -1,0 +1,51 @@
+// The record of a headless capture, one line per saved frame: CSV (.csv) or JSON Lines
+// (.jsonl). A line is written once its file is saved, so every record names a whole file.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace app {
+
+struct FrameRecord {
+    std::string file;  // as the user named it (UTF-8), "-" for standard output
+    long index = 0;    // the frame's place in the run, from 1
+    std::chrono::system_clock::time_point taken;
+    double seconds = 0;  // since the run started, on the monotonic clock
+};
+
+// What every record of the run repeats: where the frames came from.
+struct RecordSource {
+    std::string source;  // "test", a file or folder, or "isa"
+    std::string timing;  // pal, ntsc, instant; "card" for the real card's own
+    unsigned base = 0;   // the card's base address
+};
+
+// "2026-12-24T04:40:00.123Z".
+std::string iso8601_utc(std::chrono::system_clock::time_point time);
+
+class CaptureRecords {
+public:
+    CaptureRecords() = default;
+    ~CaptureRecords();
+    CaptureRecords(const CaptureRecords&) = delete;
+    CaptureRecords& operator=(const CaptureRecords&) = delete;
+
+    // Creates `path` (replacing it only with `overwrite`); false with a reason.
+    bool open(const std::string& path, bool overwrite, RecordSource source, std::string& error);
+    bool is_open() const { return fd_ >= 0; }
+    // False with a reason when the line could not be written.
+    bool add(const FrameRecord& record, std::string& error);
+    // Flushes the records to the disk and closes the file.
+    bool close(std::string& error);
+
+private:
+    bool write_line(const std::string& line, std::string& error);
+
+    int fd_ = -1;
+    bool json_ = false;
+    std::string path_;
+    RecordSource source_;
+};
+
+}  // namespace app

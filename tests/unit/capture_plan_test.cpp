@@ -1,0 +1,89 @@
+// How -o's pattern names the files of a headless capture, as ffmpeg's image2 does.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "app/capture_plan.hpp"
+
+TEST(OutputPattern, NamesFilesAsImage2Does)
+{
+    struct Case {
+        const char* pattern;
+        long number;
+        const char* name;
+    };
+    const std::vector<Case> cases = {
+        {"img%03d.png", 7, "img007.png"},
+        {"img%03d.png", 1234, "img1234.png"},
+        {"img%d.png", 42, "img42.png"},
+        {"img%3d.png", 5, "img005.png"},
+        {"%d", 0, "0"},
+        {"a%%b%02d.pgm", 3, "a%b03.pgm"},
+        {"plain.tif", 9, "plain.tif"},
+        {"100%%.pcx", 1, "100%.pcx"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto pattern = app::parse_output_pattern(c.pattern, error);
+        ASSERT_TRUE(pattern) << c.pattern << ": " << error;
+        EXPECT_EQ(app::expand(*pattern, c.number), c.name) << c.pattern;
+    }
+}
+
+TEST(OutputPattern, RefusesWhatImage2Refuses)
+{
+    for (const char* bad : {"a%d%d.png", "a%s.png", "a%", "a%0", "a%05x.png", "a%99999999999999999999d"}) {
+        std::string error;
+        EXPECT_FALSE(app::parse_output_pattern(bad, error)) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
+}
+
+TEST(CapturePlan, SplitsTheFolderAndTakesTheFormatFromTheExtension)
+{
+    struct Case {
+        const char* output;
+        const char* folder;
+        const char* shown;
+        format::PictureFormat format;
+    };
+    const std::vector<Case> cases = {
+        {"shots/img%03d.PNG", "shots", "shots/img001.PNG", format::PictureFormat::png},
+        {"/tmp/x%d.tif", "/tmp", "/tmp/x1.tif", format::PictureFormat::tiff},
+        {"/x%d.tiff", "/", "/x1.tiff", format::PictureFormat::tiff},
+        {"a%d.pgm", ".", "a1.pgm", format::PictureFormat::pgm},
+        {"a/b/c%d.pcx", "a/b", "a/b/c1.pcx", format::PictureFormat::pcx},
+    };
+    for (const Case& c : cases) {
+        app::Options options;
+        options.output = c.output;
+        options.count = 2;
+        std::string error;
+        auto plan = app::plan_capture(options, error);
+        ASSERT_TRUE(plan) << c.output << ": " << error;
+        EXPECT_EQ(plan->folder, c.folder);
+        EXPECT_EQ(plan->shown_name(1), c.shown);
+        EXPECT_EQ(plan->format, c.format);
+    }
+}
+
+TEST(CapturePlan, KnowsWhichExistingEntriesAreItsFilesWhateverTheirCase)
+{
+    app::Options options;
+    options.output = "shots/img%03d.png";
+    options.count = 3;
+    std::string error;
+    auto plan = app::plan_capture(options, error);
+    ASSERT_TRUE(plan) << error;
+    struct Case {
+        const char* entry;
+        std::optional<long> number;
+    };
+    const std::vector<Case> cases = {
+        {"img002.png", 2},   {"IMG002.PNG", 2}, {"img1234.png", 1234}, {"img02.png", {}},  {"img0002.png", {}},
+        {"img002.pngx", {}}, {"img.png", {}},   {"img-02.png", {}},    {"imgabc.png", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(plan->number_of(c.entry), c.number) << c.entry;
+    }
+}
