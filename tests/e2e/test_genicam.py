@@ -167,6 +167,24 @@ class GenicamCamera(unittest.TestCase):
         self.assertEqual(result.returncode, 1, result.stderr)
         self.assertIn("genicam:No-Such-Camera: ", result.stderr)
 
+    def test_a_headless_capture_saves_ten_distinct_frames_that_aravis_delivers(self):
+        (self.root / "shots").mkdir()
+        result = subprocess.run([FRAMEGRAB, f"--source=genicam:{CAMERA}", "-o", "shots/img%03d.png", "-n", "10"],
+                                cwd=self.root, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        from PIL import Image
+        frames = []
+        for n in range(1, 11):
+            with Image.open(self.root / "shots" / f"img{n:03d}.png") as im:
+                self.assertEqual((im.format, im.mode, im.size), ("PNG", "L", (512, 256)))
+                frames.append(im.tobytes())
+        self.assertEqual(sorted(p.name for p in (self.root / "shots").iterdir()),
+                         [f"img{n:03d}.png" for n in range(1, 11)])
+        self.assertEqual(len(set(frames)), 10, "each file is a camera frame of its own")
+        pictures = pictures_through_aravis()
+        for n, frame in enumerate(frames, 1):
+            self.assert_from_camera(frame, pictures, f"headless frame {n}")
+
     def test_a_camera_killed_mid_run_stops_the_card_until_it_is_back(self):
         s = self.start()
         self.show_one_frame(s)
