@@ -475,7 +475,8 @@ int open(const char* path, int flags, ...)
     if (wants_mode(flags)) {
         va_list arguments;
         va_start(arguments, flags);
-        mode = va_arg(arguments, int);
+        // The analyser does not see va_start on the line above as starting the list.
+        mode = va_arg(arguments, int);  // NOLINT(clang-analyzer-valist.Uninitialized)
         va_end(arguments);
     }
     return is_device(path) ? open_device(flags) : real<int (*)(const char*, int, ...)>("open")(path, flags, mode);
@@ -487,7 +488,8 @@ int open64(const char* path, int flags, ...)
     if (wants_mode(flags)) {
         va_list arguments;
         va_start(arguments, flags);
-        mode = va_arg(arguments, int);
+        // The analyser does not see va_start on the line above as starting the list.
+        mode = va_arg(arguments, int);  // NOLINT(clang-analyzer-valist.Uninitialized)
         va_end(arguments);
     }
     return is_device(path) ? open_device(flags) : real<int (*)(const char*, int, ...)>("open64")(path, flags, mode);
@@ -499,7 +501,8 @@ int openat(int directory, const char* path, int flags, ...)
     if (wants_mode(flags)) {
         va_list arguments;
         va_start(arguments, flags);
-        mode = va_arg(arguments, int);
+        // The analyser does not see va_start on the line above as starting the list.
+        mode = va_arg(arguments, int);  // NOLINT(clang-analyzer-valist.Uninitialized)
         va_end(arguments);
     }
     return is_device(path) ? open_device(flags)
@@ -512,7 +515,8 @@ int openat64(int directory, const char* path, int flags, ...)
     if (wants_mode(flags)) {
         va_list arguments;
         va_start(arguments, flags);
-        mode = va_arg(arguments, int);
+        // The analyser does not see va_start on the line above as starting the list.
+        mode = va_arg(arguments, int);  // NOLINT(clang-analyzer-valist.Uninitialized)
         va_end(arguments);
     }
     return is_device(path) ? open_device(flags)
