@@ -131,6 +131,11 @@ class XDisplay:
         self.close()
 
 
+# An APC string, which both terminals ignore: the shell prints it once framegrab has ended.
+END_MARK = b"\x1b_framegrab-test-end\x1b\\"
+END_MARK_PRINTF = "\\033_framegrab-test-end\\033\\\\"
+
+
 class TerminalWindow:
     """framegrab with `args` in an 80 x 25 window of `terminal` ("xterm" or "kitty")."""
 
@@ -143,7 +148,7 @@ class TerminalWindow:
         assigns = " ".join(f"{k}={shlex.quote(v)}" for k, v in (env or {}).items())
         command = " ".join(shlex.quote(a) for a in [FRAMEGRAB, *args])
         script = (f"cd {shlex.quote(str(cwd or self.work))}; env {assigns} {command} 2> {w}/stderr; "
-                  f"echo $? > {w}/status; exec sleep 3600")
+                  f"echo $? > {w}/status; printf '{END_MARK_PRINTF}'; exec sleep 3600")
         run_env = dict(display.env, **private_home(self.work / "home"))
         if terminal == "xterm":
             resources = {"decTerminalID": "vt340", "numColorRegisters": "256", "metaSendsEscape": "true",
@@ -218,6 +223,9 @@ class TerminalWindow:
             if time.monotonic() > deadline:
                 raise AssertionError("framegrab did not exit")
             time.sleep(0.05)
+        # The shell's mark comes after the last byte framegrab wrote: once the terminal has
+        # logged it, the log holds all that framegrab sent, however slow the terminal is.
+        self.wait_for_output(END_MARK, timeout=max(deadline - time.monotonic(), 5.0))
         return int(status.read_text())
 
     def screenshot(self):
