@@ -2,9 +2,9 @@
 
 #include "format/network_stream.hpp"
 #include "host/cameras/aravis_camera.hpp"
-#include "host/cameras/genicam_spec.hpp"
+#include "host/cameras/genicam_source.hpp"
 #include "host/cameras/v4l2_camera.hpp"
-#include "host/cameras/v4l2_spec.hpp"
+#include "host/cameras/v4l2_source.hpp"
 #include "machine/grabber/live_source.hpp"
 #include "machine/grabber/stream_camera.hpp"
 
@@ -21,8 +21,8 @@ std::unique_ptr<machine::VideoSource> open_source(const std::string& source, mac
     std::string why;
     std::unique_ptr<machine::Camera> camera;
     if (v4l2) {
-        if (auto spec = host::cameras::parse_v4l2(source, why)) {
-            camera = host::cameras::V4l2Camera::open(*spec, why);
+        if (auto wanted = host::cameras::parse_v4l2(source, why)) {
+            camera = host::cameras::V4l2Camera::open(*wanted, why);
         }
     } else if (!scheme.empty()) {
         if (format::stream_scheme_usable(scheme)) {
@@ -31,8 +31,8 @@ std::unique_ptr<machine::VideoSource> open_source(const std::string& source, mac
             why = scheme + " is not a kind of stream framegrab opens (rtsp, http, https, udp, srt where the "
                            "libraries have them)";
         }
-    } else if (auto spec = host::cameras::parse_genicam(source, why)) {
-        camera = host::cameras::AravisCamera::open(*spec, why);
+    } else if (auto wanted = host::cameras::parse_genicam(source, why)) {
+        camera = host::cameras::AravisCamera::open(*wanted, why);
     }
     if (!camera) {
         error = "cannot use the source " + source + ": " + why;

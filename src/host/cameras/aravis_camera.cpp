@@ -85,7 +85,7 @@ std::unique_ptr<AravisCamera::Connection> AravisCamera::connect(std::string& err
 {
     auto c = std::make_unique<Connection>();
     GError* e = nullptr;
-    c->camera = arv_camera_new(spec_.id.empty() ? nullptr : spec_.id.c_str(), &e);
+    c->camera = arv_camera_new(wanted_.id.empty() ? nullptr : wanted_.id.c_str(), &e);
     if (c->camera == nullptr) {
         error = taken(e);
         return nullptr;
@@ -94,7 +94,7 @@ std::unique_ptr<AravisCamera::Connection> AravisCamera::connect(std::string& err
     g_signal_connect(device, "control-lost", G_CALLBACK(on_control_lost), &c->lost);
     // A value outside a feature's range is refused, not quietly clamped or kept.
     arv_device_set_range_check_policy(device, ARV_RANGE_CHECK_POLICY_ENABLE);
-    for (const auto& [feature, value] : spec_.features) {
+    for (const auto& [feature, value] : wanted_.features) {
         ArvGcNode* node = arv_device_get_feature(device, feature.c_str());
         if (node == nullptr || ARV_IS_GC_FEATURE_NODE(node) == FALSE) {
             error = feature + ": the camera has no such feature";
@@ -144,9 +144,9 @@ std::unique_ptr<AravisCamera::Connection> AravisCamera::connect(std::string& err
     return c;
 }
 
-std::unique_ptr<AravisCamera> AravisCamera::open(const GenicamSpec& spec, std::string& error)
+std::unique_ptr<AravisCamera> AravisCamera::open(const GenicamSource& wanted, std::string& error)
 {
-    std::unique_ptr<AravisCamera> camera(new AravisCamera(spec));
+    std::unique_ptr<AravisCamera> camera(new AravisCamera(wanted));
     camera->connection_ = camera->connect(error);
     if (!camera->connection_) {
         return nullptr;
@@ -155,7 +155,7 @@ std::unique_ptr<AravisCamera> AravisCamera::open(const GenicamSpec& spec, std::s
     return camera;
 }
 
-AravisCamera::AravisCamera(GenicamSpec spec) : spec_(std::move(spec)) {}
+AravisCamera::AravisCamera(GenicamSource wanted) : wanted_(std::move(wanted)) {}
 
 AravisCamera::~AravisCamera() = default;
 

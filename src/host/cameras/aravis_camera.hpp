@@ -9,7 +9,7 @@
 #include <string>
 
 #include "format/grey_scaler.hpp"
-#include "host/cameras/genicam_spec.hpp"
+#include "host/cameras/genicam_source.hpp"
 #include "machine/grabber/camera.hpp"
 
 namespace host::cameras {
@@ -18,7 +18,7 @@ class AravisCamera final : public machine::Camera {
 public:
     // Opens the camera, sets its features and starts acquisition; null with `error` (the
     // camera's own reason) when any of it fails.
-    static std::unique_ptr<AravisCamera> open(const GenicamSpec& spec, std::string& error);
+    static std::unique_ptr<AravisCamera> open(const GenicamSource& wanted, std::string& error);
     ~AravisCamera() override;
     AravisCamera(const AravisCamera&) = delete;
     AravisCamera& operator=(const AravisCamera&) = delete;
@@ -31,14 +31,14 @@ public:
 
 private:
     struct Connection;
-    explicit AravisCamera(GenicamSpec spec);
+    explicit AravisCamera(GenicamSource wanted);
 
     std::unique_ptr<Connection> connect(std::string& error) const;
     bool convert(const void* data, std::size_t size, int width, int height, unsigned pixel_format,
                  machine::CardPicture out);
 
     using Steady = std::chrono::steady_clock;
-    GenicamSpec spec_;
+    GenicamSource wanted_;
     std::unique_ptr<Connection> connection_;
     format::GreyScaler scaler_{machine::kFrameWidth, machine::kFrameHeight};
     std::atomic<bool> interrupted_{false};

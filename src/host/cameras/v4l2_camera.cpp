@@ -55,13 +55,13 @@ struct V4l2Camera::Device {
     AVPixelFormat raw_format = AV_PIX_FMT_NONE;
 };
 
-V4l2Camera::V4l2Camera(V4l2Spec spec) : spec_(std::move(spec)) {}
+V4l2Camera::V4l2Camera(V4l2Source wanted) : wanted_(std::move(wanted)) {}
 
 V4l2Camera::~V4l2Camera() = default;
 
-std::unique_ptr<V4l2Camera> V4l2Camera::open(const V4l2Spec& spec, std::string& error)
+std::unique_ptr<V4l2Camera> V4l2Camera::open(const V4l2Source& wanted, std::string& error)
 {
-    std::unique_ptr<V4l2Camera> camera(new V4l2Camera(spec));
+    std::unique_ptr<V4l2Camera> camera(new V4l2Camera(wanted));
     camera->device_ = camera->connect(error);
     if (!camera->device_) {
         return nullptr;
@@ -93,10 +93,10 @@ std::unique_ptr<V4l2Camera::Device> V4l2Camera::connect(std::string& error) cons
     }
     device->container->flags |= AVFMT_FLAG_NONBLOCK;
     AVDictionary* options = nullptr;
-    for (const auto& [name, value] : spec_.settings) {
+    for (const auto& [name, value] : wanted_.settings) {
         av_dict_set(&options, name.c_str(), value.c_str(), 0);
     }
-    const int code = avformat_open_input(&device->container, spec_.path.c_str(), input, &options);
+    const int code = avformat_open_input(&device->container, wanted_.path.c_str(), input, &options);
     const AVDictionaryEntry* unused = av_dict_get(options, "", nullptr, AV_DICT_IGNORE_SUFFIX);
     const std::string unknown = unused != nullptr ? unused->key : "";
     av_dict_free(&options);

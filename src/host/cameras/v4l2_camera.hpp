@@ -9,7 +9,7 @@
 #include <string>
 
 #include "format/grey_scaler.hpp"
-#include "host/cameras/v4l2_spec.hpp"
+#include "host/cameras/v4l2_source.hpp"
 #include "machine/grabber/camera.hpp"
 
 namespace host::cameras {
@@ -18,7 +18,7 @@ class V4l2Camera final : public machine::Camera {
 public:
     // Opens the device with its settings and starts streaming; null with `error` (the
     // library's reason, or the setting it does not know) when that fails.
-    static std::unique_ptr<V4l2Camera> open(const V4l2Spec& spec, std::string& error);
+    static std::unique_ptr<V4l2Camera> open(const V4l2Source& wanted, std::string& error);
     ~V4l2Camera() override;
     V4l2Camera(const V4l2Camera&) = delete;
     V4l2Camera& operator=(const V4l2Camera&) = delete;
@@ -28,14 +28,14 @@ public:
 
 private:
     struct Device;
-    explicit V4l2Camera(V4l2Spec spec);
+    explicit V4l2Camera(V4l2Source wanted);
 
     std::unique_ptr<Device> connect(std::string& error) const;
     // The device's picture just read into the packet, into `out`.
     bool convert(machine::CardPicture out);
 
     using Steady = std::chrono::steady_clock;
-    V4l2Spec spec_;
+    V4l2Source wanted_;
     std::unique_ptr<Device> device_;
     format::GreyScaler scaler_{machine::kFrameWidth, machine::kFrameHeight};
     std::atomic<bool> interrupted_{false};

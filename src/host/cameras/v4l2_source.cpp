@@ -1,4 +1,4 @@
-#include "host/cameras/v4l2_spec.hpp"
+#include "host/cameras/v4l2_source.hpp"
 
 #include <sstream>
 #include <string_view>
@@ -25,15 +25,15 @@ bool names_v4l2(const std::string& source)
     return source.starts_with(kPrefix) || is_v4l2_device(source);
 }
 
-std::optional<V4l2Spec> parse_v4l2(const std::string& source, std::string& error)
+std::optional<V4l2Source> parse_v4l2(const std::string& source, std::string& error)
 {
     if (!source.starts_with(kPrefix)) {
-        return V4l2Spec{source, {}};
+        return V4l2Source{source, {}};
     }
-    V4l2Spec spec;
+    V4l2Source wanted;
     std::istringstream parts(source.substr(kPrefix.size()));
-    std::getline(parts, spec.path, ',');
-    if (spec.path.empty()) {
+    std::getline(parts, wanted.path, ',');
+    if (wanted.path.empty()) {
         error = "v4l2: needs the device, as in v4l2:/dev/video0";
         return std::nullopt;
     }
@@ -43,9 +43,9 @@ std::optional<V4l2Spec> parse_v4l2(const std::string& source, std::string& error
             error = "a device setting is written name=value, not \"" + part + "\"";
             return std::nullopt;
         }
-        spec.settings.emplace_back(part.substr(0, equals), part.substr(equals + 1));
+        wanted.settings.emplace_back(part.substr(0, equals), part.substr(equals + 1));
     }
-    return spec;
+    return wanted;
 }
 
 }  // namespace host::cameras

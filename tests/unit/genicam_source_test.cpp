@@ -1,14 +1,14 @@
 // What --source=genicam... names: which camera, and the features to set in order.
 #include <gtest/gtest.h>
 
-#include "host/cameras/genicam_spec.hpp"
+#include "host/cameras/genicam_source.hpp"
 
 namespace {
 
-using host::cameras::GenicamSpec;
+using host::cameras::GenicamSource;
 using Features = std::vector<std::pair<std::string, std::string>>;
 
-TEST(GenicamSpec, NamesTheCameraAndItsFeaturesInOrder)
+TEST(GenicamSource, NamesTheCameraAndItsFeaturesInOrder)
 {
     struct Case {
         const char* source;
@@ -29,14 +29,14 @@ TEST(GenicamSpec, NamesTheCameraAndItsFeaturesInOrder)
     for (const Case& c : cases) {
         ASSERT_TRUE(host::cameras::names_genicam(c.source)) << c.source;
         std::string error;
-        auto spec = host::cameras::parse_genicam(c.source, error);
-        ASSERT_TRUE(spec) << c.source << ": " << error;
-        EXPECT_EQ(spec->id, c.id) << c.source;
-        EXPECT_EQ(spec->features, c.features) << c.source;
+        auto wanted = host::cameras::parse_genicam(c.source, error);
+        ASSERT_TRUE(wanted) << c.source << ": " << error;
+        EXPECT_EQ(wanted->id, c.id) << c.source;
+        EXPECT_EQ(wanted->features, c.features) << c.source;
     }
 }
 
-TEST(GenicamSpec, ASettingWithoutNameOrValueIsRefused)
+TEST(GenicamSource, ASettingWithoutNameOrValueIsRefused)
 {
     for (const char* source : {"genicam:cam,Gain", "genicam:cam,=2", "genicam:cam,Gain=", "genicam:cam,,Gain=2"}) {
         std::string error;
@@ -45,7 +45,7 @@ TEST(GenicamSpec, ASettingWithoutNameOrValueIsRefused)
     }
 }
 
-TEST(GenicamSpec, OtherSourcesAreNotCameras)
+TEST(GenicamSource, OtherSourcesAreNotCameras)
 {
     for (const char* source : {"test", "genicamera.png", "./genicam", "genicam.d", "GENICAM"}) {
         EXPECT_FALSE(host::cameras::names_genicam(source)) << source;

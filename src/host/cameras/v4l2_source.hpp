@@ -10,7 +10,7 @@
 
 namespace host::cameras {
 
-struct V4l2Spec {
+struct V4l2Source {
     std::string path;
     std::vector<std::pair<std::string, std::string>> settings;
 };
@@ -19,6 +19,6 @@ struct V4l2Spec {
 // video4linux kind (looked at, not opened).
 bool names_v4l2(const std::string& source);
 // The device and its settings, or nullopt with `error` saying what is wrong.
-std::optional<V4l2Spec> parse_v4l2(const std::string& source, std::string& error);
+std::optional<V4l2Source> parse_v4l2(const std::string& source, std::string& error);
 
 }  // namespace host::cameras

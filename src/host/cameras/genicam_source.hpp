@@ -9,7 +9,7 @@
 
 namespace host::cameras {
 
-struct GenicamSpec {
+struct GenicamSource {
     std::string id;  // empty: the first camera found
     std::vector<std::pair<std::string, std::string>> features;
 };
@@ -18,6 +18,6 @@ struct GenicamSpec {
 // "genicam,...".
 bool names_genicam(const std::string& source);
 // The camera and its settings, or nullopt with `error` saying what is wrong.
-std::optional<GenicamSpec> parse_genicam(const std::string& source, std::string& error);
+std::optional<GenicamSource> parse_genicam(const std::string& source, std::string& error);
 
 }  // namespace host::cameras

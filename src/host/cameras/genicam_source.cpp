@@ -1,4 +1,4 @@
-#include "host/cameras/genicam_spec.hpp"
+#include "host/cameras/genicam_source.hpp"
 
 #include <sstream>
 #include <string_view>
@@ -16,15 +16,15 @@ bool names_genicam(const std::string& source)
                                  (source[kScheme.size()] == ':' || source[kScheme.size()] == ','));
 }
 
-std::optional<GenicamSpec> parse_genicam(const std::string& source, std::string& error)
+std::optional<GenicamSource> parse_genicam(const std::string& source, std::string& error)
 {
-    GenicamSpec spec;
+    GenicamSource wanted;
     if (source.size() <= kScheme.size() + 1) {
-        return spec;
+        return wanted;
     }
     std::istringstream parts(source.substr(kScheme.size() + 1));
     if (source[kScheme.size()] == ':') {
-        std::getline(parts, spec.id, ',');
+        std::getline(parts, wanted.id, ',');
     }
     for (std::string part; std::getline(parts, part, ',');) {
         const std::size_t equals = part.find('=');
@@ -32,9 +32,9 @@ std::optional<GenicamSpec> parse_genicam(const std::string& source, std::string&
             error = "a camera setting is written Feature=Value, not \"" + part + "\"";
             return std::nullopt;
         }
-        spec.features.emplace_back(part.substr(0, equals), part.substr(equals + 1));
+        wanted.features.emplace_back(part.substr(0, equals), part.substr(equals + 1));
     }
-    return spec;
+    return wanted;
 }
 
 }  // namespace host::cameras
