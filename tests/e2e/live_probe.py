@@ -1,6 +1,7 @@
-"""Whether the card answers with a live camera or stream behind it, asked as the operator
-would: a series of one frame (A), which stays on the main screen either way."""
-from tmux_driver import message_line
+"""Steps the tests of live sources (cameras, streams) share: the run started on one, a
+saved frame read back, Q, and whether the card answers, asked as the operator would: a
+series of one frame (A), which stays on the main screen either way."""
+from tmux_driver import Session, main_screen_shown, message_line
 
 NO_ANSWER = "Pas de réponse de la carte au port 769"
 
@@ -25,3 +26,27 @@ def card_answers(s):
     """True when a frame could be read out, False when the card did not answer."""
     s.reset_message_line()
     return "terminée" in save_series(s, 1, "prb")
+
+
+def largest_difference(a, b):
+    return max(abs(x - y) for x, y in zip(a, b))
+
+
+class LiveSourceSteps:
+    """For a unittest.TestCase with `self.root` holding the capture folder."""
+
+    def start(self, source, env=None):
+        s = Session("--preview=none", f"--source={source}", f"--drive=C:{self.root}", env=env)
+        self.addCleanup(s.close)
+        s.wait_for(main_screen_shown, timeout=30)
+        return s
+
+    def saved(self, name):
+        from PIL import Image
+        with Image.open(self.root / "capture" / name) as im:
+            self.assertEqual((im.mode, im.size), ("L", (512, 256)))
+            return im.tobytes()
+
+    def quit(self, s):
+        s.keys("q", "y")
+        self.assertEqual(s.wait_for_exit(timeout=20), 0, s.stderr())

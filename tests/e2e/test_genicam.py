@@ -12,8 +12,8 @@ import gi
 gi.require_version("Aravis", "0.8")
 from gi.repository import Aravis  # noqa: E402
 
-from live_probe import card_answers, save_series  # noqa: E402
-from tmux_driver import FRAMEGRAB, Session, main_screen_shown, temp_dir, wait_until  # noqa: E402
+from live_probe import LiveSourceSteps, card_answers, largest_difference, save_series  # noqa: E402
+from tmux_driver import FRAMEGRAB, main_screen_shown, temp_dir, wait_until  # noqa: E402
 
 # By its address: found by name, the camera may answer the discovery through another of
 # the machine's interfaces, which its stream then cannot reach.
@@ -83,32 +83,12 @@ def pictures_through_aravis(seconds=4.0):
     return [scaled(raw, w, h) for w, h, raw in raws]
 
 
-def largest_difference(a, b):
-    return max(abs(x - y) for x, y in zip(a, b))
-
-
-class GenicamCamera(unittest.TestCase):
+class GenicamCamera(LiveSourceSteps, unittest.TestCase):
     def setUp(self):
         self.root = temp_dir(self, "framegrab-genicam-")
         (self.root / "capture").mkdir()
         self.camera = FakeCamera(self)
         self.camera.start()
-
-    def start(self, source=f"genicam:{CAMERA}"):
-        s = Session("--preview=none", f"--source={source}", f"--drive=C:{self.root}")
-        self.addCleanup(s.close)
-        s.wait_for(main_screen_shown, timeout=30)
-        return s
-
-    def saved(self, name):
-        from PIL import Image
-        with Image.open(self.root / "capture" / name) as im:
-            self.assertEqual((im.mode, im.size), ("L", (512, 256)))
-            return im.tobytes()
-
-    def quit(self, s):
-        s.keys("q", "y")
-        self.assertEqual(s.wait_for_exit(timeout=20), 0)
 
     def show_one_frame(self, s):
         """M, then back: the card answered with a picture."""
@@ -121,7 +101,7 @@ class GenicamCamera(unittest.TestCase):
         self.assertLessEqual(min(largest_difference(frame, p) for p in pictures), 1, what)
 
     def test_m_shows_and_a_saves_distinct_frames_that_aravis_delivers(self):
-        s = self.start()
+        s = self.start(f"genicam:{CAMERA}")
         self.show_one_frame(s)
         s.keys("u")
         s.wait_for_text("Entrer les 3 premieres lettres")
@@ -186,7 +166,7 @@ class GenicamCamera(unittest.TestCase):
             self.assert_from_camera(frame, pictures, f"headless frame {n}")
 
     def test_a_camera_killed_mid_run_stops_the_card_until_it_is_back(self):
-        s = self.start()
+        s = self.start(f"genicam:{CAMERA}")
         self.show_one_frame(s)
         self.camera.stop(signal.SIGKILL)
         # A frame that came in just before the kill is still a new one: the card stops

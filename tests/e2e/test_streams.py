@@ -14,7 +14,7 @@ import unittest
 
 from PIL import Image
 
-from live_probe import card_answers, save_series  # noqa: E402
+from live_probe import LiveSourceSteps, card_answers, largest_difference, save_series  # noqa: E402
 from tmux_driver import FRAMEGRAB, Session, main_screen_shown, temp_dir, wait_until
 
 FRAME_BYTES = 512 * 256
@@ -30,10 +30,6 @@ def converted(source):
                           "-pix_fmt", "gray", "-f", "rawvideo", "-"],
                          check=True, stdin=subprocess.DEVNULL, capture_output=True).stdout
     return [raw[i:i + FRAME_BYTES] for i in range(0, len(raw), FRAME_BYTES)]
-
-
-def largest_difference(a, b):
-    return max(abs(x - y) for x, y in zip(a, b))
 
 
 def free_tcp_port():
@@ -57,7 +53,7 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         super().do_GET()
 
 
-class Streams(unittest.TestCase):
+class Streams(LiveSourceSteps, unittest.TestCase):
     def setUp(self):
         self.root = temp_dir(self, "framegrab-streams-")
         (self.root / "capture").mkdir()
@@ -106,12 +102,6 @@ class Streams(unittest.TestCase):
         self.assertEqual(server.stdout.readline().strip(), "ready", "the RTSP server did not start")
         return port
 
-    def start(self, source):
-        s = Session("--preview=none", f"--source={source}", f"--drive=C:{self.root}")
-        self.addCleanup(s.close)
-        s.wait_for(main_screen_shown, timeout=30)
-        return s
-
     def saved_series(self, s, count, prefix):
         self.assertIn("terminée", save_series(s, count, prefix))
         frames = []
@@ -125,10 +115,6 @@ class Streams(unittest.TestCase):
         self.assertEqual(len(set(frames)), len(frames), "never the same frame twice")
         for n, frame in enumerate(frames, 1):
             self.assertLessEqual(min(largest_difference(frame, p) for p in pictures), 1, f"saved frame {n}")
-
-    def quit(self, s):
-        s.keys("q", "y")
-        self.assertEqual(s.wait_for_exit(timeout=20), 0)
 
     def test_an_mp4_over_http_gives_its_own_pictures(self):
         # Its index first, as for streaming: the server does not serve byte ranges.

@@ -10,8 +10,8 @@ import unittest
 
 from PIL import Image
 
-from live_probe import card_answers, save_series
-from tmux_driver import FRAMEGRAB, Session, main_screen_shown, temp_dir, wait_until
+from live_probe import LiveSourceSteps, card_answers, largest_difference, save_series
+from tmux_driver import FRAMEGRAB, main_screen_shown, temp_dir, wait_until
 
 # No such file: only the preloaded camera answers for it, so no real device is touched.
 DEVICE = "/dev/framegrab-test-video"
@@ -52,11 +52,7 @@ def decoded(jpeg):
                           check=True, stdin=subprocess.DEVNULL, capture_output=True).stdout
 
 
-def largest_difference(a, b):
-    return max(abs(x - y) for x, y in zip(a, b))
-
-
-class V4l2Camera(unittest.TestCase):
+class V4l2Camera(LiveSourceSteps, unittest.TestCase):
     def setUp(self):
         self.root = temp_dir(self, "framegrab-v4l2-")
         (self.root / "capture").mkdir()
@@ -66,21 +62,6 @@ class V4l2Camera(unittest.TestCase):
         return {"LD_PRELOAD": preload(), "FAKE_V4L2_DEVICE": DEVICE, "FAKE_V4L2_FORMAT": format_,
                 "FAKE_V4L2_SIZE": f"{size[0]}x{size[1]}", "FAKE_V4L2_CONTROL": str(self.control),
                 "FAKE_V4L2_JPEGS": ":".join(str(j) for j in jpegs)}
-
-    def start(self, source, env):
-        s = Session("--preview=none", f"--source={source}", f"--drive=C:{self.root}", env=env)
-        self.addCleanup(s.close)
-        s.wait_for(main_screen_shown, timeout=30)
-        return s
-
-    def saved(self, name):
-        with Image.open(self.root / "capture" / name) as im:
-            self.assertEqual((im.mode, im.size), ("L", (512, 256)))
-            return im.tobytes()
-
-    def quit(self, s):
-        s.keys("q", "y")
-        self.assertEqual(s.wait_for_exit(timeout=20), 0, s.stderr())
 
     def show_and_save_one(self, s):
         """M, then U of the frame it showed."""
