@@ -16,21 +16,14 @@ rounds=${3:-5}
 work=$(mktemp -d "$disk/framegrab-headless-vs-series-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 bench="$build/bench/framegrab_bench"
+# shellcheck source=bench/side_by_side.sh
+source "$(dirname "$0")/side_by_side.sh"
 framegrab="$build/src/framegrab"
 
-# The time of one benchmark run (mean of its iterations), in ms.
-bench_ms() {
-    FRAMEGRAB_BENCH_DIR=$2 "$bench" --benchmark_filter="^$1\$" --benchmark_format=json 2>/dev/null |
-        /usr/bin/python3 -c 'import json,sys; print(json.load(sys.stdin)["benchmarks"][0]["real_time"])'
-}
 # The wall time of the binary's headless run onto a fresh folder, in ms.
 binary_ms() {
-    local start end
     rm -rf "$work/out" && mkdir "$work/out"
-    start=$(date +%s%N)
-    "$framegrab" -o "$work/out/abc%03d.pcx" -n 999 --timing=instant -q </dev/null
-    end=$(date +%s%N)
-    echo $(((end - start) / 1000))e-3
+    wall_ms "$framegrab" -o "$work/out/abc%03d.pcx" -n 999 --timing=instant -q </dev/null
 }
 
 declare -A runs

@@ -18,20 +18,9 @@ rounds=${3:-5}
 work=$(mktemp -d "$disk/framegrab-vs-ffmpeg-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 bench="$build/bench/framegrab_bench"
+# shellcheck source=bench/side_by_side.sh
+source "$(dirname "$0")/side_by_side.sh"
 
-# The time of one benchmark run (mean of its iterations), in ms.
-bench_ms() {
-    FRAMEGRAB_BENCH_DIR=$2 "$bench" --benchmark_filter="^$1\$" --benchmark_format=json 2>/dev/null |
-        /usr/bin/python3 -c 'import json,sys; print(json.load(sys.stdin)["benchmarks"][0]["real_time"])'
-}
-# The wall time of a command, in ms.
-wall_ms() {
-    local start end
-    start=$(date +%s%N)
-    "$@"
-    end=$(date +%s%N)
-    echo $(((end - start) / 1000))e-3
-}
 fresh_out() {
     rm -rf "$work/out" && mkdir "$work/out" && sync -f "$work"
 }
