@@ -31,6 +31,26 @@ def wait_gone(test, pid, what):
         time.sleep(0.05)
 
 
+def kill_tree(child):
+    """SIGKILL to `child` and to every process descended from it, found through /proc."""
+    parents = {}
+    for proc in pathlib.Path("/proc").iterdir():
+        try:
+            if proc.name.isdigit():
+                parents[int(proc.name)] = int((proc / "stat").read_text().rsplit(") ", 1)[1].split()[1])
+        except (OSError, IndexError, ValueError):
+            continue
+    doomed, found = [child.pid], True
+    while found:
+        found = [pid for pid, parent in parents.items() if parent in doomed and pid not in doomed]
+        doomed += found
+    for pid in doomed:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+
 def environment(pid):
     with open(f"/proc/{pid}/environ", "rb") as environ:
         return dict(item.decode().partition("=")[::2] for item in environ.read().split(b"\0") if item)
@@ -72,21 +92,25 @@ class DriverCleanup(unittest.TestCase):
         wait_gone(self, s.server_pid, "the tmux server")
 
     def test_a_killed_test_process_leaves_no_server_and_no_folder(self):
-        child = subprocess.Popen(
-            [sys.executable, "-c",
-             "import sys, time; from tmux_driver import Session, main_screen_shown\n"
-             "s = Session('--preview=none'); s.wait_for(main_screen_shown)\n"
-             "print(s.server_pid, s.work, flush=True); time.sleep(600)"],
-            stdout=subprocess.PIPE, text=True)
-        self.addCleanup(child.wait)
-        self.addCleanup(child.kill)
-        pid, work = child.stdout.readline().split()
-        child.kill()
-        wait_gone(self, int(pid), "the killed test's tmux server")
-        deadline = time.monotonic() + 30
-        while os.path.exists(work) and time.monotonic() < deadline:
-            time.sleep(0.05)
-        self.assertFalse(os.path.exists(work))
+        # Killed alone, or with every process descended from it, as ctest ends a test that
+        # runs out of time.
+        for kill in (lambda child: child.kill(), kill_tree):
+            with self.subTest(kill=getattr(kill, "__name__", "alone")):
+                child = subprocess.Popen(
+                    [sys.executable, "-c",
+                     "import sys, time; from tmux_driver import Session, main_screen_shown, temp_dir\n"
+                     "s = Session('--preview=none'); s.wait_for(main_screen_shown)\n"
+                     "print(s.server_pid, s.work, temp_dir(), flush=True); time.sleep(600)"],
+                    stdout=subprocess.PIPE, text=True)
+                self.addCleanup(child.wait)
+                self.addCleanup(child.kill)
+                pid, *folders = child.stdout.readline().split()
+                kill(child)
+                wait_gone(self, int(pid), "the killed test's tmux server")
+                deadline = time.monotonic() + 30
+                while any(map(os.path.exists, folders)) and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                self.assertEqual([f for f in folders if os.path.exists(f)], [])
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@ cursor shown, the shell's own mode (cooked, echo, ixon) and the shell's title.
 
 FRAMEGRAB_SWEEP_ROUNDS sets how many times the whole sweep runs (5 unless told)."""
 import os
+import shutil
 import signal
 import subprocess
 import threading
@@ -102,6 +103,7 @@ def one_run(state, signo):
         return str(error).splitlines()[0]
     finally:
         s.close()
+        shutil.rmtree(root, ignore_errors=True)  # 360 runs and more: not left for the end
 
 
 class StopSweep(unittest.TestCase):

@@ -5,6 +5,7 @@ mid-run leaves the card without an answer until it is back; other kinds of URL, 
 streams that never come, are refused at start."""
 import functools
 import http.server
+import os
 import pathlib
 import socket
 import subprocess
@@ -15,6 +16,7 @@ import unittest
 from PIL import Image
 
 from live_probe import LiveSourceSteps, card_answers, largest_difference, save_series  # noqa: E402
+from private_home import private_home
 from tmux_driver import FRAMEGRAB, Session, main_screen_shown, temp_dir, wait_until
 
 FRAME_BYTES = 512 * 256
@@ -92,7 +94,9 @@ class Streams(LiveSourceSteps, unittest.TestCase):
         port = free_tcp_port()
         server = subprocess.Popen(["/usr/bin/python3", str(pathlib.Path(__file__).parent / "peers" / "rtsp_server.py"),
                                    str(clip), str(port)], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                  stderr=subprocess.DEVNULL, text=True)
+                                  stderr=subprocess.DEVNULL, text=True,
+                                  # GStreamer keeps its plugin registry in the XDG cache folder
+                                  env=dict(os.environ, **private_home(self.root / "rtsp-home")))
 
         def stop():
             server.kill()

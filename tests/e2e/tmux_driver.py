@@ -25,9 +25,14 @@ from private_home import private_home
 FRAMEGRAB = os.environ.get("FRAMEGRAB", "framegrab")
 
 # Reads "tmux PID SOCKET" and "dir PATH" lines until the test process's end closes its
-# input, then cleans up after it.
+# input, then cleans up after it. It leaves the test process's tree first (a fork whose
+# parent exits at once, in a session of its own): ctest ends a test that runs out of time
+# by killing every process descended from it, and the guardian must outlive that.
 _GUARDIAN = r"""
 import os, shutil, sys
+if os.fork() != 0:
+    os._exit(0)
+os.setsid()
 sys.path.insert(0, os.environ["TMUX_DRIVER_DIR"])
 from tmux_driver import stop_server
 servers, dirs = [], []
@@ -52,8 +57,8 @@ def _guard(kind, value):
     if _guardian is None:
         env = dict(os.environ, TMUX_DRIVER_DIR=os.path.dirname(os.path.abspath(__file__)))
         _guardian = subprocess.Popen([sys.executable, "-c", _GUARDIAN], stdin=subprocess.PIPE, text=True,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                     start_new_session=True, env=env)
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+        _guardian.wait()  # the first process only, which leaves the guardian on its own
     _guardian.stdin.write(f"{kind} {value}\n")
     _guardian.stdin.flush()
 

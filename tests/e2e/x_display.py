@@ -14,11 +14,11 @@ import select
 import shlex
 import shutil
 import subprocess
-import tempfile
 import time
 import uuid
 
 from private_home import private_home
+from tmux_driver import temp_dir
 
 FRAMEGRAB = os.environ.get("FRAMEGRAB", "framegrab")
 
@@ -141,7 +141,7 @@ class TerminalWindow:
 
     def __init__(self, display, terminal, *args, cwd=None, env=None):
         self.display = display
-        self.work = pathlib.Path(tempfile.mkdtemp(prefix="framegrab-x-"))
+        self.work = temp_dir(prefix="framegrab-x-")  # removed by close, or after a killed test
         self.log = self.work / "log"
         self.title = f"framegrab-{uuid.uuid4().hex[:12]}"
         w = shlex.quote(str(self.work))
