@@ -25,8 +25,7 @@ void BM_Headless999(benchmark::State& state)
     options.quiet = true;
     for (auto _ : state) {
         state.PauseTiming();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        bench::empty_folder(dir);  // as the series benchmark it is set beside
         state.ResumeTiming();
         if (app::run_headless(options) != 0) {
             state.SkipWithError("the headless run failed");

@@ -11,7 +11,6 @@ control file (tests/v4l2_device), and so on; AFTER_QUIT, run once the program ha
 puts the camera back for the next run ("kill -CONT PID", "echo run > FILE").
 """
 import pathlib
-import shutil
 import statistics
 import subprocess
 import sys
@@ -45,7 +44,6 @@ def one_run(source: str, before_quit: str, after_quit: str) -> float:
         if after_quit:
             subprocess.run(after_quit, shell=True, check=True)
         s.close()
-        shutil.rmtree(s.work, ignore_errors=True)
 
 
 def main() -> int:

@@ -171,14 +171,10 @@ class GenicamCamera(LiveSourceSteps, unittest.TestCase):
         self.camera.stop(signal.SIGKILL)
         # A frame that came in just before the kill is still a new one: the card stops
         # answering once there is none.
-        deadline = time.monotonic() + 30
-        while card_answers(s):
-            self.assertLess(time.monotonic(), deadline, "the card went on answering without a camera")
+        wait_until(lambda: not card_answers(s), "the card to stop answering without a camera", timeout=30)
         self.camera.start()
         # The camera is found again within a few seconds; until then the card does not answer.
-        deadline = time.monotonic() + 60
-        while not card_answers(s):
-            self.assertLess(time.monotonic(), deadline, "pictures never came back")
+        wait_until(lambda: card_answers(s), "pictures to come back", timeout=60)
         self.camera.stop(signal.SIGKILL)
         self.quit(s)  # leaves without waiting on the lost camera
 

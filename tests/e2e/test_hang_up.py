@@ -10,9 +10,9 @@ import struct
 import subprocess
 import termios
 import threading
-import time
 import unittest
 
+from private_home import private_home
 from tmux_driver import FRAMEGRAB, temp_dir, wait_until
 
 PICTURE = bytes((x * 7 + y * 3) & 0xFF for y in range(256) for x in range(512))
@@ -26,13 +26,11 @@ class PtyRun:
     def __init__(self, test, *args):
         self.root = temp_dir(test, "framegrab-hangup-")
         (self.root / "capture").mkdir()
-        (self.root / "home").mkdir()
         source = self.root / "source.pgm"
         source.write_bytes(b"P5\n512 256\n255\n" + PICTURE)
         self.master, slave = pty.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        env = dict(os.environ, TERM="xterm-256color", HOME=str(self.root / "home"),
-                   XDG_CONFIG_HOME=str(self.root / "home"), XDG_RUNTIME_DIR=str(self.root / "home"))
+        env = dict(os.environ, TERM="xterm-256color", **private_home(self.root / "home"))
         self.stderr = open(self.root / "stderr", "wb")
         test.addCleanup(self.stderr.close)
         self.process = subprocess.Popen([FRAMEGRAB, "--preview=none", f"--source={source}",

@@ -8,12 +8,11 @@ import select
 import signal
 import stat
 import subprocess
-import time
 import unittest
 
 from PIL import Image
 
-from tmux_driver import FRAMEGRAB, Session, temp_dir, main_screen_shown, message_line
+from tmux_driver import FRAMEGRAB, Session, main_screen_shown, message_line, temp_dir, wait_until
 
 WIDTH, HEIGHT = 512, 256
 
@@ -45,15 +44,6 @@ def ffmpeg_grey(path):
 # Reads one picture from its standard input and writes its grey levels.
 PILLOW_READER = ("import io, sys; from PIL import Image; "
                  "im = Image.open(io.BytesIO(sys.stdin.buffer.read())); sys.stdout.buffer.write(im.tobytes())")
-
-
-def wait_until(predicate, what, timeout=120.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if predicate():
-            return
-        time.sleep(0.02)
-    raise AssertionError(f"timed out waiting for {what}")
 
 
 class Headless(unittest.TestCase):
@@ -204,7 +194,7 @@ class Headless(unittest.TestCase):
                                       env=bare_env(self.home))
                 try:
                     wait_until(lambda: records.exists() and records.read_text().count("\n") >= 3,
-                               "three frames saved")
+                               "three frames saved", timeout=120)
                     fg.send_signal(signo)
                     _, err = fg.communicate(timeout=60)
                 finally:

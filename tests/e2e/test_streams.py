@@ -10,12 +10,9 @@ import pathlib
 import socket
 import subprocess
 import threading
-import time
 import unittest
 
-from PIL import Image
-
-from live_probe import LiveSourceSteps, card_answers, largest_difference, save_series  # noqa: E402
+from live_probe import LiveSourceSteps, card_answers, largest_difference, save_series
 from private_home import private_home
 from tmux_driver import FRAMEGRAB, Session, main_screen_shown, temp_dir, wait_until
 
@@ -108,12 +105,7 @@ class Streams(LiveSourceSteps, unittest.TestCase):
 
     def saved_series(self, s, count, prefix):
         self.assertIn("terminée", save_series(s, count, prefix))
-        frames = []
-        for n in range(1, count + 1):
-            with Image.open(self.root / "capture" / f"{prefix}{n:03d}.pcx") as im:
-                self.assertEqual((im.mode, im.size), ("L", (512, 256)))
-                frames.append(im.tobytes())
-        return frames
+        return [self.saved(f"{prefix}{n:03d}.pcx") for n in range(1, count + 1)]
 
     def assert_from(self, frames, pictures):
         self.assertEqual(len(set(frames)), len(frames), "never the same frame twice")
@@ -154,13 +146,9 @@ class Streams(LiveSourceSteps, unittest.TestCase):
         s = self.start(f"udp://127.0.0.1:{port}")
         self.assert_from(self.saved_series(s, 3, "udp"), pictures)
         stop()
-        deadline = time.monotonic() + 30
-        while card_answers(s):
-            self.assertLess(time.monotonic(), deadline, "the card went on answering without a stream")
+        wait_until(lambda: not card_answers(s), "the card to stop answering without a stream", timeout=30)
         self.send_udp(ts, port)
-        deadline = time.monotonic() + 60
-        while not card_answers(s):
-            self.assertLess(time.monotonic(), deadline, "pictures never came back")
+        wait_until(lambda: card_answers(s), "pictures to come back", timeout=60)
         self.quit(s)
 
     def refusal(self, source):
