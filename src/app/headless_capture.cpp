@@ -1,14 +1,15 @@
 #include "app/headless_capture.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "app/capture_plan.hpp"
@@ -126,11 +127,7 @@ bool wait_until(Steady::time_point when)
         if (now >= when) {
             return true;
         }
-        const auto nap =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(std::min<Steady::duration>(when - now, kSlice));
-        timespec ts{static_cast<std::time_t>(nap.count() / 1'000'000'000),
-                    static_cast<long>(nap.count() % 1'000'000'000)};
-        ::nanosleep(&ts, nullptr);
+        std::this_thread::sleep_for(std::min<Steady::duration>(when - now, kSlice));
     }
     return false;
 }

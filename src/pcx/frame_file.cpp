@@ -8,7 +8,7 @@
 
 namespace pcx {
 
-FrameFile::FrameFile(format::PictureFormat format) : format_(format)
+FrameFile::FrameFile(format::PictureFormat format)
 {
     if (format == format::PictureFormat::pcx) {
         pcx_ = std::make_unique<PcxFileBuffer>();

@@ -30,10 +30,7 @@ public:
     std::span<const std::uint8_t> encode(settings::ConstHalf pimagelow, settings::ConstHalf pimagehi,
                                          std::string& error);
 
-    format::PictureFormat format() const { return format_; }
-
 private:
-    format::PictureFormat format_;
     std::unique_ptr<PcxFileBuffer> pcx_;
     std::unique_ptr<format::GreyEncoder> grey_;
 };

@@ -1,8 +1,7 @@
 #include "pcx/series_writer.hpp"
 
-#include <array>
-#include <memory>
 #include <new>
+#include <optional>
 
 #include "pcx/frame_file.hpp"
 
@@ -10,16 +9,15 @@ namespace pcx {
 
 namespace {
 
-// Each writer encodes in a file buffer of its own, one for each format it is asked for; the
-// frame comes as its low half, then its high half. An encoder that fails can only have
-// run out of memory: the series reports it so.
+// Each writer encodes in a file buffer of its own: a writer serves one series, so one
+// format. The frame comes as its low half, then its high half. An encoder that fails can
+// only have run out of memory: the series reports it so.
 machine::DurableSeries::Maker encoder_for(format::PictureFormat format)
 {
     return [format](std::span<const std::uint8_t> halves) {
-        thread_local std::array<std::unique_ptr<FrameFile>, format::kFormatCount> files;
-        std::unique_ptr<FrameFile>& file = files.at(static_cast<std::size_t>(format));
+        thread_local std::optional<FrameFile> file;
         if (!file) {
-            file = std::make_unique<FrameFile>(format);
+            file.emplace(format);
         }
         std::string error;
         std::span<const std::uint8_t> bytes =

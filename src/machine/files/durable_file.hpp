@@ -34,7 +34,6 @@ public:
     // A file never named leaves nothing behind.
     ~FlushedFile() { drop(); }
 
-    bool held() const { return file_ >= 0; }
     // Gives the file the name it was written for, replacing an earlier file as
     // write_durably does; 0 or an errno value. Either way the file is no longer held.
     int give_name();

@@ -65,7 +65,6 @@ bool DurableSeries::add(const std::string& folder, const std::string& name,
     for (std::span<const std::uint8_t> part : parts) {
         slot.bytes.insert(slot.bytes.end(), part.begin(), part.end());
     }
-    slot.error = 0;
     slot.done = false;
     lock.lock();
     ++added_;
@@ -154,7 +153,6 @@ void DurableSeries::completed(long long index, Slot& slot, FlushedFile file, int
     if (!dropped(index) && error == 0) {
         slot.file = std::move(file);
     }
-    slot.error = error;
     slot.done = true;
     if (naming_) {  // the writer naming now comes to this file in its turn
         room_.notify_all();

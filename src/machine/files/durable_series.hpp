@@ -81,8 +81,7 @@ private:
         std::string name;
         std::vector<std::uint8_t> bytes;  // or the maker's input; kept for the slot's next file
         FlushedFile file;
-        int error = 0;
-        bool done = false;  // written (held in `file`) or failed (`error`)
+        bool done = false;  // written (held in `file`) or failed
     };
 
     void start_writer();
