@@ -1,5 +1,6 @@
 #include "ui/screen_layout.hpp"
 
+#include "console/line_input.hpp"
 #include "ui/message_line.hpp"
 
 namespace ui {
@@ -34,8 +35,7 @@ int read_key_at_input_line(console::Console& con)
 
 void status_lines(console::Console& con, const settings::RunState& state)
 {
-    message(con, kBaseAddressLine, "Adresse de base %d (DEC)",
-            {static_cast<int>(static_cast<std::int16_t>(state.data_port))});
+    message(con, kBaseAddressLine, "Adresse de base %d (DEC)", {static_cast<int>(console::low16(state.data_port))});
     con.print_blanks(60);
     message(con, kDirectoryLine, "Repertoire en cours : %s", {std::string_view(state.the_path)});
     con.print_blanks(60);

@@ -5,6 +5,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "machine/write_all.hpp"
+
 namespace host::terminal {
 
 Tty::Size StandardTty::size()
@@ -40,17 +42,7 @@ Tty::Read StandardTty::read(std::string& into, int timeout_ms)
 
 bool StandardTty::write(std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
+    return machine::write_all(STDOUT_FILENO, bytes) == 0;
 }
 
 }  // namespace host::terminal
