@@ -87,10 +87,9 @@ SaveResult name_next_file(settings::RunState& state, std::string_view extension)
     return result;
 }
 
-void save_bytes(SaveResult& result, const machine::DriveMap& drives, std::span<const std::uint8_t> bytes,
-                machine::FolderListings* listings)
+void save_bytes(SaveResult& result, const machine::DriveMap& drives, std::span<const std::uint8_t> bytes)
 {
-    machine::DriveMap::Resolved target = drives.resolve(result.fichier, listings);
+    machine::DriveMap::Resolved target = drives.resolve(result.fichier);
     if (target.unmapped_drive != 0) {
         result.reason = std::string("lecteur ") + target.unmapped_drive + ": non attribué";
         return;
@@ -107,9 +106,6 @@ void save_bytes(SaveResult& result, const machine::DriveMap& drives, std::span<c
     result.ok = true;
     result.folder = target.folder;
     result.host_path = target.host_path();
-    if (listings != nullptr) {
-        listings->add(target.folder, target.name);
-    }
 }
 
 void flush_folder(SaveResult& result)

@@ -33,10 +33,8 @@ SaveResult name_next_file(settings::RunState& state, std::string_view extension 
 
 // Writes a whole file's bytes under the DOS name `result.fichier`: the file appears
 // complete and flushed or not at all, and replaces an earlier one only when that one may
-// be written. The folder is not flushed yet (flush_folder). With `listings`, the folders
-// are read for names in another case only once, and learn the file saved.
-void save_bytes(SaveResult& result, const machine::DriveMap& drives, std::span<const std::uint8_t> bytes,
-                machine::FolderListings* listings = nullptr);
+// be written. The folder is not flushed yet (flush_folder).
+void save_bytes(SaveResult& result, const machine::DriveMap& drives, std::span<const std::uint8_t> bytes);
 
 // Flushes the folder a saved file went to, so that its name is on the disk too; a failure
 // turns the result into one.
