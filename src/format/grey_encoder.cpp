@@ -7,8 +7,9 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/error.h>
 #include <libavutil/frame.h>
-#include <libavutil/log.h>
 }
+
+#include "format/av_error.hpp"
 
 namespace format {
 namespace {
@@ -26,13 +27,6 @@ AVCodecID codec_of(PictureFormat format)
         break;
     }
     throw std::invalid_argument("PCX files are written by framegrab's own encoder");
-}
-
-std::string reason(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
 }
 
 }  // namespace
@@ -54,8 +48,7 @@ struct GreyEncoder::Impl {
 GreyEncoder::GreyEncoder(PictureFormat format, int width, int height) : impl_(std::make_unique<Impl>())
 {
     const AVCodecID id = codec_of(format);
-    // The library's warnings would land on the operator's screen; failures come back as codes.
-    av_log_set_level(AV_LOG_QUIET);
+    silence_av_libraries();
     const AVCodec* codec = avcodec_find_encoder(id);
     if (codec == nullptr) {
         throw std::runtime_error(std::string("no ") + name_of(format) + " encoder in this FFmpeg");
@@ -72,14 +65,14 @@ GreyEncoder::GreyEncoder(PictureFormat format, int width, int height) : impl_(st
     c.pix_fmt = AV_PIX_FMT_GRAY8;
     c.time_base = AVRational{1, 25};
     if (int code = avcodec_open2(&c, codec, nullptr); code < 0) {
-        throw std::runtime_error(std::string("the ") + name_of(format) + " encoder: " + reason(code));
+        throw std::runtime_error(std::string("the ") + name_of(format) + " encoder: " + av_reason(code));
     }
     AVFrame& f = *impl_->frame;
     f.format = AV_PIX_FMT_GRAY8;
     f.width = width;
     f.height = height;
     if (int code = av_frame_get_buffer(&f, 0); code < 0) {
-        throw std::runtime_error("a picture buffer: " + reason(code));
+        throw std::runtime_error("a picture buffer: " + av_reason(code));
     }
 }
 
@@ -91,7 +84,7 @@ std::span<const std::uint8_t> GreyEncoder::encode(std::span<const std::span<cons
     AVCodecContext& c = *impl_->context;
     AVFrame& f = *impl_->frame;
     if (int code = av_frame_make_writable(&f); code < 0) {
-        error = reason(code);
+        error = av_reason(code);
         return {};
     }
     const auto width = static_cast<std::size_t>(c.width);
@@ -111,7 +104,7 @@ std::span<const std::uint8_t> GreyEncoder::encode(std::span<const std::span<cons
         code = avcodec_receive_packet(&c, impl_->packet);
     }
     if (code < 0) {
-        error = reason(code);
+        error = av_reason(code);
         return {};
     }
     impl_->bytes.assign(impl_->packet->data, impl_->packet->data + impl_->packet->size);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <mutex>
 
+#include "format/av_error.hpp"
 #include "format/grey_scaler.hpp"
 #include "format/source_io.hpp"
 
@@ -12,26 +12,10 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
-#include <libavutil/log.h>
 }
 
 namespace format {
 namespace {
-
-std::string reason(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
-// The libraries would write their warnings over the screen; the reasons that matter come
-// back as error codes.
-void silence_the_libraries()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
 
 bool too_large(long long width, long long height)
 {
@@ -130,7 +114,7 @@ struct MediaDecoder::Impl {
         if (refused_width != 0) {
             return too_large_reason(refused_width, refused_height);
         }
-        return io.refusal().empty() ? reason(code) : "a file it names is refused: " + io.refusal();
+        return io.refusal().empty() ? av_reason(code) : "a file it names is refused: " + io.refusal();
     }
 
     std::string failure(int code) const { return path + ": " + failure_reason(code); }
@@ -167,7 +151,7 @@ struct MediaDecoder::Impl {
         const std::string url = "file:" + std::filesystem::absolute(path, ec).string();
         int code = av_probe_input_buffer2(input, &format, url.c_str(), nullptr, 0, 0);
         if (code < 0) {
-            return fail(reason(code), error);
+            return fail(av_reason(code), error);
         }
         if (is_list_of_files(*format) && (!io.policy().lists_of_files || is_opened_behind_our_back(*format))) {
             return fail(std::string("a list of other files to read (") + format->name + "), not a picture or a video",
@@ -175,7 +159,7 @@ struct MediaDecoder::Impl {
         }
         container = avformat_alloc_context();
         if (container == nullptr) {
-            return fail(reason(AVERROR(ENOMEM)), error);
+            return fail(av_reason(AVERROR(ENOMEM)), error);
         }
         container->pb = input;
         io.attach(*container);
@@ -216,11 +200,11 @@ struct MediaDecoder::Impl {
         packet = av_packet_alloc();
         frame = av_frame_alloc();
         if (decoder == nullptr || packet == nullptr || frame == nullptr) {
-            return fail(reason(AVERROR(ENOMEM)), error);
+            return fail(av_reason(AVERROR(ENOMEM)), error);
         }
         code = avcodec_parameters_to_context(decoder, &parameters);
         if (code < 0) {
-            return fail(reason(code), error);
+            return fail(av_reason(code), error);
         }
         decoder->opaque = this;
         decoder->get_buffer2 = get_buffer;
@@ -234,7 +218,7 @@ struct MediaDecoder::Impl {
         decoder->thread_type = FF_THREAD_SLICE;
         code = avcodec_open2(decoder, codec, nullptr);
         if (code < 0) {
-            return fail(reason(code), error);
+            return fail(av_reason(code), error);
         }
         if (!size_unknown) {
             chosen_lowres = lowres;
@@ -369,7 +353,7 @@ std::unique_ptr<MediaDecoder> MediaDecoder::open(const std::string& path, int wi
 
 std::unique_ptr<MediaDecoder> MediaDecoder::open(OpenPolicy policy, int width, int height, std::string& error)
 {
-    silence_the_libraries();
+    silence_av_libraries();
     const std::string path = policy.top;
     auto impl = std::make_unique<Impl>(std::move(policy), width, height);
     if (!impl->open(error)) {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "format/av_error.hpp"
 #include "format/grey_scaler.hpp"
 
 extern "C" {
@@ -13,7 +14,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
-#include <libavutil/log.h>
 }
 
 namespace format {
@@ -36,13 +36,6 @@ const std::map<std::string, const char*>& protocols_beneath()
 constexpr std::chrono::seconds kLargestGap{2};
 // How often a wait for a picture's time looks at `stop`.
 constexpr std::chrono::milliseconds kPaceStep{20};
-
-std::string reason(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
 
 }  // namespace
 
@@ -119,7 +112,7 @@ bool NetworkStream::Impl::open(std::chrono::milliseconds timeout, std::string& e
     const std::string scheme = url_scheme(url);
     container = avformat_alloc_context();
     if (container == nullptr) {
-        error = reason(AVERROR(ENOMEM));
+        error = av_reason(AVERROR(ENOMEM));
         return false;
     }
     container->interrupt_callback = {interrupted, this};
@@ -137,7 +130,7 @@ bool NetworkStream::Impl::open(std::chrono::milliseconds timeout, std::string& e
     }
     const bool timed_out = Steady::now() > deadline;
     if (code < 0) {
-        error = timed_out ? "no stream within " + std::to_string(timeout.count() / 1000) + " s" : reason(code);
+        error = timed_out ? "no stream within " + std::to_string(timeout.count() / 1000) + " s" : av_reason(code);
         return false;
     }
     const AVCodec* codec = nullptr;
@@ -150,7 +143,7 @@ bool NetworkStream::Impl::open(std::chrono::milliseconds timeout, std::string& e
     packet = av_packet_alloc();
     frame = av_frame_alloc();
     if (decoder == nullptr || packet == nullptr || frame == nullptr) {
-        error = reason(AVERROR(ENOMEM));
+        error = av_reason(AVERROR(ENOMEM));
         return false;
     }
     code = avcodec_parameters_to_context(decoder, container->streams[stream]->codecpar);
@@ -159,7 +152,7 @@ bool NetworkStream::Impl::open(std::chrono::milliseconds timeout, std::string& e
         code = avcodec_open2(decoder, codec, nullptr);
     }
     if (code < 0) {
-        error = reason(code);
+        error = av_reason(code);
         return false;
     }
     return true;
@@ -232,12 +225,9 @@ std::unique_ptr<NetworkStream> NetworkStream::open(const std::string& url, int w
                                                    std::chrono::milliseconds timeout, const std::atomic<bool>& stop,
                                                    std::string& error)
 {
+    silence_av_libraries();
     static std::once_flag once;
-    std::call_once(once, [] {
-        // The libraries would write their warnings over the screen.
-        av_log_set_level(AV_LOG_QUIET);
-        avformat_network_init();
-    });
+    std::call_once(once, [] { avformat_network_init(); });
     if (!stream_scheme_usable(url_scheme(url))) {
         error = "not a kind of stream framegrab opens";
         return nullptr;

@@ -1,14 +1,12 @@
 // The picture formats frames are saved in, named as on the command line and in file names.
 #pragma once
 
-#include <cstddef>
 #include <optional>
 #include <string_view>
 
 namespace format {
 
 enum class PictureFormat { pcx, png, tiff, pgm };
-inline constexpr std::size_t kFormatCount = 4;
 
 // "pcx", "png", "tiff" or "pgm".
 std::optional<PictureFormat> format_named(std::string_view name);

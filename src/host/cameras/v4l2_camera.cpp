@@ -11,8 +11,9 @@ extern "C" {
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
 #include <libavutil/imgutils.h>
-#include <libavutil/log.h>
 }
+
+#include "format/av_error.hpp"
 
 namespace host::cameras {
 namespace {
@@ -24,13 +25,6 @@ constexpr std::chrono::milliseconds kRetryEvery{500};
 // Reads do not wait inside the library, where nothing could end the wait: between two
 // looks at the device the thread sleeps this long, a small part of any camera's frame time.
 constexpr std::chrono::milliseconds kLookEvery{2};
-
-std::string reason(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
 
 }  // namespace
 
@@ -72,12 +66,9 @@ std::unique_ptr<V4l2Camera> V4l2Camera::open(const V4l2Source& wanted, std::stri
 
 std::unique_ptr<V4l2Camera::Device> V4l2Camera::connect(std::string& error) const
 {
+    format::silence_av_libraries();
     static std::once_flag once;
-    std::call_once(once, [] {
-        // The libraries would write their warnings over the screen.
-        av_log_set_level(AV_LOG_QUIET);
-        avdevice_register_all();
-    });
+    std::call_once(once, [] { avdevice_register_all(); });
     const AVInputFormat* input = av_find_input_format("video4linux2");
     if (input == nullptr) {
         error = "the installed FFmpeg libraries have no V4L2 input";
@@ -88,7 +79,7 @@ std::unique_ptr<V4l2Camera::Device> V4l2Camera::connect(std::string& error) cons
     device->packet = av_packet_alloc();
     device->frame = av_frame_alloc();
     if (device->container == nullptr || device->packet == nullptr || device->frame == nullptr) {
-        error = reason(AVERROR(ENOMEM));
+        error = format::av_reason(AVERROR(ENOMEM));
         return nullptr;
     }
     device->container->flags |= AVFMT_FLAG_NONBLOCK;
@@ -101,7 +92,7 @@ std::unique_ptr<V4l2Camera::Device> V4l2Camera::connect(std::string& error) cons
     const std::string unknown = unused != nullptr ? unused->key : "";
     av_dict_free(&options);
     if (code < 0) {
-        error = reason(code);
+        error = format::av_reason(code);
         return nullptr;
     }
     if (!unknown.empty()) {
@@ -131,7 +122,7 @@ std::unique_ptr<V4l2Camera::Device> V4l2Camera::connect(std::string& error) cons
         opened = avcodec_open2(device->decoder, codec, nullptr);
     }
     if (opened < 0) {
-        error = reason(opened);
+        error = format::av_reason(opened);
         return nullptr;
     }
     return device;

@@ -10,6 +10,7 @@
 
 #include "format/grey_scaler.hpp"
 #include "format/media_decoder.hpp"
+#include "format/pcx_header.hpp"
 #include "format/pcx_reader.hpp"
 #include "machine/grabber/natural_order.hpp"
 #include "machine/grabber/video_file.hpp"
@@ -44,7 +45,7 @@ Kind kind_of(const std::string& path, std::string& error)
 bool is_pcx(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return in.get() == 0x0A;
+    return in.get() == format::pcx_header::kZSoft;
 }
 
 bool read_pcx(const std::string& path, std::vector<std::uint8_t>& out, std::string& error)
