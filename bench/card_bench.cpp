@@ -21,15 +21,15 @@ BENCHMARK(BM_LectureSramSimulatedCard)->Unit(benchmark::kMicrosecond);
 // With a still picture, whose frames cost a copy: what the bus and the card protocol cost.
 void BM_LectureSramStillPicture(benchmark::State& state)
 {
-    format::GreyImage picture{512, 256, std::vector<std::uint8_t>(machine::kFrameBytes, 7)};
-    read_frames(state, std::make_unique<machine::PictureSequence>(std::vector<format::GreyImage>{picture}));
+    frame::GreyImage picture{512, 256, std::vector<std::uint8_t>(frame::kFrameBytes, 7)};
+    read_frames(state, std::make_unique<machine::PictureSequence>(std::vector<frame::GreyImage>{picture}));
 }
 BENCHMARK(BM_LectureSramStillPicture)->Unit(benchmark::kMicrosecond);
 
 void BM_TestChartRender(benchmark::State& state)
 {
     machine::TestChart chart;
-    std::vector<std::uint8_t> out(machine::kFrameBytes);
+    std::vector<std::uint8_t> out(frame::kFrameBytes);
     std::uint64_t frame = 0;
     for (auto _ : state) {
         chart.render(frame++, machine::CardPicture(out.data(), out.size()));

@@ -6,18 +6,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "frame/frame.hpp"
 #include "machine/grabber/video_source.hpp"
-#include "settings/frame.hpp"
 
 namespace bench {
 
-inline settings::Frame chart_frame(std::uint64_t n = 0)
+inline frame::Frame chart_frame(std::uint64_t n = 0)
 {
-    std::vector<std::uint8_t> picture(2 * machine::kHalfBytes);
+    std::vector<std::uint8_t> picture(2 * frame::kHalfBytes);
     machine::TestChart().render(n, machine::CardPicture(picture.data(), picture.size()));
-    settings::Frame frame;
-    std::copy_n(picture.begin(), machine::kHalfBytes, frame.imagehi.begin());
-    std::copy_n(picture.begin() + machine::kHalfBytes, machine::kHalfBytes, frame.imagelow.begin());
+    frame::Frame frame;
+    std::copy_n(picture.begin(), frame::kHalfBytes, frame.imagehi.begin());
+    std::copy_n(picture.begin() + frame::kHalfBytes, frame::kHalfBytes, frame.imagelow.begin());
     return frame;
 }
 

@@ -34,7 +34,7 @@ void run_continuous_preview(benchmark::State& state, std::unique_ptr<machine::Vi
     sim.attach(bus);
     machine::NullDisplay display;
     settings::RunState run;
-    settings::Frame frame;
+    frame::Frame frame;
     long frames = 0;
     for (auto _ : state) {
         KeyAfterPolls keyboard(kFramesPerRun);
@@ -54,8 +54,8 @@ BENCHMARK(BM_ContinuousPreviewNone)->Unit(benchmark::kMillisecond)->UseRealTime(
 // A still picture (--source=FILE): what the loop costs apart from drawing the chart.
 void BM_ContinuousPreviewNoneStillPicture(benchmark::State& state)
 {
-    format::GreyImage picture{512, 256, std::vector<std::uint8_t>(machine::kFrameBytes, 7)};
-    run_continuous_preview(state, std::make_unique<machine::PictureSequence>(std::vector<format::GreyImage>{picture}));
+    frame::GreyImage picture{512, 256, std::vector<std::uint8_t>(frame::kFrameBytes, 7)};
+    run_continuous_preview(state, std::make_unique<machine::PictureSequence>(std::vector<frame::GreyImage>{picture}));
 }
 BENCHMARK(BM_ContinuousPreviewNoneStillPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 

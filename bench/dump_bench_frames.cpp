@@ -12,7 +12,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: dump_bench_frames flat|noisy|camera [FRAMES]\n");
         return 2;
     }
-    settings::Frame frame;
+    frame::Frame frame;
     if (std::strcmp(argv[1], "flat") == 0) {
         frame = flat_frame();
     } else if (std::strcmp(argv[1], "noisy") == 0) {

@@ -10,7 +10,7 @@ int main(int argc, char** argv)
 {
     long frames = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 999;
     machine::TestChart chart;
-    std::vector<std::uint8_t> picture(machine::kFrameBytes);
+    std::vector<std::uint8_t> picture(frame::kFrameBytes);
     for (long n = 0; n < frames; ++n) {
         chart.render(static_cast<std::uint64_t>(n), machine::CardPicture(picture.data(), picture.size()));
         if (std::fwrite(picture.data(), 1, picture.size(), stdout) != picture.size()) {

@@ -6,19 +6,19 @@
 #include <cmath>
 #include <random>
 
-#include "settings/frame.hpp"
+#include "frame/frame.hpp"
 
-inline settings::Frame flat_frame()
+inline frame::Frame flat_frame()
 {
-    settings::Frame f;
+    frame::Frame f;
     std::fill(f.imagehi.begin(), f.imagehi.end(), std::uint8_t{0x80});
     std::fill(f.imagelow.begin(), f.imagelow.end(), std::uint8_t{0x80});
     return f;
 }
 
-inline settings::Frame noisy_frame(unsigned seed = 1)
+inline frame::Frame noisy_frame(unsigned seed = 1)
 {
-    settings::Frame f;
+    frame::Frame f;
     std::mt19937 rng(seed);
     for (auto* half : {&f.imagehi, &f.imagelow}) {
         for (auto& b : *half) {
@@ -28,9 +28,9 @@ inline settings::Frame noisy_frame(unsigned seed = 1)
     return f;
 }
 
-inline settings::Frame camera_like_frame(unsigned seed = 1)
+inline frame::Frame camera_like_frame(unsigned seed = 1)
 {
-    settings::Frame f;
+    frame::Frame f;
     std::mt19937 rng(seed);
     std::normal_distribution<double> noise(0.0, 1.5);
     for (int y = 0; y < 256; ++y) {

@@ -8,7 +8,7 @@
 #include "app/options.hpp"
 #include "chart_frame.hpp"
 #include "iterations.hpp"
-#include "pcx/frame_file.hpp"
+#include "saving/frame_file.hpp"
 #include "series_machine.hpp"
 
 namespace {
@@ -44,16 +44,16 @@ BENCHMARK(BM_Headless999)->Unit(benchmark::kMillisecond)->Iterations(bench::fixe
 void BM_FrameFile(benchmark::State& state)
 {
     const auto format = static_cast<format::PictureFormat>(state.range(0));
-    std::vector<settings::Frame> frames;
+    std::vector<frame::Frame> frames;
     for (std::uint64_t n = 0; n < 16; ++n) {
         frames.push_back(bench::chart_frame(n * 7));
     }
-    pcx::FrameFile file(format);
+    saving::FrameFile file(format);
     std::size_t n = 0;
     std::size_t bytes = 0;
     std::string error;
     for (auto _ : state) {
-        const settings::Frame& frame = frames[n++ % frames.size()];
+        const frame::Frame& frame = frames[n++ % frames.size()];
         std::span<const std::uint8_t> out = file.encode(frame.low(), frame.hi(), error);
         bytes += out.size();
         benchmark::DoNotOptimize(out.data());

@@ -16,7 +16,7 @@ namespace {
 
 // Each frame goes to a new file; the files are removed untimed, every 1000 frames, so
 // that the directory stays small.
-void encode_into_file(benchmark::State& state, const settings::Frame& frame)
+void encode_into_file(benchmark::State& state, const frame::Frame& frame)
 {
     const char* tmp = std::getenv("TMPDIR");
     std::string dir = std::string(tmp != nullptr ? tmp : "/tmp") + "/framegrab-bench-XXXXXX";
@@ -70,7 +70,7 @@ BENCHMARK(BM_EncodeNoisyFrameToFile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EncodeCameraFrameToFile)->Unit(benchmark::kMicrosecond);
 
 // The encoder alone, without the file system, by the fastest path.
-void encode_into_memory(benchmark::State& state, const settings::Frame& frame, pcx::RowEncoder path)
+void encode_into_memory(benchmark::State& state, const frame::Frame& frame, pcx::RowEncoder path)
 {
     pcx::PcxFileBuffer buffer(path);
     std::size_t size = 0;
@@ -100,9 +100,9 @@ BENCHMARK(BM_EncodeCameraFrameToMemory)->Unit(benchmark::kMicrosecond);
 
 // Every path this processor runs, on each kind of frame.
 const bool registered_paths = [] {
-    const std::pair<const char*, settings::Frame (*)()> frames[] = {{"flat", [] { return flat_frame(); }},
-                                                                    {"noisy", [] { return noisy_frame(); }},
-                                                                    {"camera", [] { return camera_like_frame(); }}};
+    const std::pair<const char*, frame::Frame (*)()> frames[] = {{"flat", [] { return flat_frame(); }},
+                                                                 {"noisy", [] { return noisy_frame(); }},
+                                                                 {"camera", [] { return camera_like_frame(); }}};
     for (const auto& [name, make] : frames) {
         for (pcx::RowEncoder path : pcx::row_encoders_here()) {
             std::string title = std::string("BM_EncodePath/") + name + "/" + pcx::name_of(path);

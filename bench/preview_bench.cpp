@@ -19,7 +19,7 @@ namespace {
 void BM_Display(benchmark::State& state)
 {
     machine::Vga vga;
-    settings::Frame frame = noisy_frame();
+    frame::Frame frame = noisy_frame();
     for (auto _ : state) {
         preview::display(vga.framebuffer(), frame.low(), frame.hi());
         benchmark::DoNotOptimize(vga.framebuffer());
@@ -37,7 +37,7 @@ void BM_ContinuousPreviewIteration(benchmark::State& state)
                          clock);
     sim.attach(bus);
     settings::RunState run;
-    settings::Frame frame;
+    frame::Frame frame;
     preview::configdisplay(vga, bus);
     for (auto _ : state) {
         card::lecture_sram({bus, clock}, run, frame.low(), frame.hi());
@@ -61,7 +61,7 @@ void BM_Presenter(benchmark::State& state, host::terminal::PictureForm form, Pic
     machine::Vga vga;
     vga.attach(bus);
     preview::configdisplay(vga, bus);
-    settings::Frame frame = which == Picture::noise ? noisy_frame() : chart_frame();
+    frame::Frame frame = which == Picture::noise ? noisy_frame() : chart_frame();
     preview::display(vga.framebuffer(), frame.low(), frame.hi());
     std::size_t bytes = 0;
     host::terminal::TerminalPicture picture(

@@ -7,10 +7,10 @@
 #include <optional>
 
 #include "card/card.hpp"
+#include "frame/frame.hpp"
 #include "machine/bus/port_bus.hpp"
 #include "machine/clock.hpp"
 #include "machine/grabber/sim_card.hpp"
-#include "settings/frame.hpp"
 #include "settings/run_state.hpp"
 
 namespace bench {
@@ -22,7 +22,7 @@ inline void read_frames(benchmark::State& state, std::unique_ptr<machine::VideoS
     machine::SimCard sim({768, machine::VideoTiming::instant(), std::nullopt}, std::move(source), clock);
     sim.attach(bus);
     settings::RunState run;
-    settings::Frame frame;
+    frame::Frame frame;
     for (auto _ : state) {
         bool ok = card::lecture_sram({bus, clock}, run, frame.low(), frame.hi());
         benchmark::DoNotOptimize(ok);

@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "chart_frame.hpp"
+#include "frame/frame.hpp"
 #include "iterations.hpp"
 #include "machine/files/durable_series.hpp"
 #include "machine/grabber/sim_card.hpp"
 #include "pcx/pcx_file_buffer.hpp"
-#include "pcx/sauvegarde.hpp"
+#include "saving/sauvegarde.hpp"
 #include "series_machine.hpp"
-#include "settings/frame.hpp"
 
 namespace {
 
@@ -50,7 +50,7 @@ const std::vector<std::vector<std::uint8_t>>& series_files()
         std::vector<std::vector<std::uint8_t>> out;
         pcx::PcxFileBuffer encoder;
         for (int n = 0; n < kImages; ++n) {
-            settings::Frame frame = bench::chart_frame(static_cast<std::uint64_t>(n));
+            frame::Frame frame = bench::chart_frame(static_cast<std::uint64_t>(n));
             std::span<const std::uint8_t> bytes = encoder.encode(frame.low(), frame.hi());
             out.emplace_back(bytes.begin(), bytes.end());
         }

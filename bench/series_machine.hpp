@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "console/console.hpp"
+#include "frame/frame.hpp"
 #include "iterations.hpp"
 #include "machine/bus/port_bus.hpp"
 #include "machine/clock.hpp"
@@ -21,8 +22,7 @@
 #include "machine/vga/display.hpp"
 #include "machine/vga/vga.hpp"
 #include "machine/work_report.hpp"
-#include "pcx/save_commands.hpp"
-#include "settings/frame.hpp"
+#include "saving/save_commands.hpp"
 #include "settings/run_state.hpp"
 
 namespace bench {
@@ -73,8 +73,8 @@ struct SeriesMachine {
         console::Console con(vga, keyboard, display);
         settings::RunState run;
         run.the_path = "C:/";
-        settings::Frame frame;
-        pcx::acquire_series_command({con, run, frame, drives, report}, {bus, clock});
+        frame::Frame frame;
+        saving::acquire_series_command({con, run, frame, drives, report}, {bus, clock});
     }
 
     std::filesystem::path dir;

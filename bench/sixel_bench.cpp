@@ -10,7 +10,7 @@
 
 namespace {
 
-void encode(benchmark::State& state, const settings::Frame& frame)
+void encode(benchmark::State& state, const frame::Frame& frame)
 {
     machine::PortBus bus;
     machine::Vga vga;

@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include "card/card.hpp"
-#include "format/media_decoder.hpp"
 #include "machine/bus/port_bus.hpp"
 #include "machine/clock.hpp"
 #include "machine/grabber/sim_card.hpp"
+#include "media/media_decoder.hpp"
 #include "read_frames.hpp"
 
 namespace {
@@ -60,14 +60,14 @@ void BM_VideoDecodeAndScale(benchmark::State& state)
         return;
     }
     std::string error;
-    auto decoder = format::MediaDecoder::open(clip(), 512, 256, error);
+    auto decoder = media::MediaDecoder::open(clip(), 512, 256, error);
     if (!decoder) {
         state.SkipWithError(error.c_str());
         return;
     }
-    std::vector<std::uint8_t> out(machine::kFrameBytes);
+    std::vector<std::uint8_t> out(frame::kFrameBytes);
     for (auto _ : state) {
-        if (decoder->next(out, error) != format::MediaDecoder::Step::picture && !decoder->rewind(error)) {
+        if (decoder->next(out, error) != media::MediaDecoder::Step::picture && !decoder->rewind(error)) {
             state.SkipWithError(error.c_str());
             return;
         }

@@ -1,8 +1,8 @@
 """Fails when a file includes a project header from a folder above its own.
 
-The folders form layers (app > card, preview, pcx > ui > console > settings > machine >
-format), and host/ stands beside them: only app/ uses it, and it uses only machine/. card,
-preview and pcx may use each other only downward as listed in ALLOWED.
+The folders form layers (app > card, preview, saving > ui > console > settings > machine >
+format > media > pcx > frame), and host/ stands beside them: only app/ uses it. card,
+preview and saving may use each other only downward as listed in ALLOWED.
 Inside machine/ (the emulated PC) each device folder is a layer of its own, and so is each
 folder of host/ (how Linux presents it): a folder may use only those listed for it.
 """
@@ -14,18 +14,21 @@ MACHINE = {"machine", "machine/bus", "machine/vga", "machine/files", "machine/gr
 HOST = {"host", "host/terminal", "host/caption", "host/ports", "host/signals", "host/window", "host/terminal/screen",
         "host/terminal/keys", "host/terminal/pictures", "host/terminal/session", "host/cameras"}
 ALLOWED = {
-    "format": set(),
-    "settings": {"machine", "machine/bus"},  # the card's frame and its default base
-    "machine": set(),
+    "frame": set(),
+    "pcx": {"frame"},
+    "media": {"frame"},
+    "format": {"frame", "pcx", "media"},
+    "settings": {"machine", "machine/bus"},  # the card's default base
+    "machine": {"frame"},
     "machine/bus": {"machine"},
     "machine/vga": {"machine", "machine/bus"},
     "machine/files": {"machine", "machine/vga"},
-    "machine/grabber": {"machine", "machine/bus", "format"},
+    "machine/grabber": {"machine", "machine/bus", "frame", "pcx", "media"},
     "console": MACHINE,
     "ui": {"console", "settings"} | MACHINE,
-    "card": {"ui", "console", "settings"} | MACHINE,
-    "preview": {"card", "ui", "console", "settings"} | MACHINE,
-    "pcx": {"card", "ui", "console", "settings", "format"} | MACHINE,
+    "card": {"ui", "console", "settings", "frame"} | MACHINE,
+    "preview": {"card", "ui", "console", "settings", "frame"} | MACHINE,
+    "saving": {"card", "ui", "console", "settings", "frame", "pcx", "format"} | MACHINE,
     # The host presents the emulated PC on Linux; nothing of the program sees it but app/.
     "host": MACHINE,
     "host/signals": {"host"} | MACHINE,
@@ -39,8 +42,8 @@ ALLOWED = {
                              "host/terminal/session"} | MACHINE,
     "host/window": {"host", "host/terminal/pictures"} | MACHINE,
     # Cameras hand the card pictures turned into grey by the same scaler as files.
-    "host/cameras": {"host", "format"} | MACHINE,
-    "app": {"preview", "pcx", "card", "ui", "console", "settings", "format"} | MACHINE | HOST,
+    "host/cameras": {"host", "frame", "media"} | MACHINE,
+    "app": {"preview", "saving", "card", "ui", "console", "settings", "frame", "format", "media"} | MACHINE | HOST,
 }
 INCLUDE = re.compile(r'#include\s+"([a-z_/]+)/[a-z_0-9]+\.hpp"')
 

@@ -5,8 +5,8 @@
 
 #include "app/quit_command.hpp"
 #include "card/gel_command.hpp"
-#include "pcx/save_commands.hpp"
 #include "preview/preview_commands.hpp"
+#include "saving/save_commands.hpp"
 #include "ui/config_dialog.hpp"
 
 namespace app {
@@ -20,12 +20,12 @@ void gel(Program& p)
 
 void save_one(Program& p)
 {
-    pcx::save_one_command({p.con, p.state, p.frame, p.drives, p.report, p.format});
+    saving::save_one_command({p.con, p.state, p.frame, p.drives, p.report, p.format});
 }
 
 void acquire_series(Program& p)
 {
-    pcx::acquire_series_command({p.con, p.state, p.frame, p.drives, p.report, p.format}, {p.bus, p.clock});
+    saving::acquire_series_command({p.con, p.state, p.frame, p.drives, p.report, p.format}, {p.bus, p.clock});
 }
 
 void configure(Program& p)

@@ -17,14 +17,14 @@
 #include "app/capture_records.hpp"
 #include "app/machine_setup.hpp"
 #include "card/card.hpp"
+#include "frame/frame.hpp"
 #include "host/signals/stop_signals.hpp"
 #include "machine/files/dos_paths.hpp"
 #include "machine/stop.hpp"
 #include "machine/vga/cp437.hpp"
 #include "machine/write_all.hpp"
-#include "pcx/frame_file.hpp"
-#include "pcx/series_writer.hpp"
-#include "settings/frame.hpp"
+#include "saving/frame_file.hpp"
+#include "saving/series_writer.hpp"
 #include "settings/run_state.hpp"
 
 namespace app {
@@ -228,7 +228,7 @@ private:
         // order; a record waits for its file's name. A file that cannot be handed over
         // (or one before it that failed) ends the run, and finish says why.
         pending_.push_back(std::move(record));
-        pcx::SaveResult named;
+        saving::SaveResult named;
         named.fichier = dos_name(plan_, options_.start_number + i);
         return writer_.hand_over(std::move(named), frame_.low(), frame_.hi());
     }
@@ -277,7 +277,7 @@ private:
         record_named(writer_.saved());
         if (!ok && failure_.empty()) {
             // The first file left without its name is the one that failed; with none, the folder.
-            const pcx::SaveResult& failed = writer_.failure();
+            const saving::SaveResult& failed = writer_.failure();
             failure_ = (pending_.empty() ? plan_.folder : pending_.front().file) + ": " +
                        (failed.error != 0 ? std::strerror(failed.error) : failed.reason);
         }
@@ -287,12 +287,12 @@ private:
     const Options& options_;
     const CapturePlan& plan_;
     Machine& machine_;
-    pcx::SeriesWriter writer_;
+    saving::SeriesWriter writer_;
     CaptureProgress progress_;
     CaptureRecords records_;
     settings::RunState state_;
-    settings::Frame frame_;
-    std::optional<pcx::FrameFile> stdout_file_;
+    frame::Frame frame_;
+    std::optional<saving::FrameFile> stdout_file_;
     std::deque<FrameRecord> pending_;  // read out, not yet named, in order
     long saved_ = 0;                   // named (or written to stdout) and recorded
     bool records_failed_ = false;      // the records file took no more

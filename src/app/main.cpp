@@ -57,7 +57,7 @@ int run(const app::Options& options)
     app::ProgramKeyboard keyboard(terminal, windows.get(), options);
     console::Console con(machine->vga, keyboard.keyboard(), terminal);
     settings::RunState state;
-    settings::Frame frame;
+    frame::Frame frame;
     machine::DriveMap drives(options.drives);
     host::terminal::CaptionLine caption_line;
     host::caption::CaptionTracker caption(

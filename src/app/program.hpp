@@ -5,12 +5,12 @@
 
 #include "console/console.hpp"
 #include "format/picture_format.hpp"
+#include "frame/frame.hpp"
 #include "machine/bus/port_bus.hpp"
 #include "machine/clock.hpp"
 #include "machine/files/dos_paths.hpp"
 #include "machine/vga/vga.hpp"
 #include "machine/work_report.hpp"
-#include "settings/frame.hpp"
 #include "settings/run_state.hpp"
 
 namespace app {
@@ -18,7 +18,7 @@ namespace app {
 struct Program {
     console::Console& con;
     settings::RunState& state;
-    settings::Frame& frame;
+    frame::Frame& frame;
     machine::PortBus& bus;
     machine::Vga& vga;
     const machine::Clock& clock;

@@ -1,19 +1,19 @@
 #include "app/source_setup.hpp"
 
-#include "format/network_stream.hpp"
 #include "host/cameras/aravis_camera.hpp"
 #include "host/cameras/genicam_source.hpp"
 #include "host/cameras/v4l2_camera.hpp"
 #include "host/cameras/v4l2_source.hpp"
 #include "machine/grabber/live_source.hpp"
 #include "machine/grabber/stream_camera.hpp"
+#include "media/network_stream.hpp"
 
 namespace app {
 
 std::unique_ptr<machine::VideoSource> open_source(const std::string& source, machine::VideoTiming timing,
                                                   const machine::Clock& clock, std::string& error)
 {
-    const std::string scheme = format::url_scheme(source);
+    const std::string scheme = media::url_scheme(source);
     const bool v4l2 = host::cameras::names_v4l2(source);
     if (!host::cameras::names_genicam(source) && !v4l2 && scheme.empty()) {
         return machine::open_video_source(source, timing, clock, error);
@@ -25,7 +25,7 @@ std::unique_ptr<machine::VideoSource> open_source(const std::string& source, mac
             camera = host::cameras::V4l2Camera::open(*wanted, why);
         }
     } else if (!scheme.empty()) {
-        if (format::stream_scheme_usable(scheme)) {
+        if (media::stream_scheme_usable(scheme)) {
             camera = machine::StreamCamera::open(source, why);
         } else {
             why = scheme + " is not a kind of stream framegrab opens (rtsp, http, https, udp, srt where the "

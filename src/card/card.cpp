@@ -28,15 +28,15 @@ void build_row(machine::PortSequence& row, const settings::RunState& state)
     row.in(state.data_port);
     row.out(state.cmde_port, reg::kPixelStrobe);
     row.out(state.cmde_port, reg::kIdle);
-    row.repeat_pattern(machine::kFrameWidth);
+    row.repeat_pattern(frame::kFrameWidth);
     row.out(state.cmde_port, reg::kLineStrobe);
     row.out(state.cmde_port, reg::kIdle);
 }
 
-void read_half(machine::PortBus& bus, const machine::PortSequence& row, settings::Half half)
+void read_half(machine::PortBus& bus, const machine::PortSequence& row, frame::Half half)
 {
-    for (int line = 0; line < machine::kHalfRows; ++line) {
-        bus.run(row, half.data() + static_cast<std::size_t>(line) * machine::kFrameWidth);
+    for (int line = 0; line < frame::kHalfRows; ++line) {
+        bus.run(row, half.data() + static_cast<std::size_t>(line) * frame::kFrameWidth);
     }
 }
 
@@ -69,7 +69,7 @@ void release(CardLink card, const settings::RunState& state)
     card.bus.out(state.cmde_port, reg::kNormal);
 }
 
-bool lecture_sram(CardLink card, const settings::RunState& state, settings::Half pimagelow, settings::Half pimagehi)
+bool lecture_sram(CardLink card, const settings::RunState& state, frame::Half pimagelow, frame::Half pimagehi)
 {
     card.bus.out(state.cmde_port, reg::kNormal);
     if (!freeze(card, state)) {

@@ -4,9 +4,9 @@
 
 #include <chrono>
 
+#include "frame/frame.hpp"
 #include "machine/bus/port_bus.hpp"
 #include "machine/clock.hpp"
-#include "settings/frame.hpp"
 #include "settings/run_state.hpp"
 
 namespace card {
@@ -33,6 +33,6 @@ void release(CardLink card, const settings::RunState& state);
 // Captures a new frame and reads it out: rows 0-127 into pimagehi, 128-255 into
 // pimagelow, and the card back in normal mode. False when the card does not answer; the
 // halves are then untouched and the card is left in normal mode.
-bool lecture_sram(CardLink card, const settings::RunState& state, settings::Half pimagelow, settings::Half pimagehi);
+bool lecture_sram(CardLink card, const settings::RunState& state, frame::Half pimagelow, frame::Half pimagehi);
 
 }  // namespace card

@@ -9,7 +9,7 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-#include "format/av_error.hpp"
+#include "media/av_error.hpp"
 
 namespace format {
 namespace {
@@ -48,7 +48,7 @@ struct GreyEncoder::Impl {
 GreyEncoder::GreyEncoder(PictureFormat format, int width, int height) : impl_(std::make_unique<Impl>())
 {
     const AVCodecID id = codec_of(format);
-    silence_av_libraries();
+    media::silence_av_libraries();
     const AVCodec* codec = avcodec_find_encoder(id);
     if (codec == nullptr) {
         throw std::runtime_error(std::string("no ") + name_of(format) + " encoder in this FFmpeg");
@@ -65,14 +65,14 @@ GreyEncoder::GreyEncoder(PictureFormat format, int width, int height) : impl_(st
     c.pix_fmt = AV_PIX_FMT_GRAY8;
     c.time_base = AVRational{1, 25};
     if (int code = avcodec_open2(&c, codec, nullptr); code < 0) {
-        throw std::runtime_error(std::string("the ") + name_of(format) + " encoder: " + av_reason(code));
+        throw std::runtime_error(std::string("the ") + name_of(format) + " encoder: " + media::av_reason(code));
     }
     AVFrame& f = *impl_->frame;
     f.format = AV_PIX_FMT_GRAY8;
     f.width = width;
     f.height = height;
     if (int code = av_frame_get_buffer(&f, 0); code < 0) {
-        throw std::runtime_error("a picture buffer: " + av_reason(code));
+        throw std::runtime_error("a picture buffer: " + media::av_reason(code));
     }
 }
 
@@ -84,7 +84,7 @@ std::span<const std::uint8_t> GreyEncoder::encode(std::span<const std::span<cons
     AVCodecContext& c = *impl_->context;
     AVFrame& f = *impl_->frame;
     if (int code = av_frame_make_writable(&f); code < 0) {
-        error = av_reason(code);
+        error = media::av_reason(code);
         return {};
     }
     const auto width = static_cast<std::size_t>(c.width);
@@ -104,7 +104,7 @@ std::span<const std::uint8_t> GreyEncoder::encode(std::span<const std::span<cons
         code = avcodec_receive_packet(&c, impl_->packet);
     }
     if (code < 0) {
-        error = av_reason(code);
+        error = media::av_reason(code);
         return {};
     }
     impl_->bytes.assign(impl_->packet->data, impl_->packet->data + impl_->packet->size);

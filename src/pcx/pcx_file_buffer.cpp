@@ -33,12 +33,12 @@ PcxFileBuffer::PcxFileBuffer(RowEncoder path) : path_(path), storage_(std::make_
     }
 }
 
-std::span<const std::uint8_t> PcxFileBuffer::encode(settings::ConstHalf pimagelow, settings::ConstHalf pimagehi)
+std::span<const std::uint8_t> PcxFileBuffer::encode(frame::ConstHalf pimagelow, frame::ConstHalf pimagehi)
 {
     std::uint8_t* const start = storage_->bytes;
     std::uint8_t* out = std::copy(kHeader.begin(), kHeader.end(), start);
-    out = encode_rows(path_, pimagehi.data(), machine::kHalfRows, out);
-    out = encode_rows(path_, pimagelow.data(), machine::kHalfRows, out);
+    out = encode_rows(path_, pimagehi.data(), frame::kHalfRows, out);
+    out = encode_rows(path_, pimagelow.data(), frame::kHalfRows, out);
     out = std::copy(kTrailer.begin(), kTrailer.end(), out);
     return {start, static_cast<std::size_t>(out - start)};
 }

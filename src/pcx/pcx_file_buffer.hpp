@@ -6,16 +6,15 @@
 #include <memory>
 #include <span>
 
-#include "format/pcx_header.hpp"
+#include "frame/frame.hpp"
+#include "pcx/pcx_header.hpp"
 #include "pcx/row_encoder.hpp"
-#include "settings/frame.hpp"
 
 namespace pcx {
 
 // The longest file a frame can make: every byte of every row counted.
-inline constexpr std::size_t kMaxFileBytes = format::pcx_header::kSize +
-                                             static_cast<std::size_t>(machine::kFrameHeight) * kMaxRowBytes + 1 +
-                                             format::pcx_header::kPaletteBytes;
+inline constexpr std::size_t kMaxFileBytes =
+    pcx::header::kSize + static_cast<std::size_t>(frame::kFrameHeight) * kMaxRowBytes + 1 + pcx::header::kPaletteBytes;
 
 class PcxFileBuffer {
 public:
@@ -23,7 +22,7 @@ public:
     explicit PcxFileBuffer(RowEncoder path = fastest_row_encoder());
 
     // The file's bytes, valid until the next encode or the buffer's end.
-    std::span<const std::uint8_t> encode(settings::ConstHalf pimagelow, settings::ConstHalf pimagehi);
+    std::span<const std::uint8_t> encode(frame::ConstHalf pimagelow, frame::ConstHalf pimagehi);
 
 private:
     struct alignas(64) Storage {

@@ -6,16 +6,16 @@
 #include <array>
 #include <cstdint>
 
-#include "format/pcx_header.hpp"
-#include "machine/frame_geometry.hpp"
+#include "frame/geometry.hpp"
+#include "pcx/pcx_header.hpp"
 
 namespace pcx {
 
-inline constexpr std::uint8_t kPaletteMarker = format::pcx_header::kPaletteMarker;
+inline constexpr std::uint8_t kPaletteMarker = pcx::header::kPaletteMarker;
 
-constexpr std::array<std::uint8_t, format::pcx_header::kSize> make_header()
+constexpr std::array<std::uint8_t, pcx::header::kSize> make_header()
 {
-    namespace field = format::pcx_header;
+    namespace field = pcx::header;
     std::array<std::uint8_t, field::kSize> h{};
     auto le16 = [&h](std::size_t at, int value) {
         h[at] = static_cast<std::uint8_t>(value & 0xFF);
@@ -27,17 +27,17 @@ constexpr std::array<std::uint8_t, format::pcx_header::kSize> make_header()
     h[field::kBitsPerPixel] = 8;
     le16(field::kXMin, 0);
     le16(field::kYMin, 0);
-    le16(field::kXMax, machine::kFrameWidth - 1);
-    le16(field::kYMax, machine::kFrameHeight - 1);
+    le16(field::kXMax, frame::kFrameWidth - 1);
+    le16(field::kYMax, frame::kFrameHeight - 1);
     le16(field::kHorizontalDpi, 72);
     le16(field::kVerticalDpi, 72);
     h[field::kPlanes] = 1;
-    le16(field::kBytesPerLine, machine::kFrameWidth);
+    le16(field::kBytesPerLine, frame::kFrameWidth);
     le16(field::kPaletteType, field::kGreyPalette);
     h[field::kReserved96] = 4;
     return h;
 }
 
-inline constexpr std::array<std::uint8_t, format::pcx_header::kSize> kHeader = make_header();
+inline constexpr std::array<std::uint8_t, pcx::header::kSize> kHeader = make_header();
 
 }  // namespace pcx

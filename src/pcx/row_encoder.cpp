@@ -30,7 +30,7 @@ std::uint8_t* encode_rows_scalar(const std::uint8_t* rows, int count, std::uint8
 {
     MemoryOut writer{out};
     for (int r = 0; r < count; ++r) {
-        encLine(rows + static_cast<std::size_t>(r) * machine::kFrameWidth, machine::kFrameWidth, writer);
+        encLine(rows + static_cast<std::size_t>(r) * frame::kFrameWidth, frame::kFrameWidth, writer);
     }
     return writer.next;
 }

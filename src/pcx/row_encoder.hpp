@@ -23,10 +23,10 @@ RowEncoder fastest_row_encoder();
 
 // The most a row can take (every byte counted), and how far past the end of what it
 // writes a path may store: its vector stores are whole.
-inline constexpr std::size_t kMaxRowBytes = 2 * static_cast<std::size_t>(machine::kFrameWidth);
+inline constexpr std::size_t kMaxRowBytes = 2 * static_cast<std::size_t>(frame::kFrameWidth);
 inline constexpr std::size_t kRowSlack = 32;
 
-// Encodes `count` consecutive rows of machine::kFrameWidth bytes. `out` needs count * kMaxRowBytes +
+// Encodes `count` consecutive rows of frame::kFrameWidth bytes. `out` needs count * kMaxRowBytes +
 // kRowSlack bytes of room. Returns where the encoded bytes end. `path` must be one of
 // row_encoders_here().
 std::uint8_t* encode_rows(RowEncoder path, const std::uint8_t* rows, int count, std::uint8_t* out);

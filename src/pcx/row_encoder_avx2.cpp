@@ -37,7 +37,7 @@ constexpr std::array<std::uint64_t, 256> kPackOrder = make_pack_order();
 
 [[FRAMEGRAB_AVX2]] void find_starts(const std::uint8_t* row, RowStarts& starts)
 {
-    for (int at = 0; at < machine::kFrameWidth; at += 32) {
+    for (int at = 0; at < frame::kFrameWidth; at += 32) {
         std::uint32_t begins = 0;
         if (at == 0) {
             // Bytes 1 to 32 against their left neighbours; byte 0 always starts a stretch.
@@ -123,9 +123,9 @@ constexpr std::array<std::uint64_t, 256> kPackOrder = make_pack_order();
 {
     RowStarts starts;
     for (int r = 0; r < count; ++r) {
-        const std::uint8_t* row = rows + static_cast<std::size_t>(r) * machine::kFrameWidth;
+        const std::uint8_t* row = rows + static_cast<std::size_t>(r) * frame::kFrameWidth;
         find_starts(row, starts);
-        for (int at = 0; at < machine::kFrameWidth; at += 16) {
+        for (int at = 0; at < frame::kFrameWidth; at += 16) {
             const auto begins =
                 static_cast<unsigned>(starts.word[static_cast<std::size_t>(at / 64)] >> (at % 64)) & 0xFFFFU;
             if (begins != 0) {

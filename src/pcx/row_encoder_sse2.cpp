@@ -12,7 +12,7 @@ namespace {
 
 void find_starts(const std::uint8_t* row, RowStarts& starts)
 {
-    for (int at = 0; at < machine::kFrameWidth; at += 16) {
+    for (int at = 0; at < frame::kFrameWidth; at += 16) {
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at));
         // The first byte has no left neighbour inside the row: it always starts a stretch.
         const __m128i left =
@@ -33,7 +33,7 @@ std::uint8_t* encode_rows_sse2(const std::uint8_t* rows, int count, std::uint8_t
 {
     RowStarts starts;
     for (int r = 0; r < count; ++r) {
-        const std::uint8_t* row = rows + static_cast<std::size_t>(r) * machine::kFrameWidth;
+        const std::uint8_t* row = rows + static_cast<std::size_t>(r) * frame::kFrameWidth;
         find_starts(row, starts);
         out = put_row(row, starts, out);
     }

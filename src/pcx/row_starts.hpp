@@ -10,10 +10,10 @@
 
 namespace pcx::paths {
 
-// Bit i is set when a run starts at byte i; bit machine::kFrameWidth stands for the row's end, and the
-// word after it is 0, so that 64 bits can be read from any position up to machine::kFrameWidth.
+// Bit i is set when a run starts at byte i; bit frame::kFrameWidth stands for the row's end, and the
+// word after it is 0, so that 64 bits can be read from any position up to frame::kFrameWidth.
 struct RowStarts {
-    static constexpr int kWords = machine::kFrameWidth / 64;
+    static constexpr int kWords = frame::kFrameWidth / 64;
     std::array<std::uint64_t, kWords + 2> word{};
 
     void end_row()
@@ -22,7 +22,7 @@ struct RowStarts {
         word[kWords + 1] = 0;
     }
 
-    // The 64 bits from position `from` (at most machine::kFrameWidth) on, without a branch: the two
+    // The 64 bits from position `from` (at most frame::kFrameWidth) on, without a branch: the two
     // shifts of the higher word make 64 - shift, which is 64 (nothing) for a shift of 0.
     std::uint64_t bits_from(int from) const
     {
@@ -31,7 +31,7 @@ struct RowStarts {
         return (word[w] >> shift) | ((word[w + 1] << 1) << (63 - shift));
     }
 
-    // The first start after `from` (machine::kFrameWidth for the row's end).
+    // The first start after `from` (frame::kFrameWidth for the row's end).
     int next_after(int from) const
     {
         for (int at = from + 1;; at += 64) {
@@ -42,7 +42,7 @@ struct RowStarts {
     }
 };
 
-// One stretch of `length` (1 to machine::kFrameWidth) bytes `value`: runs of 63 while it lasts, then the
+// One stretch of `length` (1 to frame::kFrameWidth) bytes `value`: runs of 63 while it lasts, then the
 // rest, a lone byte standing for itself unless its two top bits are set.
 inline void put_stretch(std::uint8_t*& out, std::uint8_t value, int length)
 {

@@ -3,9 +3,9 @@
 
 #include "card/card.hpp"
 #include "console/console.hpp"
+#include "frame/frame.hpp"
 #include "machine/vga/vga.hpp"
 #include "machine/work_report.hpp"
-#include "settings/frame.hpp"
 #include "settings/run_state.hpp"
 
 namespace preview {
@@ -13,7 +13,7 @@ namespace preview {
 struct PreviewContext {
     console::Console& con;
     settings::RunState& state;
-    settings::Frame& frame;
+    frame::Frame& frame;
     machine::Vga& vga;
     card::CardLink card;
     machine::WorkReport& report = machine::no_work_report();

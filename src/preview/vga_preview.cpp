@@ -3,16 +3,16 @@
 namespace preview {
 namespace {
 
-void draw_half(std::uint8_t* framebuffer, settings::ConstHalf half, int top)
+void draw_half(std::uint8_t* framebuffer, frame::ConstHalf half, int top)
 {
     std::size_t index = 0;
-    for (int r = 1; r <= machine::kHalfRows / 2; ++r) {
+    for (int r = 1; r <= frame::kHalfRows / 2; ++r) {
         std::uint8_t* row = framebuffer + static_cast<std::size_t>(r + top - 1) * machine::Vga::kWidth;
-        for (int c = 1; c <= machine::kFrameWidth / 2; ++c) {
+        for (int c = 1; c <= frame::kFrameWidth / 2; ++c) {
             row[c + kLeft - 1] = static_cast<std::uint8_t>(half[index] / 4);
             index += 2;
         }
-        index += machine::kFrameWidth;  // skip the odd row
+        index += frame::kFrameWidth;  // skip the odd row
     }
 }
 
@@ -29,7 +29,7 @@ void configdisplay(machine::Vga& vga, machine::PortBus& bus)
     }
 }
 
-void display(std::uint8_t* framebuffer, settings::ConstHalf pimagelow, settings::ConstHalf pimagehi)
+void display(std::uint8_t* framebuffer, frame::ConstHalf pimagelow, frame::ConstHalf pimagehi)
 {
     draw_half(framebuffer, pimagehi, kTopHi);
     draw_half(framebuffer, pimagelow, kTopLow);

@@ -2,9 +2,9 @@
 // halves drawn at half size in the middle of the screen.
 #pragma once
 
+#include "frame/frame.hpp"
 #include "machine/bus/port_bus.hpp"
 #include "machine/vga/vga.hpp"
-#include "settings/frame.hpp"
 
 namespace preview {
 
@@ -18,6 +18,6 @@ void configdisplay(machine::Vga& vga, machine::PortBus& bus);
 
 // Every second pixel of every second row of each half, divided by 4, straight into the
 // framebuffer; imagehi above imagelow.
-void display(std::uint8_t* framebuffer, settings::ConstHalf pimagelow, settings::ConstHalf pimagehi);
+void display(std::uint8_t* framebuffer, frame::ConstHalf pimagelow, frame::ConstHalf pimagehi);
 
 }  // namespace preview

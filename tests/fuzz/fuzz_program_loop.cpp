@@ -14,10 +14,10 @@
 
 #include "app/command_table.hpp"
 #include "app/main_loop.hpp"
-#include "format/pcx_reader.hpp"
-#include "format/read_file.hpp"
 #include "machine/grabber/sim_card.hpp"
 #include "machine/keyboard.hpp"
+#include "pcx/pcx_reader.hpp"
+#include "pcx/read_file.hpp"
 
 namespace {
 
@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     machine::NullDisplay display;
     console::Console con(vga, keyboard, display);
     settings::RunState state;
-    settings::Frame frame;
+    frame::Frame frame;
     machine::DriveMap drives({{'C', dir.string()}});
     app::Program program{con, state, frame, bus, vga, clock, drives};
     try {
@@ -154,8 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(!temporary_name(name));  // no temporary file left behind
         std::vector<std::uint8_t> bytes;
         std::string error;
-        check(format::read_whole_file(entry.path().string(), bytes, error));
-        check(format::decode_pcx(bytes).error == format::PcxError::none);
+        check(pcx::read_whole_file(entry.path().string(), bytes, error));
+        check(pcx::decode_pcx(bytes).error == pcx::PcxError::none);
     }
     return 0;
 }

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return 0;
     }
-    std::vector<std::uint8_t> picture(static_cast<std::size_t>(machine::kFrameWidth) * machine::kFrameHeight);
+    std::vector<std::uint8_t> picture(static_cast<std::size_t>(frame::kFrameWidth) * frame::kFrameHeight);
     for (std::uint64_t frame = 0; frame < 4; ++frame) {
         source->render(frame, machine::CardPicture(picture.data(), picture.size()));
     }

@@ -25,9 +25,9 @@ class CountedFrames final : public machine::VideoSource {
 public:
     void render(std::uint64_t frame, machine::CardPicture out) override
     {
-        for (int y = 0; y < machine::kFrameHeight; ++y) {
-            for (int x = 0; x < machine::kFrameWidth; ++x) {
-                out[static_cast<std::size_t>(y) * machine::kFrameWidth + static_cast<std::size_t>(x)] =
+        for (int y = 0; y < frame::kFrameHeight; ++y) {
+            for (int x = 0; x < frame::kFrameWidth; ++x) {
+                out[static_cast<std::size_t>(y) * frame::kFrameWidth + static_cast<std::size_t>(x)] =
                     static_cast<std::uint8_t>(x + 2 * y + 16 * static_cast<int>(frame % 16));
             }
         }

@@ -3,12 +3,12 @@
 // (pcx_file_buffer.hpp).
 #pragma once
 
+#include "frame/frame.hpp"
 #include "pcx/pcx_file_buffer.hpp"
-#include "settings/frame.hpp"
 
 namespace test_support {
 
-template <typename Out> void encode_frame(Out& out, settings::ConstHalf pimagelow, settings::ConstHalf pimagehi)
+template <typename Out> void encode_frame(Out& out, frame::ConstHalf pimagelow, frame::ConstHalf pimagehi)
 {
     pcx::PcxFileBuffer file;
     std::span<const std::uint8_t> bytes = file.encode(pimagelow, pimagehi);

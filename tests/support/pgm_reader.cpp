@@ -2,12 +2,12 @@
 
 #include <cctype>
 
-#include "format/read_file.hpp"
+#include "pcx/read_file.hpp"
 
 namespace test_support {
 
-using format::GreyImage;
-using format::kMaxPixels;
+using frame::GreyImage;
+using frame::kMaxPixels;
 namespace {
 
 class Tokens {
@@ -121,7 +121,7 @@ ReadResult read_pgm_file(const std::string& path)
 {
     ReadResult result;
     std::vector<std::uint8_t> bytes;
-    if (!format::read_whole_file(path, bytes, result.error)) {
+    if (!pcx::read_whole_file(path, bytes, result.error)) {
         return result;
     }
     result = decode_pgm(bytes);

@@ -6,11 +6,11 @@
 #include <span>
 #include <string>
 
-#include "format/grey_image.hpp"
+#include "frame/grey_image.hpp"
 
 namespace test_support {
 
-using format::ReadResult;
+using frame::ReadResult;
 
 // The error is a reason without the file's name.
 ReadResult decode_pgm(std::span<const std::uint8_t> file);

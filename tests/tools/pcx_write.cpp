@@ -9,23 +9,23 @@
 #include <string>
 #include <unistd.h>
 
-#include "format/pcx_reader.hpp"
 #include "machine/write_all.hpp"
 #include "pcx/pcx_file_buffer.hpp"
+#include "pcx/pcx_reader.hpp"
 #include "pgm_reader.hpp"
 
 namespace {
 
 int encode(const std::string& in, const std::string& out)
 {
-    format::ReadResult picture = test_support::read_pgm_file(in);
+    frame::ReadResult picture = test_support::read_pgm_file(in);
     if (!picture.image || picture.image->width != 512 || picture.image->height != 256) {
         std::fprintf(stderr, "pcx_write: %s\n", picture.error.empty() ? "need 512 x 256" : picture.error.c_str());
         return 1;
     }
-    settings::Frame frame;
-    std::copy_n(picture.image->pixels.begin(), machine::kHalfBytes, frame.imagehi.begin());
-    std::copy_n(picture.image->pixels.begin() + machine::kHalfBytes, machine::kHalfBytes, frame.imagelow.begin());
+    frame::Frame frame;
+    std::copy_n(picture.image->pixels.begin(), frame::kHalfBytes, frame.imagehi.begin());
+    std::copy_n(picture.image->pixels.begin() + frame::kHalfBytes, frame::kHalfBytes, frame.imagelow.begin());
     int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) {
         std::perror(out.c_str());
@@ -38,7 +38,7 @@ int encode(const std::string& in, const std::string& out)
 
 int decode(const std::string& in, const std::string& out)
 {
-    format::ReadResult picture = format::read_pcx_file(in);
+    frame::ReadResult picture = pcx::read_pcx_file(in);
     if (!picture.image) {
         std::fprintf(stderr, "pcx_write: %s\n", picture.error.c_str());
         return 1;

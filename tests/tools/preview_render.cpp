@@ -7,11 +7,11 @@
 #include <iterator>
 #include <string>
 
+#include "frame/frame.hpp"
 #include "host/terminal/pictures/terminal_picture.hpp"
 #include "machine/bus/port_bus.hpp"
 #include "machine/vga/vga.hpp"
 #include "preview/vga_preview.hpp"
-#include "settings/frame.hpp"
 
 int main(int argc, char** argv)
 {
@@ -24,13 +24,13 @@ int main(int argc, char** argv)
                 : form_name == "kitty" ? host::terminal::PictureForm::kitty
                                        : host::terminal::PictureForm::blocks;
     std::string input((std::istreambuf_iterator<char>(std::cin)), {});
-    if (input.size() != 2 * machine::kHalfBytes) {
-        std::fprintf(stderr, "preview_render: need %zu bytes\n", 2 * machine::kHalfBytes);
+    if (input.size() != 2 * frame::kHalfBytes) {
+        std::fprintf(stderr, "preview_render: need %zu bytes\n", 2 * frame::kHalfBytes);
         return 2;
     }
-    settings::Frame frame;
-    std::copy_n(input.begin(), machine::kHalfBytes, frame.imagehi.begin());
-    std::copy_n(input.begin() + machine::kHalfBytes, machine::kHalfBytes, frame.imagelow.begin());
+    frame::Frame frame;
+    std::copy_n(input.begin(), frame::kHalfBytes, frame.imagehi.begin());
+    std::copy_n(input.begin() + frame::kHalfBytes, frame::kHalfBytes, frame.imagelow.begin());
     machine::Vga vga;
     machine::PortBus bus;
     vga.attach(bus);

@@ -5,8 +5,8 @@
 
 #include "card_rig.hpp"
 #include "host/caption/caption_tracker.hpp"
-#include "pcx/save_commands.hpp"
 #include "preview/preview_commands.hpp"
+#include "saving/save_commands.hpp"
 #include "temp_dir.hpp"
 
 namespace {
@@ -104,7 +104,7 @@ struct CommandRig : CardRig {
         drives = machine::DriveMap({{'C', dir.str()}});
         state.the_path = "C:/";
     }
-    pcx::SaveContext save() { return {con, state, frame, drives, spy}; }
+    saving::SaveContext save() { return {con, state, frame, drives, spy}; }
     TempDir dir;
     Spy spy;
 };
@@ -138,7 +138,7 @@ TEST(WorkReport, ASeriesReportsEachImageAndItsLastFile)
     for (int count : {3, 150}) {
         CommandRig rig;
         rig.keyboard.type(std::to_string(count) + "\nabc\ny");
-        pcx::acquire_series_command(rig.save(), rig.link());
+        saving::acquire_series_command(rig.save(), rig.link());
         expect_progress_then_end(rig.spy.calls, count, rig.dir, count);
     }
 }
@@ -148,7 +148,7 @@ TEST(WorkReport, ASeriesCutShortNamesTheLastFileItWrote)
     CommandRig rig(2);                                                // the card dies after two frames
     rig.clock = machine::ManualClock(std::chrono::microseconds(50));  // so that its silence times out
     rig.keyboard.type("5\nabc\ny");
-    pcx::acquire_series_command(rig.save(), rig.link());
+    saving::acquire_series_command(rig.save(), rig.link());
     expect_progress_then_end(rig.spy.calls, 5, rig.dir, 2);
 }
 
@@ -156,10 +156,10 @@ TEST(WorkReport, ARefusedSeriesReportsNothingAndUReportsItsFile)
 {
     CommandRig rig;
     rig.keyboard.type("3\nabc\nn");
-    pcx::acquire_series_command(rig.save(), rig.link());
+    saving::acquire_series_command(rig.save(), rig.link());
     EXPECT_TRUE(rig.spy.calls.empty());
     rig.keyboard.type("xyz\n");
-    pcx::save_one_command(rig.save());
+    saving::save_one_command(rig.save());
     EXPECT_EQ(rig.spy.calls, std::vector<std::string>{"written " + rig.dir.str() + "/xyz001.pcx"});
 }
 

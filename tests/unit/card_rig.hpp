@@ -7,9 +7,9 @@
 #include "test_rig.hpp"
 
 // (index * 7 + index / 512) mod 256 at each index of the 512 x 256 picture.
-inline format::GreyImage numbered_picture()
+inline frame::GreyImage numbered_picture()
 {
-    format::GreyImage p{machine::kFrameWidth, machine::kFrameHeight, std::vector<std::uint8_t>(machine::kFrameBytes)};
+    frame::GreyImage p{frame::kFrameWidth, frame::kFrameHeight, std::vector<std::uint8_t>(frame::kFrameBytes)};
     for (std::size_t i = 0; i < p.pixels.size(); ++i) {
         p.pixels[i] = static_cast<std::uint8_t>(i * 7 + i / 512);
     }
@@ -21,7 +21,7 @@ struct CardRig : TestRig {
                      std::unique_ptr<machine::VideoSource> source = nullptr, std::optional<long> fail_after = {})
         : sim({base, timing, fail_after},
               source ? std::move(source)
-                     : std::make_unique<machine::PictureSequence>(std::vector<format::GreyImage>{numbered_picture()}),
+                     : std::make_unique<machine::PictureSequence>(std::vector<frame::GreyImage>{numbered_picture()}),
               clock)
     {
         sim.attach(bus);

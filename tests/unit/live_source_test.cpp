@@ -95,15 +95,15 @@ struct LiveRig {
     }
     card::CardLink link() { return {bus, clock}; }
     // A read-out through the driver, or nullopt when the card does not answer.
-    std::optional<settings::Frame> read_out()
+    std::optional<frame::Frame> read_out()
     {
-        settings::Frame frame;
+        frame::Frame frame;
         if (!card::lecture_sram(link(), state, frame.low(), frame.hi())) {
             return std::nullopt;
         }
         return frame;
     }
-    static bool all(const settings::Frame& frame, std::uint8_t value)
+    static bool all(const frame::Frame& frame, std::uint8_t value)
     {
         auto is = [value](std::uint8_t v) { return v == value; };
         return std::all_of(frame.imagehi.begin(), frame.imagehi.end(), is) &&

@@ -1,10 +1,10 @@
 // The run-length encoder byte for byte, its failure rule, and the file around the rows.
 #include <gtest/gtest.h>
 
-#include "format/pcx_reader.hpp"
 #include "frame_encoder.hpp"
 #include "pcx/encoder.hpp"
 #include "pcx/pcx_layout.hpp"
+#include "pcx/pcx_reader.hpp"
 #include "pcx_oracle.hpp"
 #include "pcx_test_support.hpp"
 
@@ -141,7 +141,7 @@ TEST(EncPutFailure, AFailedCountByteStopsTheRun)
 
 TEST(PcxFile, IsHeaderRowsMarkerAndGreyPalette)
 {
-    for (const settings::Frame& frame : {structured_frame(), random_frame(1), settings::Frame{}}) {
+    for (const frame::Frame& frame : {structured_frame(), random_frame(1), frame::Frame{}}) {
         VectorOut file;
         test_support::encode_frame(file, frame.low(), frame.hi());
         std::size_t rows = 0;
@@ -179,11 +179,11 @@ TEST(PcxFile, HeaderFieldsAreTheFixedOnes)
 
 TEST(PcxRoundTrip, FramesComeBackExactly)
 {
-    for (const settings::Frame& frame : {structured_frame(), random_frame(7), random_frame(8), settings::Frame{}}) {
+    for (const frame::Frame& frame : {structured_frame(), random_frame(7), random_frame(8), frame::Frame{}}) {
         VectorOut file;
         test_support::encode_frame(file, frame.low(), frame.hi());
-        format::PcxDecoded decoded = format::decode_pcx(file.bytes);
-        ASSERT_EQ(decoded.error, format::PcxError::none) << format::describe(decoded.error);
+        pcx::PcxDecoded decoded = pcx::decode_pcx(file.bytes);
+        ASSERT_EQ(decoded.error, pcx::PcxError::none) << pcx::describe(decoded.error);
         ASSERT_EQ(decoded.image.width, 512);
         ASSERT_EQ(decoded.image.height, 256);
         Bytes expected = frame.imagehi;

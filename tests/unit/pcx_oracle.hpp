@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "frame/frame.hpp"
 #include "pcx/encoder.hpp"
 #include "pcx/pcx_layout.hpp"
 #include "pcx_test_support.hpp"
-#include "settings/frame.hpp"
 
 namespace pcx_oracle {
 
@@ -48,14 +48,13 @@ template <typename Out> std::int16_t reference_encLine(const std::uint8_t* in, i
 
 // The whole file the rule makes of a frame: header, imagehi's rows then imagelow's, the
 // marker and the grey ramp.
-inline std::vector<std::uint8_t> reference_file(const settings::Frame& frame)
+inline std::vector<std::uint8_t> reference_file(const frame::Frame& frame)
 {
     VectorOut out;
     out.bytes.assign(pcx::kHeader.begin(), pcx::kHeader.end());
     for (const auto* half : {&frame.imagehi, &frame.imagelow}) {
-        for (int r = 0; r < machine::kHalfRows; ++r) {
-            reference_encLine(half->data() + static_cast<std::size_t>(r) * machine::kFrameWidth, machine::kFrameWidth,
-                              out);
+        for (int r = 0; r < frame::kHalfRows; ++r) {
+            reference_encLine(half->data() + static_cast<std::size_t>(r) * frame::kFrameWidth, frame::kFrameWidth, out);
         }
     }
     out.bytes.push_back(0x0C);

@@ -2,14 +2,14 @@
 // with its own error.
 #include <gtest/gtest.h>
 
-#include "format/pcx_reader.hpp"
 #include "frame_encoder.hpp"
+#include "pcx/pcx_reader.hpp"
 #include "pcx_test_support.hpp"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using format::PcxError;
+using pcx::PcxError;
 
 // A small PCX file: header fields as given, the encoded data as it stands, then the
 // marker and a palette (grey unless told otherwise).
@@ -45,7 +45,7 @@ Bytes small_pcx(int width, int height, int bytes_per_line, const Bytes& data, in
 Bytes our_file()
 {
     VectorOut out;
-    settings::Frame frame = structured_frame();
+    frame::Frame frame = structured_frame();
     test_support::encode_frame(out, frame.low(), frame.hi());
     return out.bytes;
 }
@@ -55,14 +55,14 @@ TEST(PcxReader, ReadsWhatOtherWritersDoDifferently)
     // Odd size with a padded line (bytes per line 4 for width 3), colour-palette
     // interpretation, and a run of 0xC0+ values.
     Bytes data = {1, 2, 3, 0, 0xC4, 0xC7};
-    format::PcxDecoded d = format::decode_pcx(small_pcx(3, 2, 4, data, 1));
-    ASSERT_EQ(d.error, PcxError::none) << format::describe(d.error);
+    pcx::PcxDecoded d = pcx::decode_pcx(small_pcx(3, 2, 4, data, 1));
+    ASSERT_EQ(d.error, PcxError::none) << pcx::describe(d.error);
     EXPECT_EQ(d.image.width, 3);
     EXPECT_EQ(d.image.height, 2);
     EXPECT_EQ(d.image.pixels, (Bytes{1, 2, 3, 0xC7, 0xC7, 0xC7}));
 
     // Palette interpretation 0, as some writers leave it.
-    EXPECT_EQ(format::decode_pcx(small_pcx(1, 1, 2, {9, 9}, 0)).error, PcxError::none);
+    EXPECT_EQ(pcx::decode_pcx(small_pcx(1, 1, 2, {9, 9}, 0)).error, PcxError::none);
 }
 
 TEST(PcxReader, MapsAColourPaletteToLuminance)
@@ -70,7 +70,7 @@ TEST(PcxReader, MapsAColourPaletteToLuminance)
     Bytes palette(768, 0);
     palette[3] = 255;      // entry 1: pure red
     palette[6 + 1] = 255;  // entry 2: pure green
-    format::PcxDecoded d = format::decode_pcx(small_pcx(2, 1, 2, {1, 2}, 1, palette));
+    pcx::PcxDecoded d = pcx::decode_pcx(small_pcx(2, 1, 2, {1, 2}, 1, palette));
     ASSERT_EQ(d.error, PcxError::none);
     EXPECT_EQ(d.image.pixels, (Bytes{76, 150}));
     EXPECT_EQ(d.indices, (Bytes{1, 2}));
@@ -79,7 +79,7 @@ TEST(PcxReader, MapsAColourPaletteToLuminance)
 TEST(PcxReader, RefusesEachKindOfDamageWithItsOwnError)
 {
     Bytes good = our_file();
-    ASSERT_EQ(format::decode_pcx(good).error, PcxError::none);
+    ASSERT_EQ(pcx::decode_pcx(good).error, PcxError::none);
     auto with = [&good](auto change) {
         Bytes f = good;
         change(f);
@@ -113,23 +113,23 @@ TEST(PcxReader, RefusesEachKindOfDamageWithItsOwnError)
         {"trailing byte", with([](Bytes& f) { f.push_back(0); }), PcxError::trailing_data},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(format::decode_pcx(c.file).error, c.error)
-            << c.what << ": " << format::describe(format::decode_pcx(c.file).error);
+        EXPECT_EQ(pcx::decode_pcx(c.file).error, c.error)
+            << c.what << ": " << pcx::describe(pcx::decode_pcx(c.file).error);
     }
 }
 
 TEST(PcxReader, EveryTruncationIsRefusedNeverCrashes)
 {
     Bytes good = small_pcx(8, 4, 8, {0xC8, 1, 0xC8, 2, 0xC8, 0xC3, 0xC4, 4, 0xC4, 5});
-    ASSERT_EQ(format::decode_pcx(good).error, PcxError::none);
+    ASSERT_EQ(pcx::decode_pcx(good).error, PcxError::none);
     for (std::size_t n = 0; n < good.size(); ++n) {
-        EXPECT_NE(format::decode_pcx(std::span(good.data(), n)).error, PcxError::none) << n;
+        EXPECT_NE(pcx::decode_pcx(std::span(good.data(), n)).error, PcxError::none) << n;
     }
 }
 
 TEST(PcxReader, ReportsAMissingFileByName)
 {
-    format::ReadResult r = format::read_pcx_file("/nonexistent/x.pcx");
+    frame::ReadResult r = pcx::read_pcx_file("/nonexistent/x.pcx");
     EXPECT_FALSE(r.image);
     EXPECT_NE(r.error.find("/nonexistent/x.pcx"), std::string::npos);
 }

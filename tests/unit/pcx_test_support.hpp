@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "settings/frame.hpp"
+#include "frame/frame.hpp"
 
 // Collects what the encoder writes.
 struct VectorOut {
@@ -39,9 +39,9 @@ struct FailingOut {
     }
 };
 
-inline settings::Frame random_frame(unsigned seed)
+inline frame::Frame random_frame(unsigned seed)
 {
-    settings::Frame f;
+    frame::Frame f;
     std::mt19937 rng(seed);
     for (auto* half : {&f.imagehi, &f.imagelow}) {
         for (auto& b : *half) {
@@ -52,9 +52,9 @@ inline settings::Frame random_frame(unsigned seed)
 }
 
 // All 256 levels, long runs, values of 0xC0 and above alone and in runs.
-inline settings::Frame structured_frame()
+inline frame::Frame structured_frame()
 {
-    settings::Frame f;
+    frame::Frame f;
     for (int y = 0; y < 256; ++y) {
         auto& half = y < 128 ? f.imagehi : f.imagelow;
         for (int x = 0; x < 512; ++x) {

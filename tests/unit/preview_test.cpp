@@ -54,8 +54,8 @@ TEST(Configdisplay, EntersMode13ClearedWithAGreyRamp)
 TEST(Display, PlacesBothHalvesAtHalfSize)
 {
     Vga vga;
-    settings::Frame frame;
-    for (std::size_t i = 0; i < machine::kHalfBytes; ++i) {
+    frame::Frame frame;
+    for (std::size_t i = 0; i < frame::kHalfBytes; ++i) {
         int row = static_cast<int>(i / 512);
         int col = static_cast<int>(i % 512);
         // Odd rows and odd columns hold 255 (level 63), which the even ones never reach.
@@ -97,7 +97,7 @@ TEST(Display, DividesByFourRoundingDown)
     };
     for (Case c : {Case{255, 63}, Case{0, 0}, Case{3, 0}, Case{4, 1}, Case{252, 63}, Case{251, 62}}) {
         Vga vga;
-        settings::Frame frame;
+        frame::Frame frame;
         std::fill(frame.imagehi.begin(), frame.imagehi.end(), c.source);
         std::fill(frame.imagelow.begin(), frame.imagelow.end(), c.source);
         preview::display(vga.framebuffer(), frame.low(), frame.hi());

@@ -25,19 +25,19 @@ constexpr std::uint8_t kEdgeValues[] = {0x00, 0x01, 0x3F, 0x7F, 0xBF, 0xC0, 0xC1
 
 // The frame as one 131,072-byte picture: imagehi's rows, then imagelow's.
 struct Picture {
-    Bytes bytes = Bytes(2 * machine::kHalfBytes);
-    settings::Frame frame() const
+    Bytes bytes = Bytes(2 * frame::kHalfBytes);
+    frame::Frame frame() const
     {
-        settings::Frame f;
-        std::copy_n(bytes.begin(), machine::kHalfBytes, f.imagehi.begin());
-        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(machine::kHalfBytes), machine::kHalfBytes,
+        frame::Frame f;
+        std::copy_n(bytes.begin(), frame::kHalfBytes, f.imagehi.begin());
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(frame::kHalfBytes), frame::kHalfBytes,
                     f.imagelow.begin());
         return f;
     }
 };
 
 // A smooth gradient with mild noise, as a camera sees a lit scene: mostly short stretches.
-settings::Frame camera_like_frame(unsigned seed)
+frame::Frame camera_like_frame(unsigned seed)
 {
     std::mt19937 rng(seed);
     std::normal_distribution<double> noise(0.0, 1.5);
@@ -53,7 +53,7 @@ settings::Frame camera_like_frame(unsigned seed)
 }
 
 // Stretches of random length of edge and random values.
-settings::Frame stretches_frame(unsigned seed)
+frame::Frame stretches_frame(unsigned seed)
 {
     std::mt19937 rng(seed);
     Picture p;
@@ -70,7 +70,7 @@ settings::Frame stretches_frame(unsigned seed)
 
 class RowEncoderPath : public testing::TestWithParam<pcx::RowEncoder> {
 protected:
-    void expect_same_file(const settings::Frame& frame, const std::string& what)
+    void expect_same_file(const frame::Frame& frame, const std::string& what)
     {
         std::span<const std::uint8_t> file = buffer.encode(frame.low(), frame.hi());
         Bytes expected = pcx_oracle::reference_file(frame);

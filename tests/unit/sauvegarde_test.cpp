@@ -8,13 +8,13 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include "format/pcx_reader.hpp"
 #include "frame_encoder.hpp"
 #include "host/signals/stop_signals.hpp"
 #include "machine/files/durable_file.hpp"
 #include "ordinary_user.hpp"
-#include "pcx/sauvegarde.hpp"
+#include "pcx/pcx_reader.hpp"
 #include "pcx_test_support.hpp"
+#include "saving/sauvegarde.hpp"
 #include "temp_dir.hpp"
 
 namespace {
@@ -32,29 +32,29 @@ TEST(FileName, NumberIsPaddedToThreeDigits)
          {Case{1, "C:/capture/img001.pcx"}, Case{9, "C:/capture/img009.pcx"}, Case{10, "C:/capture/img010.pcx"},
           Case{99, "C:/capture/img099.pcx"}, Case{100, "C:/capture/img100.pcx"}, Case{999, "C:/capture/img999.pcx"},
           Case{1000, "C:/capture/img1000.pcx"}}) {
-        EXPECT_EQ(pcx::nom_de_fichier(state, c.number), c.name);
+        EXPECT_EQ(saving::nom_de_fichier(state, c.number), c.name);
     }
     state.the_path = "D:/x";
     state.prefix = "abc";
-    EXPECT_EQ(pcx::nom_de_fichier(state, 1), "D:/xabc001.pcx") << "no separator: the directory is a name prefix";
+    EXPECT_EQ(saving::nom_de_fichier(state, 1), "D:/xabc001.pcx") << "no separator: the directory is a name prefix";
 }
 
 struct SaveRig {
     TempDir dir;
     settings::RunState state;
     machine::DriveMap drives{{{'C', dir.str()}}};
-    settings::Frame frame = structured_frame();
+    frame::Frame frame = structured_frame();
 
     SaveRig() { state.the_path = "C:/"; }
-    pcx::SaveResult save() { return pcx::sauvegarde(state, drives, frame.low(), frame.hi()); }
+    saving::SaveResult save() { return saving::sauvegarde(state, drives, frame.low(), frame.hi()); }
 };
 
 TEST(Sauvegarde, WritesExactlyTheEncodedFrameUnderTheNextNumber)
 {
     SaveRig rig;
     rig.state.compteur = 0;
-    pcx::SaveResult first = rig.save();
-    pcx::SaveResult second = rig.save();
+    saving::SaveResult first = rig.save();
+    saving::SaveResult second = rig.save();
     ASSERT_TRUE(first.ok) << first.reason;
     ASSERT_TRUE(second.ok);
     EXPECT_EQ(first.fichier, "C:/img001.pcx");
@@ -73,7 +73,7 @@ TEST(Sauvegarde, WritesExactlyTheEncodedFrameUnderTheNextNumber)
 TEST(Sauvegarde, ColumnNumberFrameGivesIdenticalLinesAndHalvesInOrder)
 {
     SaveRig rig;
-    for (std::size_t i = 0; i < machine::kHalfBytes; ++i) {
+    for (std::size_t i = 0; i < frame::kHalfBytes; ++i) {
         rig.frame.imagehi[i] = static_cast<std::uint8_t>(i % 512);
         rig.frame.imagelow[i] = static_cast<std::uint8_t>(i % 512);
     }
@@ -98,8 +98,8 @@ TEST(Sauvegarde, ColumnNumberFrameGivesIdenticalLinesAndHalvesInOrder)
     rig.state.compteur = 0;
     ASSERT_TRUE(rig.save().ok);
     file = rig.dir.read("img001.pcx");
-    format::PcxDecoded decoded = format::decode_pcx(std::vector<std::uint8_t>(file.begin(), file.end()));
-    ASSERT_EQ(decoded.error, format::PcxError::none);
+    pcx::PcxDecoded decoded = pcx::decode_pcx(std::vector<std::uint8_t>(file.begin(), file.end()));
+    ASSERT_EQ(decoded.error, pcx::PcxError::none);
     EXPECT_EQ(decoded.image.at(0, 0), rig.frame.imagehi[0]);
     EXPECT_EQ(decoded.image.at(0, 128), rig.frame.imagelow[0]);
     EXPECT_EQ(decoded.image.at(511, 255), rig.frame.imagelow[65535]);
@@ -120,7 +120,7 @@ TEST_F(SaveFaults, MissingDirectory)
     SaveRig rig;
     rig.dir.write("img001.pcx", "earlier picture");
     rig.state.the_path = "C:/absent/";
-    pcx::SaveResult r = rig.save();
+    saving::SaveResult r = rig.save();
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.fichier, "C:/absent/img001.pcx");
     EXPECT_EQ(r.reason, "répertoire introuvable");
@@ -131,7 +131,7 @@ TEST_F(SaveFaults, UnmappedDrive)
 {
     SaveRig rig;
     rig.state.the_path = "Q:/";
-    pcx::SaveResult r = rig.save();
+    saving::SaveResult r = rig.save();
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.reason, "lecteur Q: non attribué");
 }
@@ -148,7 +148,7 @@ TEST_F(SaveFaults, AFileSizeLimitFailsTheSaveAndStopsNothing)
         ::getrlimit(RLIMIT_FSIZE, &small);
         small.rlim_cur = 20000;  // a frame needs more than this
         ::setrlimit(RLIMIT_FSIZE, &small);
-        pcx::SaveResult r = rig.save();
+        saving::SaveResult r = rig.save();
         sigset_t mask{};
         pthread_sigmask(SIG_BLOCK, nullptr, &mask);
         bool held_no_longer = sigismember(&mask, SIGXFSZ) == 0;
@@ -183,7 +183,7 @@ TEST_F(SaveFaults, AFolderThatRefusesANewNameSaysSoEvenForAWritableFile)
         ::chmod(file.c_str(), 0666);
         ::chmod(rig.dir.path().c_str(), folder_mode);
         int status = as_ordinary_user([&rig] {
-            pcx::SaveResult r = rig.save();
+            saving::SaveResult r = rig.save();
             return !r.ok && r.reason == "répertoire protégé en écriture";
         });
         ::chmod(rig.dir.path().c_str(), 0755);
@@ -212,7 +212,7 @@ TEST_F(SaveFaults, AFileTheUserMayNotWriteIsRefusedNotReplaced)
             ::chmod(rig.dir.path().c_str(), 0755);
         }
         int status = as_ordinary_user([&rig] {
-            pcx::SaveResult r = rig.save();
+            saving::SaveResult r = rig.save();
             return !r.ok && r.reason == "accès refusé";
         });
         EXPECT_EQ(status, 0) << "owned by another: " << owned_by_other;
@@ -224,7 +224,7 @@ TEST_F(SaveFaults, AFileTheUserMayNotWriteIsRefusedNotReplaced)
 TEST(Replacing, TheNewFileIsWholeAndKeepsTheOldModeWhereOpenWouldWrite)
 {
     VectorOut expected;
-    settings::Frame frame = structured_frame();
+    frame::Frame frame = structured_frame();
     test_support::encode_frame(expected, frame.low(), frame.hi());
     const std::string whole(expected.bytes.begin(), expected.bytes.end());
     for (mode_t mode : {mode_t{0640}, mode_t{0604}, mode_t{0444}}) {
@@ -239,7 +239,7 @@ TEST(Replacing, TheNewFileIsWholeAndKeepsTheOldModeWhereOpenWouldWrite)
         if (probe >= 0) {
             ::close(probe);
         }
-        pcx::SaveResult r = rig.save();
+        saving::SaveResult r = rig.save();
         EXPECT_EQ(r.ok, writable) << std::oct << mode;
         EXPECT_EQ(rig.dir.read("img001.pcx"), writable ? whole : "earlier picture") << std::oct << mode;
         EXPECT_EQ(mode_of(file), mode) << "the replaced file keeps its permission bits";
@@ -251,7 +251,7 @@ TEST(Replacing, AFolderOfThatNameIsNotAFile)
 {
     SaveRig rig;
     std::filesystem::create_directory(rig.dir.path() / "img001.pcx");
-    pcx::SaveResult r = rig.save();
+    saving::SaveResult r = rig.save();
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.reason, "c'est un répertoire");
     EXPECT_TRUE(std::filesystem::is_empty(rig.dir.path() / "img001.pcx"));
@@ -296,9 +296,9 @@ TEST(SaveReasons, EachFaultHasItsFrenchReason)
           Case{ENFILE, "trop de fichiers ouverts"}, Case{ENODEV, "périphérique absent"},
           Case{ENXIO, "périphérique absent"}, Case{EBADF, "erreur système EBADF"},
           Case{ENOMEM, "erreur système ENOMEM"}}) {
-        EXPECT_EQ(pcx::reason_for(c.error), c.reason) << c.error;
+        EXPECT_EQ(saving::reason_for(c.error), c.reason) << c.error;
     }
-    EXPECT_EQ(pcx::reason_for(99999), "erreur système 99999");
+    EXPECT_EQ(saving::reason_for(99999), "erreur système 99999");
 }
 
 }  // namespace
@@ -310,12 +310,12 @@ TEST(SaveNames, OperatorTextsAreUsedLiterally)
     TempDir dir;
     settings::RunState state;
     machine::DriveMap drives({{'C', dir.str()}});
-    settings::Frame frame;
+    frame::Frame frame;
     // Formats are plain characters of the names; a backslash separates, as on DOS.
     std::filesystem::create_directory(dir.path() / "%s%n%d");
     state.the_path = "%s%n%d\\";
     state.prefix = "%d%";
-    pcx::SaveResult r = pcx::sauvegarde(state, drives, frame.low(), frame.hi());
+    saving::SaveResult r = saving::sauvegarde(state, drives, frame.low(), frame.hi());
     ASSERT_TRUE(r.ok) << r.reason;
     EXPECT_EQ(r.fichier, "%s%n%d\\%d%001.pcx");
     EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() / "%s%n%d" / "%d%001.pcx"));
@@ -328,9 +328,9 @@ TEST(SaveNames, APrefixWithASeparatorIsRefusedNotFollowed)
         std::filesystem::create_directory(dir.path() / "capture");
         settings::RunState state;
         machine::DriveMap drives({{'C', dir.str()}});
-        settings::Frame frame;
+        frame::Frame frame;
         state.prefix = prefix;
-        pcx::SaveResult r = pcx::sauvegarde(state, drives, frame.low(), frame.hi());
+        saving::SaveResult r = saving::sauvegarde(state, drives, frame.low(), frame.hi());
         EXPECT_FALSE(r.ok) << prefix;
         EXPECT_EQ(r.reason, "préfixe invalide (ni / ni \\)");
         EXPECT_EQ(dir.names(), (std::set<std::string>{"capture"})) << prefix;

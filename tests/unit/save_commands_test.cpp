@@ -6,11 +6,11 @@
 #include "app/main_loop.hpp"
 #include "card_rig.hpp"
 #include "expected_screens.hpp"
-#include "format/pcx_reader.hpp"
 #include "machine/files/durable_series.hpp"
 #include "machine/stop.hpp"
 #include "ordinary_user.hpp"
-#include "pcx/save_commands.hpp"
+#include "pcx/pcx_reader.hpp"
+#include "saving/save_commands.hpp"
 #include "temp_dir.hpp"
 
 namespace {
@@ -51,8 +51,8 @@ struct SaveRig : CardRig {
     int level_of(const std::string& name) const
     {
         std::string bytes = dir.read(name);
-        format::PcxDecoded d = format::decode_pcx(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-        EXPECT_EQ(d.error, format::PcxError::none) << name;
+        pcx::PcxDecoded d = pcx::decode_pcx(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        EXPECT_EQ(d.error, pcx::PcxError::none) << name;
         return d.image.pixels.empty() ? -1 : d.image.pixels[0];
     }
     TempDir dir;

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "card/card.hpp"
+#include "frame/frame.hpp"
 #include "machine/bus/port_bus.hpp"
 #include "machine/bus/recording_tap.hpp"
 #include "machine/clock.hpp"
 #include "machine/grabber/sim_card.hpp"
-#include "settings/frame.hpp"
 #include "settings/run_state.hpp"
 
 namespace {
@@ -127,8 +127,8 @@ TEST(BulkReadOut, WholeFramesMatchWithAndWithoutATap)
     Card single(true, std::nullopt);
     settings::RunState state;
     for (int frame = 0; frame < 2; ++frame) {
-        settings::Frame bulk_frame;
-        settings::Frame single_frame;
+        frame::Frame bulk_frame;
+        frame::Frame single_frame;
         ASSERT_TRUE(card::lecture_sram({bulk.bus, bulk.clock}, state, bulk_frame.low(), bulk_frame.hi()));
         ASSERT_TRUE(card::lecture_sram({single.bus, single.clock}, state, single_frame.low(), single_frame.hi()));
         EXPECT_EQ(bulk_frame.imagehi, single_frame.imagehi) << "frame " << frame;

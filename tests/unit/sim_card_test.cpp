@@ -245,7 +245,7 @@ TEST(VideoSource, AFolderPlaysItsPicturesInNameOrderLooping)
     std::string error;
     auto source = machine::open_video_source(dir.path().string(), error);
     ASSERT_TRUE(source) << error;
-    std::vector<std::uint8_t> picture(machine::kFrameBytes);
+    std::vector<std::uint8_t> picture(frame::kFrameBytes);
     for (std::uint64_t frame : {0, 1, 2, 3}) {
         source->render(frame, machine::CardPicture(picture.data(), picture.size()));
         std::uint8_t expected = std::array<std::uint8_t, 3>{10, 20, 30}[frame % 3];
@@ -256,7 +256,7 @@ TEST(VideoSource, AFolderPlaysItsPicturesInNameOrderLooping)
 
 TEST(VideoSource, ScalingKeepsThePictureInPlace)
 {
-    format::GreyImage two_by_two{2, 2, {1, 2, 3, 4}};
+    frame::GreyImage two_by_two{2, 2, {1, 2, 3, 4}};
     auto scaled = machine::scale_to_card(two_by_two);
     EXPECT_EQ(scaled[0], 1);
     EXPECT_EQ(scaled[511], 2);
@@ -269,8 +269,8 @@ TEST(VideoSource, ScalingKeepsThePictureInPlace)
 TEST(VideoSource, TestChartShowsEveryLevelAndMoves)
 {
     machine::TestChart chart;
-    std::vector<std::uint8_t> a(machine::kFrameBytes);
-    std::vector<std::uint8_t> b(machine::kFrameBytes);
+    std::vector<std::uint8_t> a(frame::kFrameBytes);
+    std::vector<std::uint8_t> b(frame::kFrameBytes);
     chart.render(0, machine::CardPicture(a.data(), a.size()));
     chart.render(1, machine::CardPicture(b.data(), b.size()));
     std::set<std::uint8_t> levels(a.begin(), a.end());

@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "format/media_decoder.hpp"
-#include "format/source_io.hpp"
-#include "machine/frame_geometry.hpp"
+#include "frame/geometry.hpp"
+#include "media/media_decoder.hpp"
+#include "media/source_io.hpp"
 #include "temp_dir.hpp"
 
 namespace {
@@ -25,7 +25,7 @@ TEST(OpenPolicy, ANestedFileMustBeALocalPathInsideTheSourcesFolder)
     std::ofstream(dir.path() / "clips" / "seg.ts") << "x";
     std::ofstream(dir.path() / "other.ts") << "x";
     fs::create_symlink(dir.path() / "other.ts", dir.path() / "clips" / "link.ts");
-    const format::OpenPolicy policy = format::OpenPolicy::local_file((dir.path() / "clips" / "a.m3u8").string());
+    const media::OpenPolicy policy = media::OpenPolicy::local_file((dir.path() / "clips" / "a.m3u8").string());
     const std::string clips = fs::canonical(dir.path() / "clips").string();
 
     struct Case {
@@ -66,7 +66,7 @@ TEST(OpenPolicy, OnlyARegularFileIsOpenedAndNeverWaitedOn)
              {(dir.path() / "missing").string(), false},
          }) {
         std::string error;
-        const int fd = format::open_regular_file(path, error);
+        const int fd = media::open_regular_file(path, error);
         EXPECT_EQ(fd >= 0, fine) << path << ": " << error;
         if (fd >= 0) {
             ::close(fd);
@@ -98,16 +98,16 @@ protected:
 TEST_P(HostileList, IsRefusedForAPlainPathWithItsReason)
 {
     std::string error;
-    EXPECT_FALSE(format::MediaDecoder::open(path(), 512, 256, error));
+    EXPECT_FALSE(media::MediaDecoder::open(path(), 512, 256, error));
     EXPECT_EQ(error, path() + ": a list of other files to read (" + GetParam().list + "), not a picture or a video");
 }
 
 TEST_P(HostileList, IsHeldToTheRuleWhenListsAreLetThrough)
 {
-    format::OpenPolicy policy = format::OpenPolicy::local_file(path());
+    media::OpenPolicy policy = media::OpenPolicy::local_file(path());
     policy.lists_of_files = true;
     std::string error;
-    EXPECT_FALSE(format::MediaDecoder::open(policy, 512, 256, error));
+    EXPECT_FALSE(media::MediaDecoder::open(policy, 512, 256, error));
     EXPECT_EQ(error.rfind(path() + ": ", 0), 0u) << error;
     EXPECT_NE(error.find(GetParam().held), std::string::npos) << error;
 }
@@ -136,13 +136,13 @@ TEST(HostileListNeighbour, APlaylistLetThroughStillPlaysItsOwnSegments)
         GTEST_SKIP() << "ffmpeg could not make the segment";
     }
     std::ofstream(dir.path() / "list.m3u8") << kSegment << "seg.ts\n#EXT-X-ENDLIST\n";
-    format::OpenPolicy policy = format::OpenPolicy::local_file((dir.path() / "list.m3u8").string());
+    media::OpenPolicy policy = media::OpenPolicy::local_file((dir.path() / "list.m3u8").string());
     policy.lists_of_files = true;
     std::string error;
-    auto decoder = format::MediaDecoder::open(policy, 512, 256, error);
+    auto decoder = media::MediaDecoder::open(policy, 512, 256, error);
     ASSERT_TRUE(decoder) << error;
-    std::vector<std::uint8_t> picture(machine::kFrameBytes);
-    ASSERT_EQ(decoder->next(picture, error), format::MediaDecoder::Step::picture) << error;
+    std::vector<std::uint8_t> picture(frame::kFrameBytes);
+    ASSERT_EQ(decoder->next(picture, error), media::MediaDecoder::Step::picture) << error;
     EXPECT_NEAR(picture[0], 128, 4);
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/program.hpp"
 #include "console/console.hpp"
+#include "frame/frame.hpp"
 #include "machine/bus/port_bus.hpp"
 #include "machine/clock.hpp"
 #include "machine/files/dos_paths.hpp"
@@ -13,7 +14,6 @@
 #include "machine/vga/cp437.hpp"
 #include "machine/vga/display.hpp"
 #include "machine/vga/vga.hpp"
-#include "settings/frame.hpp"
 #include "settings/run_state.hpp"
 
 struct TestRig {
@@ -24,7 +24,7 @@ struct TestRig {
     machine::PortBus bus;
     machine::ManualClock clock;
     settings::RunState state;
-    settings::Frame frame;
+    frame::Frame frame;
     machine::DriveMap drives;
     app::Program program{con, state, frame, bus, vga, clock, drives};
 

@@ -46,7 +46,7 @@ TEST(VideoOutput, LiveFollowsTheTimingFrozenHoldsLiveAgainOnNormalMode)
     rig.bus.out(770, 0x40);
     EXPECT_EQ(rig.output().now(), (Picture{Signal::live, 27}));
 
-    std::vector<std::uint8_t> picture(machine::kFrameBytes);
+    std::vector<std::uint8_t> picture(frame::kFrameBytes);
     rig.output().render(frozen, machine::CardPicture(picture.data(), picture.size()));
     EXPECT_EQ(picture.front(), 2);
     EXPECT_EQ(picture.back(), 2);
@@ -71,7 +71,7 @@ TEST(VideoOutput, AWatchedFreezeShowsTheCardsOwnMemory)
     card.attach(bus);
     card.video_output().watch();
     bus.out(770, 0xC0);  // the card renders its memory: all 1
-    std::vector<std::uint8_t> picture(machine::kFrameBytes);
+    std::vector<std::uint8_t> picture(frame::kFrameBytes);
     for (int look = 0; look < 2; ++look) {
         card.video_output().render(card.video_output().now(), machine::CardPicture(picture.data(), picture.size()));
         EXPECT_EQ(std::count(picture.begin(), picture.end(), 1), 512 * 256) << "look " << look;
@@ -85,7 +85,7 @@ TEST(VideoOutput, ADeadCardSendsNoPicture)
     rig.bus.out(770, 0xC0);
     rig.bus.out(770, 0x40);  // the frame after the last it delivers kills it
     EXPECT_EQ(rig.output().now().signal, Signal::none);
-    std::vector<std::uint8_t> picture(machine::kFrameBytes, 9);
+    std::vector<std::uint8_t> picture(frame::kFrameBytes, 9);
     rig.output().render(rig.output().now(), machine::CardPicture(picture.data(), picture.size()));
     EXPECT_EQ(std::count(picture.begin(), picture.end(), 0), 512 * 256);
 }

@@ -62,7 +62,7 @@ void write_png_header(const std::filesystem::path& path, std::uint32_t width, st
 // The level of a flat picture; a conversion from more than 8 bits may dither by one level.
 int level_of(machine::VideoSource& source, std::uint64_t frame, int dither = 0)
 {
-    Picture picture(machine::kFrameBytes);
+    Picture picture(frame::kFrameBytes);
     source.render(frame, machine::CardPicture(picture.data(), picture.size()));
     auto [low, high] = std::minmax_element(picture.begin(), picture.end());
     EXPECT_LE(*high - *low, dither) << "frame " << frame << " is one flat level";
@@ -176,7 +176,7 @@ TEST(VideoFileSource, ALongWayIntoAVideoIsASeekToTheSamePicture)
     std::string error;
     auto every = machine::open_video_source(clip, error);  // instant: every picture in turn
     ASSERT_TRUE(every) << error;
-    std::vector<Picture> pictures(100, Picture(machine::kFrameBytes));
+    std::vector<Picture> pictures(100, Picture(frame::kFrameBytes));
     for (std::uint64_t n = 0; n < 100; ++n) {
         every->render(n, machine::CardPicture(pictures[n].data(), pictures[n].size()));
     }
@@ -188,7 +188,7 @@ TEST(VideoFileSource, ALongWayIntoAVideoIsASeekToTheSamePicture)
     for (std::uint64_t gap : {63u, 30u, 1207u}) {  // into the pass, back across its end, many passes on
         clock.advance(timing.period * gap);
         const std::uint64_t frame = timing.frame_at(clock.now());
-        Picture picture(machine::kFrameBytes);
+        Picture picture(frame::kFrameBytes);
         source->render(frame, machine::CardPicture(picture.data(), picture.size()));
         EXPECT_TRUE(picture == pictures[(frame - start) % 100]) << "after " << frame - start << " frames";
     }
@@ -217,7 +217,7 @@ TEST(VideoFileSource, AStreamReplacedByAFifoWhileItPlaysLoopsOnWithoutOpeningIt)
         std::string error;
         auto source = machine::open_video_source(clip.string(), error);
         ASSERT_TRUE(source) << error;
-        std::vector<Picture> seen(9, Picture(machine::kFrameBytes));
+        std::vector<Picture> seen(9, Picture(frame::kFrameBytes));
         source->render(0, machine::CardPicture(seen[0].data(), seen[0].size()));
         ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
         std::filesystem::rename(dir.path() / "fifo", clip);

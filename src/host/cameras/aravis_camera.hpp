@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "format/grey_scaler.hpp"
 #include "host/cameras/genicam_source.hpp"
 #include "machine/grabber/camera.hpp"
+#include "media/grey_scaler.hpp"
 
 namespace host::cameras {
 
@@ -40,7 +40,7 @@ private:
     using Steady = std::chrono::steady_clock;
     GenicamSource wanted_;
     std::unique_ptr<Connection> connection_;
-    format::GreyScaler scaler_{machine::kFrameWidth, machine::kFrameHeight};
+    media::GreyScaler scaler_{frame::kFrameWidth, frame::kFrameHeight};
     std::atomic<bool> interrupted_{false};
     Steady::time_point last_picture_;
     Steady::duration interval_{};

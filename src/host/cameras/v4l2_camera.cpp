@@ -13,7 +13,7 @@ extern "C" {
 #include <libavutil/imgutils.h>
 }
 
-#include "format/av_error.hpp"
+#include "media/av_error.hpp"
 
 namespace host::cameras {
 namespace {
@@ -66,7 +66,7 @@ std::unique_ptr<V4l2Camera> V4l2Camera::open(const V4l2Source& wanted, std::stri
 
 std::unique_ptr<V4l2Camera::Device> V4l2Camera::connect(std::string& error) const
 {
-    format::silence_av_libraries();
+    media::silence_av_libraries();
     static std::once_flag once;
     std::call_once(once, [] { avdevice_register_all(); });
     const AVInputFormat* input = av_find_input_format("video4linux2");
@@ -79,7 +79,7 @@ std::unique_ptr<V4l2Camera::Device> V4l2Camera::connect(std::string& error) cons
     device->packet = av_packet_alloc();
     device->frame = av_frame_alloc();
     if (device->container == nullptr || device->packet == nullptr || device->frame == nullptr) {
-        error = format::av_reason(AVERROR(ENOMEM));
+        error = media::av_reason(AVERROR(ENOMEM));
         return nullptr;
     }
     device->container->flags |= AVFMT_FLAG_NONBLOCK;
@@ -92,7 +92,7 @@ std::unique_ptr<V4l2Camera::Device> V4l2Camera::connect(std::string& error) cons
     const std::string unknown = unused != nullptr ? unused->key : "";
     av_dict_free(&options);
     if (code < 0) {
-        error = format::av_reason(code);
+        error = media::av_reason(code);
         return nullptr;
     }
     if (!unknown.empty()) {
@@ -122,7 +122,7 @@ std::unique_ptr<V4l2Camera::Device> V4l2Camera::connect(std::string& error) cons
         opened = avcodec_open2(device->decoder, codec, nullptr);
     }
     if (opened < 0) {
-        error = format::av_reason(opened);
+        error = media::av_reason(opened);
         return nullptr;
     }
     return device;

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "format/grey_scaler.hpp"
 #include "host/cameras/v4l2_source.hpp"
 #include "machine/grabber/camera.hpp"
+#include "media/grey_scaler.hpp"
 
 namespace host::cameras {
 
@@ -37,7 +37,7 @@ private:
     using Steady = std::chrono::steady_clock;
     V4l2Source wanted_;
     std::unique_ptr<Device> device_;
-    format::GreyScaler scaler_{machine::kFrameWidth, machine::kFrameHeight};
+    media::GreyScaler scaler_{frame::kFrameWidth, frame::kFrameHeight};
     std::atomic<bool> interrupted_{false};
     Steady::time_point last_picture_;
     Steady::duration interval_{};  // between the last two pictures since the device was opened

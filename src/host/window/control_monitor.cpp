@@ -5,7 +5,7 @@
 namespace host::window {
 namespace {
 
-constexpr std::size_t kCardPixels = static_cast<std::size_t>(machine::kFrameWidth) * machine::kFrameHeight;
+constexpr std::size_t kCardPixels = static_cast<std::size_t>(frame::kFrameWidth) * frame::kFrameHeight;
 
 }  // namespace
 
@@ -19,7 +19,7 @@ bool ControlMonitor::open(std::string& error)
 {
     // 640 x 480: the frame at 4:3 at a size every desktop has room for.
     return window_.open(
-        {kMonitorLiveTitle, 640, 480, machine::kFrameWidth, machine::kFrameHeight, false, SDL_ScaleModeLinear}, error);
+        {kMonitorLiveTitle, 640, 480, frame::kFrameWidth, frame::kFrameHeight, false, SDL_ScaleModeLinear}, error);
 }
 
 void ControlMonitor::update()

@@ -21,7 +21,7 @@ constexpr std::chrono::milliseconds kStopWait{400};
 // What the acquisition thread shares with the card: owned by both, so that a thread held up
 // inside a camera's library past the end of the wait can still finish safely.
 struct LiveSource::Shared {
-    Shared(std::unique_ptr<Camera> c, const Clock& k) : camera(std::move(c)), clock(k), newest(kFrameBytes) {}
+    Shared(std::unique_ptr<Camera> c, const Clock& k) : camera(std::move(c)), clock(k), newest(frame::kFrameBytes) {}
 
     void acquire();
 
@@ -44,7 +44,7 @@ struct LiveSource::Shared {
 void LiveSource::Shared::acquire()
 {
     // Two buffers: the camera fills one while the card may copy the other.
-    std::vector<std::uint8_t> filling(kFrameBytes);
+    std::vector<std::uint8_t> filling(frame::kFrameBytes);
     while (!stopping.load()) {
         if (camera->grab(CardPicture(filling.data(), filling.size()), kGrabWait) != Camera::Grab::picture ||
             stopping.load()) {

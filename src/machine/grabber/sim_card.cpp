@@ -72,8 +72,8 @@ std::uint8_t SimCard::status()
 
 void SimCard::update_read_pointer()
 {
-    readable_ = frozen() && !dead_ && row_ < kFrameHeight && column_ < kFrameWidth;
-    offset_ = readable_ ? static_cast<std::size_t>(row_) * kFrameWidth + static_cast<std::size_t>(column_) : 0;
+    readable_ = frozen() && !dead_ && row_ < frame::kFrameHeight && column_ < frame::kFrameWidth;
+    offset_ = readable_ ? static_cast<std::size_t>(row_) * frame::kFrameWidth + static_cast<std::size_t>(column_) : 0;
 }
 
 namespace {
@@ -117,11 +117,11 @@ std::size_t SimCard::read_pixels(std::size_t count, std::uint8_t* reads)
     if (!readable_ || count == 0) {
         return 0;
     }
-    const std::size_t n = std::min(count, static_cast<std::size_t>(kFrameWidth - column_));
+    const std::size_t n = std::min(count, static_cast<std::size_t>(frame::kFrameWidth - column_));
     std::memcpy(reads, memory_->bytes.data() + offset_, n);
     command_ = reg::kIdle;
     column_ += static_cast<int>(n);
-    if (column_ < kFrameWidth) {
+    if (column_ < frame::kFrameWidth) {
         offset_ += n;
     } else {
         update_read_pointer();
@@ -133,7 +133,7 @@ std::uint8_t SimCard::read_slow(std::uint16_t port)
 {
     switch (port - config_.base) {
     case reg::kData:
-        if (dead_ || row_ >= kFrameHeight || column_ >= kFrameWidth) {
+        if (dead_ || row_ >= frame::kFrameHeight || column_ >= frame::kFrameWidth) {
             return kEmptyBusByte;
         }
         if (!frozen()) {
@@ -144,7 +144,7 @@ std::uint8_t SimCard::read_slow(std::uint16_t port)
                 live_frame_ = frame;
             }
         }
-        return memory_->bytes[static_cast<std::size_t>(row_) * kFrameWidth + static_cast<std::size_t>(column_)];
+        return memory_->bytes[static_cast<std::size_t>(row_) * frame::kFrameWidth + static_cast<std::size_t>(column_)];
     case reg::kStatus:
         return status();
     default:
@@ -206,7 +206,7 @@ void SimCard::strobe(std::uint8_t value)
     switch (value) {
     case reg::kPixelStrobe:
         ++column_;
-        if (readable_ && column_ < kFrameWidth) {
+        if (readable_ && column_ < frame::kFrameWidth) {
             ++offset_;
             return;
         }

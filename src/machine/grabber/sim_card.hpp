@@ -83,7 +83,7 @@ private:
     VideoOutput output_;
     // On a cache line boundary: a row is copied out of it at a time.
     struct alignas(64) Memory {
-        std::array<std::uint8_t, kFrameBytes> bytes{};
+        std::array<std::uint8_t, frame::kFrameBytes> bytes{};
     };
     std::unique_ptr<Memory> memory_;
     std::uint8_t command_ = card_registers::kNormal;

@@ -16,7 +16,8 @@ constexpr std::chrono::milliseconds kRetryEvery{500};
 std::unique_ptr<StreamCamera> StreamCamera::open(const std::string& url, std::string& error)
 {
     std::unique_ptr<StreamCamera> camera(new StreamCamera(url));
-    camera->stream_ = format::NetworkStream::open(url, kFrameWidth, kFrameHeight, kOpenTimeout, camera->stop_, error);
+    camera->stream_ =
+        media::NetworkStream::open(url, frame::kFrameWidth, frame::kFrameHeight, kOpenTimeout, camera->stop_, error);
     if (!camera->stream_) {
         return nullptr;
     }
@@ -37,13 +38,14 @@ Camera::Grab StreamCamera::grab(CardPicture out, std::chrono::milliseconds timeo
             return Grab::nothing;
         }
         std::string ignored;
-        stream_ = format::NetworkStream::open(url_, kFrameWidth, kFrameHeight, kOpenTimeout, stop_, ignored);
+        stream_ =
+            media::NetworkStream::open(url_, frame::kFrameWidth, frame::kFrameHeight, kOpenTimeout, stop_, ignored);
         next_attempt_ = Steady::now() + kRetryEvery;
         return Grab::nothing;
     }
     // The stream's own wait is bounded by its silence and ended early by interrupt().
     if (stream_->next(out, std::chrono::duration_cast<std::chrono::milliseconds>(kSilence)) ==
-        format::NetworkStream::Step::picture) {
+        media::NetworkStream::Step::picture) {
         delivered_ = true;
         return Grab::picture;
     }

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "format/network_stream.hpp"
 #include "machine/grabber/camera.hpp"
+#include "media/network_stream.hpp"
 
 namespace machine {
 
@@ -32,7 +32,7 @@ private:
     using Steady = std::chrono::steady_clock;
     std::string url_;
     std::atomic<bool> stop_{false};
-    std::unique_ptr<format::NetworkStream> stream_;
+    std::unique_ptr<media::NetworkStream> stream_;
     Steady::time_point next_attempt_;
     bool delivered_ = false;  // a picture came since the stream was opened
 };

@@ -16,10 +16,10 @@ constexpr int kFailuresInARow = 8;
 
 }  // namespace
 
-VideoFile::VideoFile(std::unique_ptr<format::MediaDecoder> decoder, std::vector<std::vector<std::uint8_t>> first,
+VideoFile::VideoFile(std::unique_ptr<media::MediaDecoder> decoder, std::vector<std::vector<std::uint8_t>> first,
                      VideoTiming timing, const Clock& clock)
     : decoder_(std::move(decoder)), first_frame_(timing.is_instant() ? 0 : timing.frame_at(clock.now())),
-      last_shown_(kFrameBytes)
+      last_shown_(frame::kFrameBytes)
 {
     std::transform(first.begin(), first.end(), std::back_inserter(queue_), [this](std::vector<std::uint8_t>& pixels) {
         return Picture{next_number_++, std::move(pixels)};
@@ -82,13 +82,13 @@ bool VideoFile::decode_one(std::vector<std::uint8_t>& into, bool keep)
     std::string error;
     bool rewound = false;
     for (int failures = 0; failures < kFailuresInARow;) {
-        format::MediaDecoder::Step step = decoder_->next(keep ? std::span(into) : std::span<std::uint8_t>{}, error);
-        if (step == format::MediaDecoder::Step::picture) {
+        media::MediaDecoder::Step step = decoder_->next(keep ? std::span(into) : std::span<std::uint8_t>{}, error);
+        if (step == media::MediaDecoder::Step::picture) {
             ++in_pass_;
             ++decoded_;
             return true;
         }
-        if (step == format::MediaDecoder::Step::end) {
+        if (step == media::MediaDecoder::Step::end) {
             // Twice at the end with no picture between: nothing left to loop over.
             if (rewound || !decoder_->rewind(error)) {
                 return false;
@@ -148,7 +148,7 @@ void VideoFile::decode_ahead()
             keep = next_number_ >= wanted;
             if (keep && buffer.empty()) {
                 if (spare_.empty()) {
-                    buffer.resize(kFrameBytes);
+                    buffer.resize(frame::kFrameBytes);
                 } else {
                     buffer = std::move(spare_.back());
                     spare_.pop_back();

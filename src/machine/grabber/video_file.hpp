@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "format/media_decoder.hpp"
 #include "machine/clock.hpp"
 #include "machine/grabber/video_source.hpp"
 #include "machine/grabber/video_timing.hpp"
+#include "media/media_decoder.hpp"
 
 namespace machine {
 
@@ -26,7 +26,7 @@ public:
     // the file. Timed, the picture of a frame is the one the clock says, as if the video ran
     // whether or not anyone looks, like a camera; instant, every new frame number asked
     // for is the next picture.
-    VideoFile(std::unique_ptr<format::MediaDecoder> decoder, std::vector<std::vector<std::uint8_t>> first,
+    VideoFile(std::unique_ptr<media::MediaDecoder> decoder, std::vector<std::vector<std::uint8_t>> first,
               VideoTiming timing, const Clock& clock);
     ~VideoFile() override;
     VideoFile(const VideoFile&) = delete;
@@ -49,7 +49,7 @@ private:
     bool catch_up(std::uint64_t number);
     bool decode_one(std::vector<std::uint8_t>& into, bool keep);
 
-    std::unique_ptr<format::MediaDecoder> decoder_;
+    std::unique_ptr<media::MediaDecoder> decoder_;
     const std::uint64_t first_frame_;  // the card frame that shows picture 0
 
     std::mutex mutex_;

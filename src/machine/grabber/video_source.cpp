@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "format/grey_scaler.hpp"
+#include "media/grey_scaler.hpp"
 
 namespace machine {
 namespace {
@@ -12,7 +12,7 @@ constexpr int kBandRows = 32;
 
 std::uint8_t& pixel(CardPicture out, int x, int y)
 {
-    return out[static_cast<std::size_t>(y) * kFrameWidth + static_cast<std::size_t>(x)];
+    return out[static_cast<std::size_t>(y) * frame::kFrameWidth + static_cast<std::size_t>(x)];
 }
 
 }  // namespace
@@ -20,8 +20,8 @@ std::uint8_t& pixel(CardPicture out, int x, int y)
 void TestChart::render(std::uint64_t frame, CardPicture out)
 {
     const int shift = static_cast<int>(frame % 512);
-    for (int y = 0; y < kFrameHeight; ++y) {
-        for (int x = 0; x < kFrameWidth; ++x) {
+    for (int y = 0; y < frame::kFrameHeight; ++y) {
+        for (int x = 0; x < frame::kFrameWidth; ++x) {
             std::uint8_t v;
             if (y < kBandRows) {
                 v = static_cast<std::uint8_t>(x / 2);  // every level, left to right
@@ -36,7 +36,7 @@ void TestChart::render(std::uint64_t frame, CardPicture out)
         }
     }
     // A square that crosses the picture, white framed in black.
-    int left = (shift * 4) % (kFrameWidth - 48);
+    int left = (shift * 4) % (frame::kFrameWidth - 48);
     int top = 2 * kBandRows + 40 + static_cast<int>((frame / 4) % 80);
     for (int y = top; y < top + 48; ++y) {
         for (int x = left; x < left + 48; ++x) {
@@ -46,14 +46,14 @@ void TestChart::render(std::uint64_t frame, CardPicture out)
     }
 }
 
-std::vector<std::uint8_t> scale_to_card(const format::GreyImage& picture)
+std::vector<std::uint8_t> scale_to_card(const frame::GreyImage& picture)
 {
-    std::vector<std::uint8_t> out(kFrameBytes);
-    format::GreyScaler(kFrameWidth, kFrameHeight).scale(picture, out);
+    std::vector<std::uint8_t> out(frame::kFrameBytes);
+    media::GreyScaler(frame::kFrameWidth, frame::kFrameHeight).scale(picture, out);
     return out;
 }
 
-PictureSequence::PictureSequence(const std::vector<format::GreyImage>& pictures)
+PictureSequence::PictureSequence(const std::vector<frame::GreyImage>& pictures)
 {
     std::transform(pictures.begin(), pictures.end(), std::back_inserter(frames_), scale_to_card);
 }

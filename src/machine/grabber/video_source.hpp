@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "format/grey_image.hpp"
+#include "frame/geometry.hpp"
+#include "frame/grey_image.hpp"
 #include "machine/clock.hpp"
-#include "machine/frame_geometry.hpp"
 #include "machine/grabber/video_timing.hpp"
 
 namespace machine {
 
-using CardPicture = std::span<std::uint8_t, kFrameBytes>;
+using CardPicture = std::span<std::uint8_t, frame::kFrameBytes>;
 
 class VideoSource {
 public:
@@ -35,7 +35,7 @@ public:
 // Pictures shown in turn, one per frame, looping; a single one is a still picture.
 class PictureSequence final : public VideoSource {
 public:
-    explicit PictureSequence(const std::vector<format::GreyImage>& pictures);
+    explicit PictureSequence(const std::vector<frame::GreyImage>& pictures);
     // Pictures already at the card's size, kept as they are.
     explicit PictureSequence(std::vector<std::vector<std::uint8_t>> frames) : frames_(std::move(frames)) {}
     void render(std::uint64_t frame, CardPicture out) override;
@@ -46,7 +46,7 @@ private:
 
 // Any picture scaled to the card's 512 x 256: area averaging when it shrinks, nearest
 // neighbour when it grows.
-std::vector<std::uint8_t> scale_to_card(const format::GreyImage& picture);
+std::vector<std::uint8_t> scale_to_card(const frame::GreyImage& picture);
 
 // "test", a picture or video file, or a folder of pictures (in name order). Only regular
 // files and folders are opened; every picture is kept at the card's size only. A video

@@ -8,13 +8,13 @@
 #include <sys/stat.h>
 #include <system_error>
 
-#include "format/grey_scaler.hpp"
-#include "format/media_decoder.hpp"
-#include "format/pcx_header.hpp"
-#include "format/pcx_reader.hpp"
 #include "machine/grabber/natural_order.hpp"
 #include "machine/grabber/video_file.hpp"
 #include "machine/grabber/video_source.hpp"
+#include "media/grey_scaler.hpp"
+#include "media/media_decoder.hpp"
+#include "pcx/pcx_header.hpp"
+#include "pcx/pcx_reader.hpp"
 
 namespace machine {
 namespace {
@@ -45,18 +45,18 @@ Kind kind_of(const std::string& path, std::string& error)
 bool is_pcx(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return in.get() == format::pcx_header::kZSoft;
+    return in.get() == pcx::header::kZSoft;
 }
 
 bool read_pcx(const std::string& path, std::vector<std::uint8_t>& out, std::string& error)
 {
-    format::ReadResult picture = format::read_pcx_file(path);
+    frame::ReadResult picture = pcx::read_pcx_file(path);
     if (!picture.image) {
         error = picture.error;
         return false;
     }
-    out.resize(kFrameBytes);
-    if (!format::GreyScaler(kFrameWidth, kFrameHeight).scale(*picture.image, out)) {
+    out.resize(frame::kFrameBytes);
+    if (!media::GreyScaler(frame::kFrameWidth, frame::kFrameHeight).scale(*picture.image, out)) {
         error = path + ": cannot scale the picture";
         return false;
     }
@@ -65,17 +65,17 @@ bool read_pcx(const std::string& path, std::vector<std::uint8_t>& out, std::stri
 
 // A decoder for a file that FFmpeg's libraries read, with its first picture, at the
 // card's size, already in `out`; null when there is none.
-std::unique_ptr<format::MediaDecoder> decode_first_picture(const std::string& path, std::vector<std::uint8_t>& out,
-                                                           std::string& error)
+std::unique_ptr<media::MediaDecoder> decode_first_picture(const std::string& path, std::vector<std::uint8_t>& out,
+                                                          std::string& error)
 {
-    auto decoder = format::MediaDecoder::open(path, kFrameWidth, kFrameHeight, error);
+    auto decoder = media::MediaDecoder::open(path, frame::kFrameWidth, frame::kFrameHeight, error);
     if (!decoder) {
         return nullptr;
     }
-    out.resize(kFrameBytes);
-    format::MediaDecoder::Step step = decoder->next(out, error);
-    if (step != format::MediaDecoder::Step::picture) {
-        if (step == format::MediaDecoder::Step::end) {
+    out.resize(frame::kFrameBytes);
+    media::MediaDecoder::Step step = decoder->next(out, error);
+    if (step != media::MediaDecoder::Step::picture) {
+        if (step == media::MediaDecoder::Step::end) {
             error = path + ": holds no picture";
         }
         return nullptr;
@@ -141,9 +141,9 @@ std::unique_ptr<VideoSource> open_file(const std::string& path, VideoTiming timi
     if (!decoder) {
         return nullptr;
     }
-    std::vector<std::uint8_t> second(kFrameBytes);
+    std::vector<std::uint8_t> second(frame::kFrameBytes);
     std::string second_error;
-    if (decoder->next(second, second_error) != format::MediaDecoder::Step::picture) {
+    if (decoder->next(second, second_error) != media::MediaDecoder::Step::picture) {
         return std::make_unique<PictureSequence>(std::move(first));
     }
     first.push_back(std::move(second));

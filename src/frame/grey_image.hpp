@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace format {
+namespace frame {
 
 struct GreyImage {
     int width = 0;
@@ -25,4 +25,4 @@ struct ReadResult {
 // Picture files are small; anything past this is refused rather than allocated.
 inline constexpr std::size_t kMaxPixels = std::size_t{1} << 26;
 
-}  // namespace format
+}  // namespace frame

@@ -1,4 +1,4 @@
-#include "format/network_stream.hpp"
+#include "media/network_stream.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -6,8 +6,8 @@
 #include <mutex>
 #include <thread>
 
-#include "format/av_error.hpp"
-#include "format/grey_scaler.hpp"
+#include "media/av_error.hpp"
+#include "media/grey_scaler.hpp"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -16,7 +16,7 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
-namespace format {
+namespace media {
 namespace {
 
 using Steady = std::chrono::steady_clock;
@@ -244,4 +244,4 @@ NetworkStream::Step NetworkStream::next(std::span<std::uint8_t> out, std::chrono
     return impl_->next(out, silence);
 }
 
-}  // namespace format
+}  // namespace media

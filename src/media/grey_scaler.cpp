@@ -1,11 +1,11 @@
-#include "format/grey_scaler.hpp"
+#include "media/grey_scaler.hpp"
 
 extern "C" {
 #include <libavutil/frame.h>
 #include <libswscale/swscale.h>
 }
 
-namespace format {
+namespace media {
 
 GreyScaler::~GreyScaler()
 {
@@ -35,7 +35,7 @@ bool GreyScaler::scale(const AVFrame& frame, std::span<std::uint8_t> out)
     return scale(frame.data, frame.linesize, frame.width, frame.height, frame.format, out);
 }
 
-bool GreyScaler::scale(const GreyImage& picture, std::span<std::uint8_t> out)
+bool GreyScaler::scale(const frame::GreyImage& picture, std::span<std::uint8_t> out)
 {
     if (picture.pixels.size() != static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height)) {
         return false;
@@ -45,4 +45,4 @@ bool GreyScaler::scale(const GreyImage& picture, std::span<std::uint8_t> out)
     return scale(planes, strides, picture.width, picture.height, AV_PIX_FMT_GRAY8, out);
 }
 
-}  // namespace format
+}  // namespace media

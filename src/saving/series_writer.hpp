@@ -8,12 +8,12 @@
 #include <string>
 
 #include "format/picture_format.hpp"
+#include "frame/frame.hpp"
 #include "machine/files/dos_paths.hpp"
 #include "machine/files/durable_series.hpp"
-#include "pcx/sauvegarde.hpp"
-#include "settings/frame.hpp"
+#include "saving/sauvegarde.hpp"
 
-namespace pcx {
+namespace saving {
 
 class SeriesWriter {
 public:
@@ -24,7 +24,7 @@ public:
     // Starts saving the frame in the two halves (copied) as `named.fichier`. False when
     // the series stops here: this file cannot be written, or an earlier one failed (finish
     // tells which).
-    bool hand_over(SaveResult named, settings::ConstHalf pimagelow, settings::ConstHalf pimagehi);
+    bool hand_over(SaveResult named, frame::ConstHalf pimagelow, frame::ConstHalf pimagehi);
     // How many files are saved so far: the first ones handed over.
     int saved();
     // Waits for the files in hand, saves them in order up to the first that failed and
@@ -53,4 +53,4 @@ private:
     SaveResult failure_;
 };
 
-}  // namespace pcx
+}  // namespace saving

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <span>
 
-#include "format/grey_image.hpp"
+#include "frame/grey_image.hpp"
 
 struct AVFrame;
 struct SwsContext;
 
-namespace format {
+namespace media {
 
 class GreyScaler {
 public:
@@ -22,7 +22,7 @@ public:
 
     // `out` holds width * height bytes. False when swscale cannot convert the frame's format.
     bool scale(const AVFrame& frame, std::span<std::uint8_t> out);
-    bool scale(const GreyImage& picture, std::span<std::uint8_t> out);
+    bool scale(const frame::GreyImage& picture, std::span<std::uint8_t> out);
     // A picture in a camera's own buffer; `format` is an AVPixelFormat.
     bool scale(const std::uint8_t* const planes[], const int strides[], int width, int height, int format,
                std::span<std::uint8_t> out);
@@ -33,4 +33,4 @@ private:
     SwsContext* context_ = nullptr;
 };
 
-}  // namespace format
+}  // namespace media

@@ -5,17 +5,17 @@
 #include "card/card.hpp"
 #include "console/console.hpp"
 #include "format/picture_format.hpp"
+#include "frame/frame.hpp"
 #include "machine/files/dos_paths.hpp"
 #include "machine/work_report.hpp"
-#include "settings/frame.hpp"
 #include "settings/run_state.hpp"
 
-namespace pcx {
+namespace saving {
 
 struct SaveContext {
     console::Console& con;
     settings::RunState& state;
-    settings::Frame& frame;
+    frame::Frame& frame;
     const machine::DriveMap& drives;
     machine::WorkReport& report = machine::no_work_report();
     format::PictureFormat format = format::PictureFormat::pcx;  // what U and A save in
@@ -24,4 +24,4 @@ struct SaveContext {
 void save_one_command(SaveContext c);
 void acquire_series_command(SaveContext c, card::CardLink card);
 
-}  // namespace pcx
+}  // namespace saving

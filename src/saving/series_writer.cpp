@@ -1,11 +1,11 @@
-#include "pcx/series_writer.hpp"
+#include "saving/series_writer.hpp"
 
 #include <new>
 #include <optional>
 
-#include "pcx/frame_file.hpp"
+#include "saving/frame_file.hpp"
 
-namespace pcx {
+namespace saving {
 
 namespace {
 
@@ -21,8 +21,8 @@ machine::DurableSeries::Maker encoder_for(format::PictureFormat format)
         }
         std::string error;
         std::span<const std::uint8_t> bytes =
-            file->encode(settings::ConstHalf(halves.data(), settings::kHalfBytes),
-                         settings::ConstHalf(halves.data() + settings::kHalfBytes, settings::kHalfBytes), error);
+            file->encode(frame::ConstHalf(halves.data(), frame::kHalfBytes),
+                         frame::ConstHalf(halves.data() + frame::kHalfBytes, frame::kHalfBytes), error);
         if (bytes.empty()) {
             throw std::bad_alloc();
         }
@@ -37,7 +37,7 @@ SeriesWriter::SeriesWriter(const machine::DriveMap& drives, format::PictureForma
 {
 }
 
-bool SeriesWriter::hand_over(SaveResult named, settings::ConstHalf pimagelow, settings::ConstHalf pimagehi)
+bool SeriesWriter::hand_over(SaveResult named, frame::ConstHalf pimagelow, frame::ConstHalf pimagehi)
 {
     machine::DriveMap::Resolved target = drives_.resolve(named.fichier, &listings_);
     if (target.unmapped_drive != 0) {
@@ -99,4 +99,4 @@ bool SeriesWriter::finish()
     return failure_.fichier.empty();
 }
 
-}  // namespace pcx
+}  // namespace saving

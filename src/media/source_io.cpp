@@ -1,4 +1,4 @@
-#include "format/source_io.hpp"
+#include "media/source_io.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,7 +15,7 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
-namespace format {
+namespace media {
 namespace {
 
 namespace fs = std::filesystem;
@@ -251,4 +251,4 @@ int SourceIo::io_close(AVFormatContext* /*container*/, AVIOContext* pb)
     return 0;
 }
 
-}  // namespace format
+}  // namespace media

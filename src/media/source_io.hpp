@@ -10,7 +10,7 @@ struct AVFormatContext;
 struct AVIOContext;
 struct AVDictionary;
 
-namespace format {
+namespace media {
 
 // What one source may open. A local file source opens its file, and a demuxer may open
 // regular files in the file's own folder (or below it), a few at a time and a few per pass.
@@ -67,4 +67,4 @@ private:
 // A regular file opened for reading without waiting on it; -1 with `error` otherwise.
 int open_regular_file(const std::string& path, std::string& error);
 
-}  // namespace format
+}  // namespace media

@@ -9,15 +9,16 @@
 #include <string>
 
 #include "format/picture_format.hpp"
-#include "settings/frame.hpp"
+#include "frame/frame.hpp"
 
 namespace format {
 class GreyEncoder;
 }
-
 namespace pcx {
-
 class PcxFileBuffer;
+}
+
+namespace saving {
 
 class FrameFile {
 public:
@@ -27,12 +28,11 @@ public:
     FrameFile& operator=(FrameFile&& other) noexcept;
 
     // imagehi's rows, then imagelow's; empty, with `error` set, when the encoder failed.
-    std::span<const std::uint8_t> encode(settings::ConstHalf pimagelow, settings::ConstHalf pimagehi,
-                                         std::string& error);
+    std::span<const std::uint8_t> encode(frame::ConstHalf pimagelow, frame::ConstHalf pimagehi, std::string& error);
 
 private:
-    std::unique_ptr<PcxFileBuffer> pcx_;
+    std::unique_ptr<pcx::PcxFileBuffer> pcx_;
     std::unique_ptr<format::GreyEncoder> grey_;
 };
 
-}  // namespace pcx
+}  // namespace saving

@@ -1,11 +1,11 @@
-#include "format/media_decoder.hpp"
+#include "media/media_decoder.hpp"
 
 #include <algorithm>
 #include <filesystem>
 
-#include "format/av_error.hpp"
-#include "format/grey_scaler.hpp"
-#include "format/source_io.hpp"
+#include "media/av_error.hpp"
+#include "media/grey_scaler.hpp"
+#include "media/source_io.hpp"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -14,7 +14,7 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
-namespace format {
+namespace media {
 namespace {
 
 bool too_large(long long width, long long height)
@@ -398,4 +398,4 @@ bool MediaDecoder::seek_to(std::uint64_t index)
     return impl_->seek_to(index);
 }
 
-}  // namespace format
+}  // namespace media

@@ -1,4 +1,4 @@
-#include "pcx/sauvegarde.hpp"
+#include "saving/sauvegarde.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -7,9 +7,9 @@
 #include "machine/files/file_size_signal.hpp"
 #include "machine/files/folder_protection.hpp"
 #include "machine/stop.hpp"
-#include "pcx/frame_file.hpp"
+#include "saving/frame_file.hpp"
 
-namespace pcx {
+namespace saving {
 namespace {
 
 // A file that could be written but not in that folder: the folder is not ours to write,
@@ -119,8 +119,8 @@ void flush_folder(SaveResult& result)
     }
 }
 
-SaveResult sauvegarde(settings::RunState& state, const machine::DriveMap& drives, settings::ConstHalf pimagelow,
-                      settings::ConstHalf pimagehi, format::PictureFormat format)
+SaveResult sauvegarde(settings::RunState& state, const machine::DriveMap& drives, frame::ConstHalf pimagelow,
+                      frame::ConstHalf pimagehi, format::PictureFormat format)
 {
     SaveResult result = name_next_file(state, format::extension_of(format));
     if (!result.reason.empty()) {
@@ -139,4 +139,4 @@ SaveResult sauvegarde(settings::RunState& state, const machine::DriveMap& drives
     return result;
 }
 
-}  // namespace pcx
+}  // namespace saving

@@ -1,17 +1,17 @@
-#include "pcx/save_commands.hpp"
+#include "saving/save_commands.hpp"
 
 #include <optional>
 
 #include "card/card_messages.hpp"
 #include "machine/stop.hpp"
 #include "machine/vga/cp437.hpp"
-#include "pcx/sauvegarde.hpp"
-#include "pcx/series_writer.hpp"
+#include "saving/sauvegarde.hpp"
+#include "saving/series_writer.hpp"
 #include "ui/main_screen.hpp"
 #include "ui/message_line.hpp"
 #include "ui/screen_layout.hpp"
 
-namespace pcx {
+namespace saving {
 namespace {
 
 // The file name is the operator's text, already in code page 437; the reason is ours. A
@@ -70,7 +70,7 @@ public:
     }
 
     // Names the next file and hands the frame over; false when the series stops.
-    bool save(settings::RunState& state, const settings::Frame& frame)
+    bool save(settings::RunState& state, const frame::Frame& frame)
     {
         machine::check_stop();  // a stop signal starts no new file
         SaveResult named = name_next_file(state, format::extension_of(format_));
@@ -173,4 +173,4 @@ void acquire_series_command(SaveContext c, card::CardLink card)
                {static_cast<int>(c.state.nb_bcle), std::string_view(c.state.the_path)});
 }
 
-}  // namespace pcx
+}  // namespace saving

@@ -7,13 +7,13 @@
 #include <span>
 #include <string>
 
-#include "format/grey_image.hpp"
-#include "format/source_io.hpp"
+#include "frame/grey_image.hpp"
+#include "media/source_io.hpp"
 
-namespace format {
+namespace media {
 
 // Larger pictures (64 Mpixels) are refused before they are decoded: one would take gigabytes.
-inline constexpr long long kMaxSourcePixels = static_cast<long long>(kMaxPixels);
+inline constexpr long long kMaxSourcePixels = static_cast<long long>(frame::kMaxPixels);
 
 class MediaDecoder {
 public:
@@ -46,4 +46,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace format
+}  // namespace media

@@ -1,12 +1,12 @@
-#include "format/read_file.hpp"
+#include "pcx/read_file.hpp"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 
-#include "format/grey_image.hpp"
+#include "frame/grey_image.hpp"
 
-namespace format {
+namespace pcx {
 
 bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error)
 {
@@ -17,7 +17,7 @@ bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes, 
     }
     in.seekg(0, std::ios::end);
     std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<std::size_t>(size) > 4 * kMaxPixels) {
+    if (size < 0 || static_cast<std::size_t>(size) > 4 * frame::kMaxPixels) {
         error = path + ": too large for a picture";
         return false;
     }
@@ -30,4 +30,4 @@ bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes, 
     return true;
 }
 
-}  // namespace format
+}  // namespace pcx

@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-namespace format {
+namespace media {
 
 // The scheme of a source written as a URL ("rtsp" for "rtsp://host/path"), or empty when
 // it is not one.
@@ -42,4 +42,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace format
+}  // namespace media

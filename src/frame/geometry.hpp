@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-namespace machine {
+namespace frame {
 
 inline constexpr int kFrameWidth = 512;
 inline constexpr int kFrameHeight = 256;
@@ -11,4 +11,4 @@ inline constexpr int kHalfRows = kFrameHeight / 2;
 inline constexpr std::size_t kFrameBytes = static_cast<std::size_t>(kFrameWidth) * kFrameHeight;
 inline constexpr std::size_t kHalfBytes = static_cast<std::size_t>(kFrameWidth) * kHalfRows;
 
-}  // namespace machine
+}  // namespace frame

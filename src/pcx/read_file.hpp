@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace format {
+namespace pcx {
 
 // False with `error` ("PATH: reason") when the file cannot be read.
 bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error);
 
-}  // namespace format
+}  // namespace pcx

@@ -5,11 +5,9 @@
 #include <span>
 #include <vector>
 
-#include "machine/frame_geometry.hpp"
+#include "frame/geometry.hpp"
 
-namespace settings {
-
-using machine::kHalfBytes;
+namespace frame {
 
 using Half = std::span<std::uint8_t, kHalfBytes>;
 using ConstHalf = std::span<const std::uint8_t, kHalfBytes>;
@@ -24,4 +22,4 @@ struct Frame {
     ConstHalf low() const { return ConstHalf(imagelow.data(), kHalfBytes); }
 };
 
-}  // namespace settings
+}  // namespace frame

@@ -1,4 +1,4 @@
-#include "format/av_error.hpp"
+#include "media/av_error.hpp"
 
 #include <mutex>
 
@@ -7,7 +7,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-namespace format {
+namespace media {
 
 std::string av_reason(int code)
 {
@@ -22,4 +22,4 @@ void silence_av_libraries()
     std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
-}  // namespace format
+}  // namespace media

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace format {
+namespace media {
 
 // The library's own words for an AVERROR code.
 std::string av_reason(int code);
@@ -13,4 +13,4 @@ std::string av_reason(int code);
 // back as error codes. Once is enough, from any thread.
 void silence_av_libraries();
 
-}  // namespace format
+}  // namespace media

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "format/grey_image.hpp"
-#include "format/pcx_header.hpp"
+#include "frame/grey_image.hpp"
+#include "pcx/pcx_header.hpp"
 
-namespace format {
+namespace pcx {
 
 enum class PcxError {
     none,
@@ -33,15 +33,15 @@ enum class PcxError {
 
 struct PcxDecoded {
     PcxError error = PcxError::none;
-    GreyImage image;                    // pixels mapped to grey through the palette
+    frame::GreyImage image;             // pixels mapped to grey through the palette
     std::vector<std::uint8_t> indices;  // the pixel bytes as stored
-    std::array<std::uint8_t, pcx_header::kPaletteBytes> palette{};
+    std::array<std::uint8_t, header::kPaletteBytes> palette{};
 };
 
 PcxDecoded decode_pcx(std::span<const std::uint8_t> file);
 std::string describe(PcxError error);
 
 // Reads and decodes a file; the error names the file and the fault.
-ReadResult read_pcx_file(const std::string& path);
+frame::ReadResult read_pcx_file(const std::string& path);
 
-}  // namespace format
+}  // namespace pcx

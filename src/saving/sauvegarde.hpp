@@ -6,11 +6,11 @@
 #include <string_view>
 
 #include "format/picture_format.hpp"
+#include "frame/frame.hpp"
 #include "machine/files/dos_paths.hpp"
-#include "settings/frame.hpp"
 #include "settings/run_state.hpp"
 
-namespace pcx {
+namespace saving {
 
 inline constexpr const char* kExtension = ".pcx";
 
@@ -42,8 +42,8 @@ void flush_folder(SaveResult& result);
 
 // U's whole save: names the next file, encodes the frame in `format`, saves it and
 // flushes its folder.
-SaveResult sauvegarde(settings::RunState& state, const machine::DriveMap& drives, settings::ConstHalf pimagelow,
-                      settings::ConstHalf pimagehi, format::PictureFormat format = format::PictureFormat::pcx);
+SaveResult sauvegarde(settings::RunState& state, const machine::DriveMap& drives, frame::ConstHalf pimagelow,
+                      frame::ConstHalf pimagehi, format::PictureFormat format = format::PictureFormat::pcx);
 
 // Why a frame could not be turned into a file (the picture library failed).
 inline constexpr const char* kNotEncoded = "codage de l'image impossible";
@@ -54,4 +54,4 @@ std::string reason_for(int error);
 // folder (the file itself could be written) says so.
 std::string reason_for_save(int error, const std::string& folder, const std::string& name);
 
-}  // namespace pcx
+}  // namespace saving

@@ -1,12 +1,12 @@
-#include "format/pcx_reader.hpp"
+#include "pcx/pcx_reader.hpp"
 
-#include "format/pcx_header.hpp"
-#include "format/read_file.hpp"
+#include "pcx/pcx_header.hpp"
+#include "pcx/read_file.hpp"
 
-namespace format {
+namespace pcx {
 namespace {
 
-namespace field = pcx_header;
+namespace field = header;
 constexpr std::size_t kHeaderSize = field::kSize;
 constexpr std::size_t kPaletteSize = field::kPaletteBytes;
 
@@ -76,7 +76,7 @@ PcxDecoded decode_pcx(std::span<const std::uint8_t> file)
     // Each data byte yields at most 63 pixels: a header claiming more than the file can
     // hold is truncated, and is refused before anything is allocated for it.
     std::size_t stored = bytes_per_line * static_cast<std::size_t>(height);
-    if (stored > kMaxPixels || stored > (file.size() - kHeaderSize) * 63) {
+    if (stored > frame::kMaxPixels || stored > (file.size() - kHeaderSize) * 63) {
         return fail(PcxError::truncated_image);
     }
 
@@ -165,9 +165,9 @@ std::string describe(PcxError error)
     return "unknown error";
 }
 
-ReadResult read_pcx_file(const std::string& path)
+frame::ReadResult read_pcx_file(const std::string& path)
 {
-    ReadResult result;
+    frame::ReadResult result;
     std::vector<std::uint8_t> bytes;
     if (!read_whole_file(path, bytes, result.error)) {
         return result;
@@ -181,4 +181,4 @@ ReadResult read_pcx_file(const std::string& path)
     return result;
 }
 
-}  // namespace format
+}  // namespace pcx

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace format::pcx_header {
+namespace pcx::header {
 
 inline constexpr std::size_t kSize = 128;
 
@@ -39,4 +39,4 @@ inline constexpr std::size_t kPaletteBytes = 768;
 inline constexpr std::uint8_t kRunFlag = 0xC0;
 inline constexpr std::uint8_t kRunCount = 0x3F;
 
-}  // namespace format::pcx_header
+}  // namespace pcx::header

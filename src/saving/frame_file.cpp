@@ -1,19 +1,19 @@
-#include "pcx/frame_file.hpp"
+#include "saving/frame_file.hpp"
 
 #include <array>
 
 #include "format/grey_encoder.hpp"
-#include "machine/frame_geometry.hpp"
+#include "frame/geometry.hpp"
 #include "pcx/pcx_file_buffer.hpp"
 
-namespace pcx {
+namespace saving {
 
 FrameFile::FrameFile(format::PictureFormat format)
 {
     if (format == format::PictureFormat::pcx) {
-        pcx_ = std::make_unique<PcxFileBuffer>();
+        pcx_ = std::make_unique<pcx::PcxFileBuffer>();
     } else {
-        grey_ = std::make_unique<format::GreyEncoder>(format, machine::kFrameWidth, machine::kFrameHeight);
+        grey_ = std::make_unique<format::GreyEncoder>(format, frame::kFrameWidth, frame::kFrameHeight);
     }
 }
 
@@ -21,7 +21,7 @@ FrameFile::~FrameFile() = default;
 FrameFile::FrameFile(FrameFile&&) noexcept = default;
 FrameFile& FrameFile::operator=(FrameFile&&) noexcept = default;
 
-std::span<const std::uint8_t> FrameFile::encode(settings::ConstHalf pimagelow, settings::ConstHalf pimagehi,
+std::span<const std::uint8_t> FrameFile::encode(frame::ConstHalf pimagelow, frame::ConstHalf pimagehi,
                                                 std::string& error)
 {
     if (pcx_) {
@@ -31,4 +31,4 @@ std::span<const std::uint8_t> FrameFile::encode(settings::ConstHalf pimagelow, s
     return grey_->encode(rows, error);
 }
 
-}  // namespace pcx
+}  // namespace saving
