@@ -1,7 +1,7 @@
 """Fails when a file includes a project header from a folder above its own.
 
 The folders form layers (app > card, preview, saving > ui > console > settings > machine >
-format > media > pcx > frame), and host/ stands beside them: only app/ uses it. card,
+format > media > pcx > frame > base), and host/ stands beside them: only app/ uses it. card,
 preview and saving may use each other only downward as listed in ALLOWED.
 Inside machine/ (the emulated PC) each device folder is a layer of its own, and so is each
 folder of host/ (how Linux presents it): a folder may use only those listed for it.
@@ -45,6 +45,9 @@ ALLOWED = {
     "host/cameras": {"host", "frame", "media"} | MACHINE,
     "app": {"preview", "saving", "card", "ui", "console", "settings", "frame", "format", "media"} | MACHINE | HOST,
 }
+# The ground floor: what every folder may use.
+EVERYONE = {"base"}
+ALLOWED["base"] = set()
 INCLUDE = re.compile(r'#include\s+"([a-z_/]+)/[a-z_0-9]+\.hpp"')
 
 
@@ -70,7 +73,7 @@ def main(src: pathlib.Path) -> int:
             if not match:
                 continue
             target = layer_of(match.group(1))
-            if target != layer and target not in ALLOWED[layer]:
+            if target != layer and target not in ALLOWED[layer] | EVERYONE:
                 bad.append(f"{path.relative_to(src)}:{number}: {layer}/ may not include {target}/")
     bad += [f"{folder}/: a folder the layering does not know; add it to ALLOWED" for folder in sorted(unknown)]
     print("\n".join(bad) or "layering: every include points down")
