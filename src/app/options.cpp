@@ -120,6 +120,18 @@ bool pick(std::string_view value, std::initializer_list<std::pair<std::string_vi
     return false;
 }
 
+// "pal, ntsc or instant", as an error lists them.
+std::string timing_names()
+{
+    std::string names;
+    const std::span<const TimingRow> rows = timing_table();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        names += i == 0 ? "" : i + 1 == rows.size() ? " or " : ", ";
+        names += rows[i].name;
+    }
+    return names;
+}
+
 }  // namespace
 
 const std::vector<OptionRow>& option_table()
@@ -163,12 +175,14 @@ const std::vector<OptionRow>& option_table()
          "or instant (always ready); for files and the chart: a\n"
          "camera keeps its own pace",
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
-             if (!pick(v, {{"pal", Timing::pal}, {"ntsc", Timing::ntsc}, {"instant", Timing::instant}},
-                       p.options.timing)) {
-                 e = "--timing must be pal, ntsc or instant";
-                 return false;
+             for (const TimingRow& row : timing_table()) {
+                 if (v == row.name) {
+                     p.options.timing = row.timing;
+                     return true;
+                 }
              }
-             return true;
+             e = "--timing must be " + timing_names();
+             return false;
          }},
         {"drive", 0, "L:FOLDER",
          "the host folder that DOS drive L: stands for\n"
