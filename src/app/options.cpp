@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/capture_plan.hpp"
+#include "app/command_table.hpp"
 #include "app/option_row.hpp"
 
 // The build passes the project's version; a test holds --version, the package and CMake to it.
@@ -455,6 +456,16 @@ void add_help_entry(std::string& out, const std::string& option, std::string_vie
     out += '\n';
 }
 
+// The keys part of --help, from the command table.
+std::string keys_help()
+{
+    std::string out;
+    for (const CommandRow& row : command_table()) {
+        out += std::string("  ") + row.key + "   " + row.help + "\n";
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string options_help()
@@ -483,16 +494,8 @@ With no option it runs on the built-in simulated card.
 
 Options take their value as in --timing=pal or --timing pal; -- ends them:
 )" + options_help() +
+           "\nKeys on the main screen:\n" + keys_help() +
            R"(
-Keys on the main screen:
-  G   freeze the live picture, or release it
-  M   preview one frame
-  B   preview frames until a key is pressed
-  U   save the current frame as a PCX file
-  A   save a numbered series of frames (up to 999)
-  C   configuration: the card's base address and the save directory
-  Q   quit
-
 Examples of headless capture:
   framegrab -o frame.png                  one frame
   framegrab -o lapse/img%03d.png -n 100 --interval=1 --metadata=lapse.csv
