@@ -4,6 +4,7 @@
 #include <charconv>
 #include <iterator>
 
+#include "machine/keyboard.hpp"
 #include "machine/vga/cp437.hpp"
 
 namespace host::terminal {
@@ -167,16 +168,36 @@ KeyEvent ss3_event(const TerminalInput& input)
     }
 }
 
+// A character key as the PC gives it: Return and newline are Enter, DEL is Backspace.
+int pc_character(int character)
+{
+    switch (character) {
+    case '\n':
+    case '\r':
+        return machine::key::enter;
+    case 127:
+        return machine::key::backspace;
+    default:
+        return character;
+    }
+}
+
+// The PC's modifiers of xterm's bits: Meta is Alt.
+int pc_modifiers(int modifiers)
+{
+    return (modifiers & modifier::meta) != 0 ? (modifiers & ~modifier::meta) | modifier::alt : modifiers;
+}
+
 }  // namespace
 
 std::vector<int> pc_codes(const KeyEvent& event)
 {
     switch (event.kind) {
     case KeyEvent::Kind::named:
-        return pc_codes(event.key, event.modifiers);
+        return machine::pc_codes(event.key, pc_modifiers(event.modifiers));
     case KeyEvent::Kind::character:
-        if ((event.modifiers & (modifier::alt | modifier::meta)) != 0) {
-            return pc_alt_codes(event.character);
+        if ((pc_modifiers(event.modifiers) & modifier::alt) != 0) {
+            return machine::pc_alt_codes(event.character);
         }
         return {pc_character(event.character)};
     case KeyEvent::Kind::keypad:
