@@ -1,34 +1,23 @@
 // The command table is the one list of the main screen's keys: the loop finds its commands
 // there, --help lists its lines, and the manual page describes exactly its keys.
 #include <cctype>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 
 #include "app/command_table.hpp"
 #include "app/options.hpp"
+#include "man_page_tags.hpp"
 
 namespace {
 
-// The keys that the manual page's KEYS section describes: the tag after each .TP.
+// The keys that the manual page's KEYS section describes: each tag is one in bold.
 std::string keys_of_the_man_page()
 {
-    std::ifstream file(FRAMEGRAB_MAN_PAGE);
-    std::stringstream text;
-    text << file.rdbuf();
-    const std::string page = text.str();
-    const std::size_t start = page.find("\n.SH KEYS\n");
-    const std::size_t end = page.find("\n.SH ", start + 1);
-    EXPECT_NE(start, std::string::npos);
-    std::istringstream section(page.substr(start, end - start));
     std::string keys;
-    bool tag_next = false;
-    for (std::string line; std::getline(section, line);) {
-        if (tag_next && line.size() == 4 && line.starts_with(".B ")) {
-            keys += line[3];
+    for (const std::string& tag : man_page_tags("KEYS")) {
+        if (tag.size() == 4 && tag.starts_with(".B ")) {
+            keys += tag[3];
         }
-        tag_next = line == ".TP";
     }
     return keys;
 }
