@@ -19,7 +19,7 @@ struct VideoTiming {
     }
     static constexpr VideoTiming instant() { return {}; }
 
-    constexpr bool is_instant() const { return period.count() == 0; }
+    bool is_instant() const { return period.count() == 0; }
     bool in_blanking(std::chrono::nanoseconds now) const { return is_instant() || now % period < blanking; }
     // The number of the frame being scanned at `now`; the one before it is complete.
     std::uint64_t frame_at(std::chrono::nanoseconds now) const
