@@ -1,5 +1,6 @@
 #include "app/command_table.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "app/program.hpp"
@@ -62,12 +63,9 @@ std::span<const CommandRow> command_table()
 
 Command find_command(int key)
 {
-    for (const CommandRow& row : kCommands) {
-        if (key == row.key || key == row.key - 'A' + 'a') {
-            return row.run;
-        }
-    }
-    return nullptr;
+    const auto* row = std::find_if(kCommands.begin(), kCommands.end(),
+                                   [key](const CommandRow& r) { return key == r.key || key == r.key - 'A' + 'a'; });
+    return row != kCommands.end() ? row->run : nullptr;
 }
 
 }  // namespace app

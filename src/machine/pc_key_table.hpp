@@ -41,7 +41,7 @@ inline constexpr int ctrl = 4;
 }  // namespace key::modifier
 
 // 0 then the scan code; empty where the PC gives nothing for that combination.
-std::vector<int> pc_codes(NamedKey key, int modifiers);
+std::vector<int> pc_codes(NamedKey named, int modifiers);
 
 // What Alt with a character gives: 0 and the scan code for letters, digits, '-', '=',
 // Backspace, Enter, Tab and Escape; empty for anything else.
