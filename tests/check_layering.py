@@ -46,8 +46,8 @@ ALLOWED = {
     "host/terminal/session": {"host", "host/signals", "host/terminal"} | MACHINE,
     "host/terminal/keys": {"host", "host/terminal"} | MACHINE,
     "host/terminal/pictures": {"host", "host/terminal", "host/terminal/keys"} | MACHINE,
-    "host/terminal/screen": {"host", "host/terminal", "host/signals", "host/caption", "host/terminal/keys", "host/terminal/pictures",
-                             "host/terminal/session"} | MACHINE,
+    "host/terminal/screen": {"host", "host/terminal", "host/signals", "host/caption", "host/terminal/keys",
+                             "host/terminal/pictures", "host/terminal/session"} | MACHINE,
     "host/window": {"host", "host/terminal/pictures"} | MACHINE,
     # Cameras hand the card pictures turned into grey by the same scaler as files.
     "host/cameras": {"host", "frame", "media"} | MACHINE,
