@@ -19,6 +19,7 @@
 #include "host/terminal/screen/caption_line.hpp"
 #include "host/terminal/screen/terminal.hpp"
 #include "host/terminal/session/terminal_session.hpp"
+#include "text/catalogue.hpp"
 
 namespace {
 
@@ -98,6 +99,8 @@ int answer(const std::string& text)
 
 int main(int argc, char** argv)
 {
+    // First, so that even a bad command line is answered in the operator's language.
+    text::use_catalogues(text::catalogues_beside_program());
     std::vector<std::string> args(argv + 1, argv + argc);
     app::ParsedCommandLine parsed = app::parse_command_line(args);
     switch (parsed.action) {

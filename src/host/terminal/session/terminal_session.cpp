@@ -16,7 +16,8 @@ namespace host::terminal {
 
 void ensure_utf8_locale()
 {
-    std::setlocale(LC_ALL, "");
+    // The character type only: numbers keep the C locale's form on the screens too.
+    std::setlocale(LC_CTYPE, "");
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
         std::setlocale(LC_CTYPE, "C.UTF-8");
     }

@@ -1,0 +1,29 @@
+// The one lookup of the texts users read: the catalogue of the locale's language, whose
+// translations are outside input and are used only when they keep the source text's shape.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace text {
+
+// Marks a text for the catalogue where it is kept to be looked up later (a constant, a
+// table, a reason handed upward); the lookup happens where it is shown.
+constexpr std::string_view N_(std::string_view source)
+{
+    return source;
+}
+
+// The catalogue's translation of `source` when it has the same shape: the same conversions
+// in the same order (text/format.hpp), the same control characters in the same order, well
+// formed UTF-8 and no C1 control. `source` otherwise, and where the catalogue has none.
+std::string_view tr(std::string_view source);
+
+// tr for a paragraph that a translation wraps in lines of its own: it may break its lines
+// at '\n' where it likes, but none of them is longer than `width` characters.
+std::string_view tr_paragraph(std::string_view source, std::size_t width);
+
+// How many characters a UTF-8 text holds, each a column on a terminal.
+std::size_t characters(std::string_view utf8);
+
+}  // namespace text
