@@ -8,13 +8,16 @@
 #include "machine/files/folder_protection.hpp"
 #include "machine/stop.hpp"
 #include "saving/frame_file.hpp"
+#include "text/format.hpp"
+#include "text/translate.hpp"
+#include "ui/screen_text.hpp"
 
 namespace saving {
 namespace {
 
 // A file that could be written but not in that folder: the folder is not ours to write,
 // or it is sticky and the file and the folder are someone else's.
-constexpr const char* kProtectedFolder = "répertoire protégé en écriture";
+constexpr std::string_view kProtectedFolder = text::N_("répertoire protégé en écriture");
 
 }  // namespace
 
@@ -34,44 +37,50 @@ std::string reason_for(int error)
     switch (error) {
     case ENOENT:
     case ENOTDIR:
-        return "répertoire introuvable";
+        return std::string(ui::screen_text("répertoire introuvable"));
     case EACCES:
     case EPERM:
-        return "accès refusé";
+        return std::string(ui::screen_text("accès refusé"));
     case ENOSPC:
-        return "disque plein";
+        return std::string(ui::screen_text("disque plein"));
     case EFBIG:
-        return "fichier trop grand";
+        return std::string(ui::screen_text("fichier trop grand"));
     case EDQUOT:
-        return "quota dépassé";
+        return std::string(ui::screen_text("quota dépassé"));
     case EROFS:
-        return "disque en lecture seule";
+        return std::string(ui::screen_text("disque en lecture seule"));
     case EISDIR:
-        return "c'est un répertoire";
+        return std::string(ui::screen_text("c'est un répertoire"));
     case ENAMETOOLONG:
-        return "nom trop long";
+        return std::string(ui::screen_text("nom trop long"));
     case EMLINK:
     case ELOOP:
-        return "trop de liens";
+        return std::string(ui::screen_text("trop de liens"));
     case EIO:
-        return "erreur d'entrée-sortie";
+        return std::string(ui::screen_text("erreur d'entrée-sortie"));
     case EMFILE:
     case ENFILE:
-        return "trop de fichiers ouverts";
+        return std::string(ui::screen_text("trop de fichiers ouverts"));
     case ENODEV:
     case ENXIO:
-        return "périphérique absent";
+        return std::string(ui::screen_text("périphérique absent"));
     default: {
         const char* name = ::strerrorname_np(error);
-        return std::string("erreur système ") + (name != nullptr ? name : std::to_string(error));
+        const std::string number = std::to_string(error);
+        return text::format(ui::screen_text("erreur système %s"), {name != nullptr ? name : std::string_view(number)});
     }
     }
+}
+
+std::string unmapped_drive_reason(char drive)
+{
+    return text::format(ui::screen_text("lecteur %s: non attribué"), {std::string_view(&drive, 1)});
 }
 
 std::string reason_for_save(int error, const std::string& folder, const std::string& name)
 {
     const bool folders_refusal = (error == EACCES || error == EPERM) && machine::folder_protects(folder, name);
-    return folders_refusal ? kProtectedFolder : reason_for(error);
+    return folders_refusal ? std::string(ui::screen_text(kProtectedFolder)) : reason_for(error);
 }
 
 SaveResult name_next_file(settings::RunState& state, std::string_view extension)
@@ -82,7 +91,7 @@ SaveResult name_next_file(settings::RunState& state, std::string_view extension)
     // The prefix names a file, never a folder: with a separator in it the picture would
     // land outside the save directory.
     if (state.prefix.find_first_of("/\\") != std::string::npos) {
-        result.reason = "préfixe invalide (ni / ni \\)";
+        result.reason = ui::screen_text("préfixe invalide (ni / ni \\)");
     }
     return result;
 }
@@ -91,7 +100,7 @@ void save_bytes(SaveResult& result, const machine::DriveMap& drives, std::span<c
 {
     machine::DriveMap::Resolved target = drives.resolve(result.fichier);
     if (target.unmapped_drive != 0) {
-        result.reason = std::string("lecteur ") + target.unmapped_drive + ": non attribué";
+        result.reason = unmapped_drive_reason(target.unmapped_drive);
         return;
     }
     int error = target.error;
@@ -131,7 +140,7 @@ SaveResult sauvegarde(settings::RunState& state, const machine::DriveMap& drives
     std::string error;
     std::span<const std::uint8_t> bytes = file.encode(pimagelow, pimagehi, error);
     if (bytes.empty()) {
-        result.reason = kNotEncoded;
+        result.reason = ui::screen_text(kNotEncoded);
         return result;
     }
     save_bytes(result, drives, bytes);

@@ -9,6 +9,7 @@
 #include "frame/frame.hpp"
 #include "machine/files/dos_paths.hpp"
 #include "settings/run_state.hpp"
+#include "text/translate.hpp"
 
 namespace saving {
 
@@ -21,7 +22,7 @@ std::string nom_de_fichier(const settings::RunState& state, int number, std::str
 struct SaveResult {
     bool ok = false;
     std::string fichier;    // the name as the operator knows it
-    std::string reason;     // why it failed, in French (UTF-8)
+    std::string reason;     // why it failed, in the operator's language (UTF-8)
     int error = 0;          // the errno behind the reason, when there is one
     std::string folder;     // the host folder it went to, once saved
     std::string host_path;  // and the host file
@@ -46,10 +47,13 @@ SaveResult sauvegarde(settings::RunState& state, const machine::DriveMap& drives
                       frame::ConstHalf pimagehi, format::PictureFormat format = format::PictureFormat::pcx);
 
 // Why a frame could not be turned into a file (the picture library failed).
-inline constexpr const char* kNotEncoded = "codage de l'image impossible";
+inline constexpr std::string_view kNotEncoded = text::N_("codage de l'image impossible");
 
-// The French reason for a failed save.
+// The reason for a failed save, in the operator's language as the message line shows it
+// (ui/screen_text.hpp), like every reason here.
 std::string reason_for(int error);
+// Why a file on `drive`: was not saved: no --drive gave the letter a folder.
+std::string unmapped_drive_reason(char drive);
 // The same for the file `name` in the host folder `folder`: a refusal that comes from the
 // folder (the file itself could be written) says so.
 std::string reason_for_save(int error, const std::string& folder, const std::string& name);

@@ -41,7 +41,7 @@ bool SeriesWriter::hand_over(SaveResult named, frame::ConstHalf pimagelow, frame
 {
     machine::DriveMap::Resolved target = drives_.resolve(named.fichier, &listings_);
     if (target.unmapped_drive != 0) {
-        named.reason = std::string("lecteur ") + target.unmapped_drive + ": non attribué";
+        named.reason = unmapped_drive_reason(target.unmapped_drive);
     } else if (target.error != 0) {
         named.reason = reason_for(target.error);
         named.error = target.error;

@@ -2,6 +2,7 @@
 
 #include "console/line_input.hpp"
 #include "ui/message_line.hpp"
+#include "ui/screen_text.hpp"
 
 namespace ui {
 
@@ -13,7 +14,8 @@ void message(console::Console& con, Position at, std::string_view text, std::ini
         clear_message_line(con);
     }
     con.gotoxy(at.x, at.y);
-    con.print(text, args);
+    const std::string cells = placed_cells(text, at.x, args);
+    con.print("%s", {std::string_view(cells)});
 }
 
 void padded_message(console::Console& con, std::string_view text, std::initializer_list<console::Arg> args)

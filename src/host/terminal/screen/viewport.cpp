@@ -4,6 +4,8 @@
 
 #include "host/utf8_width.hpp"
 #include "machine/vga/text_screen.hpp"
+#include "text/format.hpp"
+#include "text/translate.hpp"
 
 namespace host::terminal {
 namespace {
@@ -64,10 +66,11 @@ std::vector<std::string> size_notice(int columns, int rows)
     const std::string needed = std::to_string(kMinColumns) + " x " + std::to_string(kMinRows);
     // The longest that fits; the way out is in every one.
     const std::string texts[] = {
-        "Terminal de " + size + " : framegrab a besoin d'au moins " + needed +
-            ". Agrandissez-le, ou Ctrl-C pour quitter.",
-        size + " : il faut " + needed + ". Ctrl-C pour quitter.",
-        "Ctrl-C pour quitter.",
+        // TRANSLATORS: the terminal's size, then the least framegrab needs: "80 x 25".
+        text::format(text::tr("Terminal de %s : framegrab a besoin d'au moins %s. Agrandissez-le, ou Ctrl-C pour quitter."),
+                     {size, needed}),
+        text::format(text::tr("%s : il faut %s. Ctrl-C pour quitter."), {size, needed}),
+        std::string(text::tr("Ctrl-C pour quitter.")),
         "Ctrl-C",
     };
     std::vector<std::string> lines;
