@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "machine/vga/cp437.hpp"
-#include "machine/vga/text_screen.hpp"
 #include "text/translate.hpp"
 
 namespace ui {
@@ -37,14 +36,13 @@ std::size_t cells_filled(std::string_view format, std::initializer_list<console:
     return cells;
 }
 
-std::string placed_cells(std::string_view source, int x, std::initializer_list<console::Arg> args)
+std::string placed_cells(std::string_view source, int field, std::initializer_list<console::Arg> args)
 {
     const std::string_view shown = screen_text(source);
     if (shown != source) {
         const std::size_t french = cells_filled(source, args);
         const std::size_t translated = cells_filled(shown, args);
-        const auto rest_of_row = static_cast<std::size_t>(std::max(machine::TextScreen::kColumns - (x - 1), 0));
-        if (translated <= std::max(rest_of_row, french)) {
+        if (translated <= std::max(static_cast<std::size_t>(std::max(field, 0)), french)) {
             std::string cells = console::format_cells(shown, args);
             if (translated < french) {
                 // Before the line feed that ends a menu item, where the French blanks would be.

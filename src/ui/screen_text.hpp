@@ -19,10 +19,10 @@ std::string_view screen_text(std::string_view source);
 // makes aside.
 std::size_t cells_filled(std::string_view format, std::initializer_list<console::Arg> args);
 
-// `source` with its arguments, as the cells to print at column `x`, in the operator's
-// language: the translation when it fits the field the French text has there (the rest of
-// the row, or as far as the French runs on), then blanks up to where the French ends, so
-// that it covers as much and leaves the cursor where the French does; the French otherwise.
-std::string placed_cells(std::string_view source, int x, std::initializer_list<console::Arg> args);
+// `source` with its arguments, as the cells to print in a field of `field` cells, in the
+// operator's language: the translation when it fits the field (or reaches no further than
+// the French, which may run on past it), then blanks up to where the French ends, so that
+// it covers as much and leaves the cursor where the French does; the French otherwise.
+std::string placed_cells(std::string_view source, int field, std::initializer_list<console::Arg> args);
 
 }  // namespace ui
