@@ -9,6 +9,7 @@ set(keywords
     tr:1 tr_paragraph:1 N_:1 screen_text:1
     message:3 message:4 line_message:2 padded_message:2 fit_message:1 confirmed:3 completion:2)
 list(TRANSFORM keywords PREPEND --keyword=)
+get_filename_component(SOURCE_DIR ${SOURCE_DIR} ABSOLUTE)
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.hpp)
 list(SORT sources)
 execute_process(
