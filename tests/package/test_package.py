@@ -39,7 +39,8 @@ class DebianPackage(unittest.TestCase):
                                  text=True, stdin=subprocess.DEVNULL)
         self.assertEqual(version.stdout, f"framegrab {VERSION}\n")
         for path in ("usr/share/man/man1/framegrab.1.gz", "usr/share/doc/framegrab/README.md",
-                     "usr/share/doc/framegrab/copyright", "usr/share/doc/framegrab/changelog.gz"):
+                     "usr/share/doc/framegrab/copyright", "usr/share/doc/framegrab/changelog.gz",
+                     "usr/share/locale/en/LC_MESSAGES/framegrab.mo", "usr/share/locale/fr/LC_MESSAGES/framegrab.mo"):
             self.assertTrue((root / path).is_file(), path)
         self.assertIn("MIT License", (root / "usr/share/doc/framegrab/copyright").read_text())
 
