@@ -52,7 +52,7 @@ inline constexpr std::string_view kNotEncoded = text::N_("codage de l'image impo
 // The reason for a failed save, in the operator's language as the message line shows it
 // (ui/screen_text.hpp), like every reason here.
 std::string reason_for(int error);
-// Why a file on `drive`: was not saved: no --drive gave the letter a folder.
+// Why a file on drive `drive` was not saved: no --drive gave the letter a folder.
 std::string unmapped_drive_reason(char drive);
 // The same for the file `name` in the host folder `folder`: a refusal that comes from the
 // folder (the file itself could be written) says so.

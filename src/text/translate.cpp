@@ -40,14 +40,30 @@ std::string controls(std::string_view utf8, bool free_lines)
     return out;
 }
 
+// How many bytes the sequence that starts with `lead` takes; 0 for a byte that starts none.
+std::size_t sequence_length(unsigned char lead)
+{
+    if (lead < 0x80) {
+        return 1;
+    }
+    if (lead < 0xC2) {
+        return 0;  // a continuation byte, or an overlong two-byte lead
+    }
+    if (lead < 0xE0) {
+        return 2;
+    }
+    if (lead < 0xF0) {
+        return 3;
+    }
+    return lead < 0xF5 ? 4 : 0;
+}
+
 // Well formed UTF-8 with no C1 control (U+0080 to U+009F, which some terminals obey).
 bool plain_utf8(std::string_view text)
 {
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
-                                                       : lead >= 0xF0 && lead < 0xF5                 ? 4
-                                                                                                     : 0;
+        const std::size_t length = sequence_length(lead);
         if (length == 0 || i + length > text.size()) {
             return false;
         }

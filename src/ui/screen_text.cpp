@@ -46,8 +46,8 @@ std::string placed_cells(std::string_view source, int field, std::initializer_li
             std::string cells = console::format_cells(shown, args);
             if (translated < french) {
                 // Before the line feed that ends a menu item, where the French blanks would be.
-                const auto steps = static_cast<std::size_t>(
-                    std::find_if_not(cells.rbegin(), cells.rend(), is_step) - cells.rbegin());
+                const auto steps =
+                    static_cast<std::size_t>(std::find_if_not(cells.rbegin(), cells.rend(), is_step) - cells.rbegin());
                 cells.insert(cells.size() - steps, french - translated, ' ');
             }
             return cells;

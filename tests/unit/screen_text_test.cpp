@@ -30,15 +30,18 @@ TEST(ScreenText, ATranslationTakesTheFrenchPlaceOnlyWhereItFits)
         {"to the row's end", {5, 5}, "Mode normal", std::string(76, 'n'), std::string(76, 'n')},
         {"as far as the French runs on", ui::kMessageLine, eighty, std::string(80, 'e'), std::string(80, 'e')},
         {"further than the French runs on", ui::kMessageLine, eighty, std::string(81, 'e'), eighty},
-        {"the status label up to a blank before the message line", ui::kStatusLabel, "status :", "état :  :",
-         "état :  :"},
+        {"the status label up to a blank before the message line", ui::kStatusLabel,
+         "status :", "état :  :", "état :  :"},
         {"the status label onto the message line", ui::kStatusLabel, "status :", "state of it", "status :"},
-        {"the command prompt up to a blank before the input line", ui::kCommandPrompt, "► Commande :",
-         "► Your orders:", "► Your orders:"},
-        {"the command prompt onto the input line", ui::kCommandPrompt, "► Commande :", "► Your command:",
-         "► Commande :"},
+        {"the command prompt up to a blank before the input line", ui::kCommandPrompt,
+         "► Commande :", "► Your orders:", "► Your orders:"},
+        {"the command prompt onto the input line", ui::kCommandPrompt,
+         "► Commande :", "► Your command:", "► Commande :"},
         {"a character code page 437 lacks", ui::kMessageLine, "Mode normal", "Normal mode ✓", "Mode normal"},
-        {"the line feed stays last", {5, 10}, "↔(A)cquisition (pas de visu). \n", "↔(A)cquire. \n",
+        {"the line feed stays last",
+         {5, 10},
+         "↔(A)cquisition (pas de visu). \n",
+         "↔(A)cquire. \n",
          "↔(A)cquire.                   \n"},
     };
     for (const PlacedCase& c : cases) {
@@ -50,7 +53,8 @@ TEST(ScreenText, ATranslationTakesTheFrenchPlaceOnlyWhereItFits)
 TEST(ScreenText, ArgumentsCountInTheField)
 {
     const std::string question = "Enregistrement de %d images dans %s [y/n]?";
-    TestCatalogue catalogue(Translations{{question, "Will you have the program save %d pictures into the directory %s [y/n]?"}});
+    TestCatalogue catalogue(
+        Translations{{question, "Will you have the program save %d pictures into the directory %s [y/n]?"}});
     // 72 cells with a short directory: more than the message line holds, so the French.
     EXPECT_EQ(machine::cp437::to_utf8(ui::placed_cells(question, 69, {10, std::string_view("C:/")})),
               "Enregistrement de 10 images dans C:/ [y/n]?");

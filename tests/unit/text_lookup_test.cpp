@@ -32,7 +32,10 @@ TEST(TextLookup, TakesOnlyTranslationsOfTheSourcesShape)
         {"its line feed lost", "(pas de visu). \n", "(no preview).", false},
         {"a line feed more", "Mode normal", "Normal\nmode", false},
         {"an escape sequence", "Mode normal", "Normal \x1b[2Jmode", false},
-        {"a C1 control (CSI)", "Mode normal", "Normal \xc2\x9b" "2Jmode", false},
+        {"a C1 control (CSI)", "Mode normal",
+         "Normal \xc2\x9b"
+         "2Jmode",
+         false},
         {"malformed UTF-8", "Mode normal", "Normal \xff mode", false},
         {"an overlong encoding", "Mode normal", "Normal \xe0\x80\xaf mode", false},
         {"UTF-8 cut short", "Mode normal", "Normal mod\xc3", false},

@@ -1,10 +1,11 @@
 #include "host/ports/host_ports.hpp"
-#include "text/format.hpp"
-#include "text/translate.hpp"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "text/format.hpp"
+#include "text/translate.hpp"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>

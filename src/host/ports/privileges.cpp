@@ -1,5 +1,4 @@
 #include "host/ports/privileges.hpp"
-#include "text/translate.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -9,6 +8,8 @@
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include "text/translate.hpp"
 
 namespace host {
 namespace {

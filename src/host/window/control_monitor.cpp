@@ -19,8 +19,8 @@ bool ControlMonitor::open(std::string& error)
 {
     // 640 x 480: the frame at 4:3 at a size every desktop has room for.
     const std::string title(text::tr(kMonitorLiveTitle));
-    return window_.open(
-        {title.c_str(), 640, 480, frame::kFrameWidth, frame::kFrameHeight, false, SDL_ScaleModeLinear}, error);
+    return window_.open({title.c_str(), 640, 480, frame::kFrameWidth, frame::kFrameHeight, false, SDL_ScaleModeLinear},
+                        error);
 }
 
 void ControlMonitor::update()

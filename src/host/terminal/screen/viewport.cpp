@@ -67,8 +67,9 @@ std::vector<std::string> size_notice(int columns, int rows)
     // The longest that fits; the way out is in every one.
     const std::string texts[] = {
         // TRANSLATORS: the terminal's size, then the least framegrab needs: "80 x 25".
-        text::format(text::tr("Terminal de %s : framegrab a besoin d'au moins %s. Agrandissez-le, ou Ctrl-C pour quitter."),
-                     {size, needed}),
+        text::format(
+            text::tr("Terminal de %s : framegrab a besoin d'au moins %s. Agrandissez-le, ou Ctrl-C pour quitter."),
+            {size, needed}),
         text::format(text::tr("%s : il faut %s. Ctrl-C pour quitter."), {size, needed}),
         std::string(text::tr("Ctrl-C pour quitter.")),
         "Ctrl-C",
