@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/capture_plan.hpp"
+#include "app/kind_settings.hpp"
 #include "app/option_row.hpp"
 
 // The build passes the project's version; a test holds --version, the package and CMake to it.
@@ -62,38 +63,35 @@ bool parse_card(std::string_view value, Options& options, std::string& error)
         return true;
     }
     constexpr std::string_view kSyntax = "--card must be sim[:BASE][,fail-after=N] or isa";
-    if (!value.starts_with("sim")) {
+    constexpr SettingsSyntax kCardSettings{"a card setting", "name=value", true};
+    constexpr std::string_view kSim = "sim";
+    auto parsed = names_kind(value, kSim) ? parse_settings(value.substr(kSim.size()), kCardSettings)
+                                          : base::Result<KindSettings>(base::Failure{});
+    if (!parsed) {
         error = kSyntax;
         return false;
     }
     options.card = CardKind::sim;
-    constexpr std::string_view kFailAfter = "fail-after=";
-    std::string_view rest = value.substr(3);
-    if (rest.starts_with(':') && !rest.substr(1).starts_with(kFailAfter)) {
-        std::string_view base_text = rest.substr(1, rest.find(',') - 1);
-        rest = rest.substr(1 + base_text.size());
+    if (parsed->head) {
         unsigned base = 0;
-        if (!parse_number(base_text, base, 0) || base > 0xFFFD) {
+        if (!parse_number(*parsed->head, base, 0) || base > 0xFFFD) {
             error = "--card: the simulated card's base address must be a port from 0 to 65533";
             return false;
         }
         options.sim_base = static_cast<std::uint16_t>(base);
     }
-    if (rest.empty()) {
-        return true;
+    for (const Setting& setting : parsed->settings) {
+        if (setting.name != "fail-after" || options.sim_fail_after) {
+            error = kSyntax;
+            return false;
+        }
+        long frames = 0;
+        if (!parse_number(setting.value, frames) || frames < 0) {
+            error = "--card: fail-after needs a number of frames";
+            return false;
+        }
+        options.sim_fail_after = frames;
     }
-    // The ':' of sim:fail-after=N is the only other separator before fail-after.
-    const bool separated = rest.starts_with(',') || (rest.starts_with(':') && value.size() == 3 + rest.size());
-    if (!separated || !rest.substr(1).starts_with(kFailAfter)) {
-        error = kSyntax;
-        return false;
-    }
-    long frames = 0;
-    if (!parse_number(rest.substr(1 + kFailAfter.size()), frames) || frames < 0) {
-        error = "--card: fail-after needs a number of frames";
-        return false;
-    }
-    options.sim_fail_after = frames;
     return true;
 }
 
