@@ -19,7 +19,8 @@ std::vector<std::string_view> fields_of(std::string_view text)
 
 bool names_kind(std::string_view text, std::string_view name)
 {
-    return text.starts_with(name) && (text.size() == name.size() || text[name.size()] == ':' || text[name.size()] == ',');
+    return text.starts_with(name) &&
+           (text.size() == name.size() || text[name.size()] == ':' || text[name.size()] == ',');
 }
 
 base::Result<KindSettings> parse_settings(std::string_view rest, const SettingsSyntax& syntax)

@@ -12,6 +12,7 @@
 #include "app/capture_plan.hpp"
 #include "app/kind_settings.hpp"
 #include "app/option_row.hpp"
+#include "app/source_kinds.hpp"
 
 // The build passes the project's version; a test holds --version, the package and CMake to it.
 #ifndef FRAMEGRAB_VERSION
@@ -106,6 +107,16 @@ bool parse_drive(std::string_view value, Options& options, std::string& error)
     return true;
 }
 
+// A --source=FORM entry of --help for each row of the source table.
+std::vector<HelpForm> source_help_forms()
+{
+    std::vector<HelpForm> forms;
+    for (const SourceKind& kind : source_kinds()) {
+        forms.push_back({kind.form, kind.help});
+    }
+    return forms;
+}
+
 template <typename E>
 bool pick(std::string_view value, std::initializer_list<std::pair<std::string_view, E>> choices, E& out)
 {
@@ -133,14 +144,10 @@ const std::vector<OptionRow>& option_table()
          [](std::string_view v, ParsedCommandLine& p, std::string& e) { return parse_card(v, p.options, e); },
          {{"isa", "the real card, through the host's I/O ports\n"
                   "(x86 Linux, needs root or CAP_SYS_RAWIO)"}}},
-        {"source",
-         0,
-         "SOURCE",
-         "the simulated card's live picture: test (a moving chart,\n"
-         "default), a picture file (PNG, JPEG, TIFF, PGM, PCX...),\n"
-         "a folder of pictures shown in natural order (a2 before\n"
-         "a10) one per frame, or a video file played one frame per\n"
-         "card frame, looping",
+        {"source", 0, "SOURCE",
+         "the simulated card's live picture, of one of the kinds\n"
+         "below; a camera or a stream keeps its own pace, and one\n"
+         "that is lost is opened again when it is back",
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              if (v.empty()) {
                  e = "--source needs test, a picture or video file, a folder or a camera";
@@ -149,13 +156,7 @@ const std::vector<OptionRow>& option_table()
              p.options.source = std::string(v);
              return true;
          },
-         {{"genicam[:ID][,Feature=Value,...]", "a GenICam camera through Aravis (the first one found,\n"
-                                               "or the camera ID), its features set before acquisition\n"
-                                               "starts"},
-          {"v4l2:DEVICE[,NAME=VALUE,...]", "a V4L2 camera through FFmpeg's v4l2 input, with its\n"
-                                           "settings (input_format, video_size, framerate...);\n"
-                                           "a bare /dev/videoN is one too"},
-          {"URL", "an rtsp://, http://, https://, udp:// or srt:// stream"}}},
+         source_help_forms()},
         {"timing", 0, "TIMING",
          "the simulated card's video timing: pal (default), ntsc,\n"
          "or instant (always ready); for files and the chart: a\n"

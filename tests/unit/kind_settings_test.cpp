@@ -47,8 +47,8 @@ TEST(KindSettings, ASettingWithoutNameOrValueIsRefusedQuoted)
                           Case{":cam,,Gain=2", ""}, Case{",Gain=2,", ""}, Case{"x,Gain=2", "x,Gain=2"}}) {
         auto parsed = app::parse_settings(c.rest, kCamera);
         ASSERT_FALSE(parsed) << c.rest;
-        EXPECT_EQ(parsed.error().reason, std::string("a camera setting is written Feature=Value, not \"") + c.quoted +
-                                             "\"");
+        EXPECT_EQ(parsed.error().reason,
+                  std::string("a camera setting is written Feature=Value, not \"") + c.quoted + "\"");
     }
 }
 

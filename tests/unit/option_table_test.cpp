@@ -6,9 +6,11 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/option_row.hpp"
 #include "app/options.hpp"
+#include "app/source_kinds.hpp"
 
 namespace {
 
@@ -39,9 +41,9 @@ void add_options_of(std::string line, std::set<std::string>& found)
     }
 }
 
-// The options that the manual page's OPTIONS section describes, taken from the tag line
-// after each .TP.
-std::set<std::string> options_of_the_man_page()
+// The tag lines of the manual page's OPTIONS section: the line after each .TP, and after
+// each .TQ (a further tag of the same paragraph).
+std::vector<std::string> tags_of_the_man_page(bool with_further_tags)
 {
     std::ifstream file(FRAMEGRAB_MAN_PAGE);
     std::stringstream text;
@@ -51,15 +53,57 @@ std::set<std::string> options_of_the_man_page()
     const std::size_t end = page.find("\n.SH ", start + 1);
     EXPECT_NE(start, std::string::npos);
     std::istringstream section(page.substr(start, end - start));
-    std::set<std::string> found;
+    std::vector<std::string> tags;
     bool tag_next = false;
     for (std::string line; std::getline(section, line);) {
         if (tag_next) {
-            add_options_of(line, found);
+            tags.push_back(line);
         }
-        tag_next = line == ".TP";
+        tag_next = line == ".TP" || (with_further_tags && line == ".TQ");
+    }
+    return tags;
+}
+
+// The options that the manual page's OPTIONS section describes, taken from the tag line
+// after each .TP.
+std::set<std::string> options_of_the_man_page()
+{
+    std::set<std::string> found;
+    for (const std::string& tag : tags_of_the_man_page(false)) {
+        add_options_of(tag, found);
     }
     return found;
+}
+
+// A line of roff as the reader sees it: a font macro's words (joined by spaces for .B and
+// .I, run together for the alternating ones such as .BI), font changes and "\-" undone.
+std::string plain_text_of(const std::string& line)
+{
+    std::istringstream words(line);
+    std::string macro;
+    if (line.starts_with('.')) {
+        words >> macro;
+    }
+    const bool alternating = macro.size() == 3;
+    std::string out;
+    for (std::string word; words >> word;) {
+        if (!out.empty() && !alternating) {
+            out += ' ';
+        }
+        out += word;
+    }
+    std::string plain;
+    for (std::size_t at = 0; at < out.size(); ++at) {
+        if (out.compare(at, 2, "\\f") == 0) {
+            at += 2;  // and the font's letter after it
+        } else if (out.compare(at, 2, "\\-") == 0) {
+            plain += '-';
+            ++at;
+        } else if (out[at] != '"') {
+            plain += out[at];
+        }
+    }
+    return plain;
 }
 
 TEST(OptionTable, TheManPageNamesEveryOptionOfTheTableAndNoOther)
@@ -72,6 +116,22 @@ TEST(OptionTable, TheManPageNamesEveryOptionOfTheTableAndNoOther)
         }
     }
     EXPECT_EQ(options_of_the_man_page(), table);
+}
+
+TEST(OptionTable, TheManPageListsEverySourceKindOfTheTableAndNoOther)
+{
+    std::set<std::string> table{"SOURCE"};
+    for (const app::SourceKind& kind : app::source_kinds()) {
+        table.insert(kind.form);
+    }
+    std::set<std::string> page;
+    for (const std::string& tag : tags_of_the_man_page(true)) {
+        const std::string plain = plain_text_of(tag);
+        if (plain.starts_with("--source=")) {
+            page.insert(plain.substr(9));
+        }
+    }
+    EXPECT_EQ(page, table);
 }
 
 TEST(OptionTable, HelpShowsEveryOptionWithItsValueNameAndHelpLine)
