@@ -111,9 +111,9 @@ bool parse_drive(std::string_view value, Options& options, std::string& error)
 std::vector<HelpForm> source_help_forms()
 {
     std::vector<HelpForm> forms;
-    for (const SourceKind& kind : source_kinds()) {
-        forms.push_back({kind.form, kind.help});
-    }
+    std::transform(source_kinds().begin(), source_kinds().end(), std::back_inserter(forms), [](const SourceKind& kind) {
+        return HelpForm{kind.form, kind.help};
+    });
     return forms;
 }
 

@@ -200,10 +200,10 @@ const std::vector<SourceKind>& source_kinds()
 base::Result<const SourceKind*> source_kind_of(const std::string& source)
 {
     const auto& rows = source_kinds();
-    for (const SourceKind& kind : rows) {
-        if (matches_text(kind, source)) {
-            return &kind;
-        }
+    if (const auto kind =
+            std::find_if(rows.begin(), rows.end(), [&](const SourceKind& k) { return matches_text(k, source); });
+        kind != rows.end()) {
+        return &*kind;
     }
     if (const std::string_view scheme = url_scheme(source); !scheme.empty()) {
         return not_a_stream(source, scheme);

@@ -240,11 +240,11 @@ int MediaInput::lowres() const
 // averaging still has pixels to average.
 int MediaInput::lowres_for(int width, int height) const
 {
-    int lowres = 0;
-    while (lowres < max_lowres_ && (width >> (lowres + 1)) >= 2 * width_ && (height >> (lowres + 1)) >= 2 * height_) {
-        ++lowres;
+    int shrink = 0;
+    while (shrink < max_lowres_ && (width >> (shrink + 1)) >= 2 * width_ && (height >> (shrink + 1)) >= 2 * height_) {
+        ++shrink;
     }
-    return lowres;
+    return shrink;
 }
 
 bool MediaInput::is_picture_format() const

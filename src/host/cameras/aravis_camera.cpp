@@ -99,7 +99,9 @@ base::Result<void> AravisCamera::open()
         }
         arv_gc_feature_node_set_value_from_string(ARV_GC_FEATURE_NODE(node), value.c_str(), &e);
         if (e != nullptr) {
-            return base::Failure{feature + "=" + value + ": " + taken(e)};
+            std::string refused = feature;
+            refused += "=" + value + ": " + taken(e);
+            return base::Failure{refused};
         }
     }
     const ArvPixelFormat pixel_format = arv_camera_get_pixel_format(c->camera, &e);
