@@ -49,9 +49,10 @@ private:
 // neighbour when it grows.
 std::vector<std::uint8_t> scale_to_card(const frame::GreyImage& picture);
 
-// A picture or video file, which its caller has found to be a regular file: one picture is a still picture, more a
-// video that follows `timing` on `clock`, which must be safe to read from another thread. Every picture is kept at the
-// card's size only. The reason names the file.
+// A picture or video file, which its caller has found to be a regular file: one picture
+// is a still picture, more a video that follows `timing` on `clock`, which must be safe
+// to read from another thread. Every picture is kept at the card's size only. The reason
+// names the file.
 base::Result<std::unique_ptr<VideoSource>> open_picture_file(const std::string& path, VideoTiming timing,
                                                              const Clock& clock);
 // Every picture of a folder, in natural order (natural_order.hpp), one per frame. The
