@@ -76,6 +76,14 @@ private:
     Script script_;
 };
 
+// A camera's script, and what the core should have done with it by `until` (ms).
+struct Case {
+    const char* what;
+    TimedCamera::Script script;
+    long until;
+    const char* log;
+};
+
 // What the core does with a camera opened at 0, turned until `until` (ms).
 std::string run(const TimedCamera::Script& script, long until)
 {
@@ -93,12 +101,6 @@ std::string run(const TimedCamera::Script& script, long until)
 
 TEST(LiveCamera, ASilentCameraIsLostAfterFourOfItsIntervalsOrTheSilenceAtLeast)
 {
-    struct Case {
-        const char* what;
-        TimedCamera::Script script;
-        long until;
-        const char* log;
-    };
     const std::vector<Case> cases = {
         {"no frame since it opened", {}, 2600, "o0 c2000 o2500"},
         {"a fast camera: the silence", {.frames = {100, 200, 300, 400}}, 2500, "o0 p100 p200 p300 p400 c2400 o2400"},
@@ -121,12 +123,6 @@ TEST(LiveCamera, ASilentCameraIsLostAfterFourOfItsIntervalsOrTheSilenceAtLeast)
 
 TEST(LiveCamera, ALostCameraIsOpenedAgainAtOnceIfItDeliveredElseAfterTheRetryInterval)
 {
-    struct Case {
-        const char* what;
-        TimedCamera::Script script;
-        long until;
-        const char* log;
-    };
     const std::vector<Case> cases = {
         {"gone after delivering: at once, then every retry interval until it is back",
          {.frames = {500, 2700}, .away_from = 1000, .away_until = 2200},
