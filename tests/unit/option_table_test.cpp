@@ -1,7 +1,6 @@
 // The option table is the one list of options: --help is made from it, and the manual page
 // names exactly the options it holds.
 #include <cctype>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <set>
 #include <sstream>
@@ -11,6 +10,7 @@
 #include "app/option_row.hpp"
 #include "app/options.hpp"
 #include "app/source_kinds.hpp"
+#include "man_page_tags.hpp"
 
 namespace {
 
@@ -41,35 +41,11 @@ void add_options_of(std::string line, std::set<std::string>& found)
     }
 }
 
-// The tag lines of the manual page's OPTIONS section: the line after each .TP, and after
-// each .TQ (a further tag of the same paragraph).
-std::vector<std::string> tags_of_the_man_page(bool with_further_tags)
-{
-    std::ifstream file(FRAMEGRAB_MAN_PAGE);
-    std::stringstream text;
-    text << file.rdbuf();
-    const std::string page = text.str();
-    const std::size_t start = page.find("\n.SH OPTIONS\n");
-    const std::size_t end = page.find("\n.SH ", start + 1);
-    EXPECT_NE(start, std::string::npos);
-    std::istringstream section(page.substr(start, end - start));
-    std::vector<std::string> tags;
-    bool tag_next = false;
-    for (std::string line; std::getline(section, line);) {
-        if (tag_next) {
-            tags.push_back(line);
-        }
-        tag_next = line == ".TP" || (with_further_tags && line == ".TQ");
-    }
-    return tags;
-}
-
-// The options that the manual page's OPTIONS section describes, taken from the tag line
-// after each .TP.
+// The options that the manual page's OPTIONS section describes, taken from its tags.
 std::set<std::string> options_of_the_man_page()
 {
     std::set<std::string> found;
-    for (const std::string& tag : tags_of_the_man_page(false)) {
+    for (const std::string& tag : man_page_tags("OPTIONS")) {
         add_options_of(tag, found);
     }
     return found;
@@ -125,7 +101,7 @@ TEST(OptionTable, TheManPageListsEverySourceKindOfTheTableAndNoOther)
         table.insert(kind.form);
     }
     std::set<std::string> page;
-    for (const std::string& tag : tags_of_the_man_page(true)) {
+    for (const std::string& tag : man_page_tags("OPTIONS")) {
         const std::string plain = plain_text_of(tag);
         if (plain.starts_with("--source=")) {
             page.insert(plain.substr(9));
