@@ -11,6 +11,8 @@
 #include "host/cameras/stream_camera.hpp"
 #include "host/cameras/v4l2_camera.hpp"
 #include "machine/grabber/live_source.hpp"
+#include "text/format.hpp"
+#include "text/translate.hpp"
 
 namespace app {
 namespace {
@@ -21,8 +23,8 @@ using Opened = base::Result<std::unique_ptr<machine::VideoSource>>;
 // The character-device major number Linux gives every video4linux device.
 constexpr unsigned kVideo4LinuxMajor = 81;
 
-constexpr SettingsSyntax kCameraSettings{"a camera setting", "Feature=Value"};
-constexpr SettingsSyntax kDeviceSettings{"a device setting", "name=value"};
+constexpr SettingsSyntax kCameraSettings{text::N_("a camera setting"), "Feature=Value"};
+constexpr SettingsSyntax kDeviceSettings{text::N_("a device setting"), "name=value"};
 
 // A camera keeps its own pace: the card's timing does not apply to it.
 Opened live(const SourceRequest& request, std::unique_ptr<machine::Camera> camera)
@@ -57,8 +59,9 @@ base::Failure not_a_stream(const std::string& source, std::string_view scheme)
             schemes += (schemes.empty() ? "" : ", ") + std::string(text.substr(0, text.find(':')));
         }
     }
-    return {source + ": " + std::string(scheme) + " is not a kind of stream framegrab opens (" + schemes +
-            " where the libraries have them)"};
+    // TRANSLATORS: the source, the scheme it names, then the schemes framegrab knows.
+    return {text::format(text::tr("%s: %s is not a kind of stream framegrab opens (%s where the libraries have them)"),
+                         {source, scheme, schemes})};
 }
 
 SourceKind::Opener stream(host::cameras::StreamScheme scheme)
@@ -127,9 +130,10 @@ base::Failure unknown_kind(const std::string& source, std::string_view prefix)
 {
     std::string kinds;
     for (const SourceKind& kind : source_kinds()) {
-        kinds += (kinds.empty() ? "" : ", ") + std::string(kind.name);
+        kinds += (kinds.empty() ? "" : ", ") + std::string(text::tr(kind.name));
     }
-    return {source + ": unknown source kind \"" + std::string(prefix) + "\" (the kinds are " + kinds + ")"};
+    // TRANSLATORS: the source, the kind it names, then the kinds framegrab knows.
+    return {text::format(text::tr("%s: unknown source kind \"%s\" (the kinds are %s)"), {source, prefix, kinds})};
 }
 
 // Whether a kind of the table is called `prefix` (http for http://, v4l2 for v4l2:).
@@ -152,11 +156,11 @@ const std::vector<SourceKind>& source_kinds()
          [](const SourceRequest&) -> Opened {
              return std::unique_ptr<machine::VideoSource>(std::make_unique<machine::TestChart>());
          }},
-        {"a file", Match::regular_file, "", nullptr, "FILE",
+        {text::N_("a file"), Match::regular_file, "", nullptr, "FILE",
          "a picture file (PNG, JPEG, TIFF, PGM, PCX...), or a video\n"
          "file played one frame per card frame, looping",
          [](const SourceRequest& r) { return machine::open_picture_file(r.source, r.timing, r.clock); }},
-        {"a folder", Match::folder, "", nullptr, "FOLDER",
+        {text::N_("a folder"), Match::folder, "", nullptr, "FOLDER",
          "a folder of pictures shown in natural order (a2 before\n"
          "a10) one per frame",
          [](const SourceRequest& r) { return machine::open_picture_folder(r.source); }},
@@ -173,12 +177,13 @@ const std::vector<SourceKind>& source_kinds()
          "settings (input_format, video_size, framerate...)",
          [](const SourceRequest& r) -> Opened {
              if (r.settings.head.value_or("").empty()) {
-                 return base::Failure{r.source + ": v4l2: needs the device, as in v4l2:/dev/video0"};
+                 return base::Failure{r.source + ": " +
+                                      std::string(text::tr("v4l2: needs the device, as in v4l2:/dev/video0"))};
              }
              return live(
                  r, std::make_unique<V4l2Camera>(V4l2Camera::Wanted{*r.settings.head, pairs_of(r.settings.settings)}));
          }},
-        {"a V4L2 device", Match::v4l2_device, "", nullptr, "/dev/videoN",
+        {text::N_("a V4L2 device"), Match::v4l2_device, "", nullptr, "/dev/videoN",
          "a V4L2 camera's character device, as v4l2:/dev/videoN",
          [](const SourceRequest& r) {
              return live(r, std::make_unique<V4l2Camera>(V4l2Camera::Wanted{r.source, {}}));
@@ -214,7 +219,7 @@ base::Result<const SourceKind*> source_kind_of(const std::string& source)
         const auto kind =
             std::find_if(rows.begin(), rows.end(), [&](const SourceKind& k) { return matches_path(k, status); });
         if (kind == rows.end()) {
-            return base::Failure{source + ": not a regular file or a folder"};
+            return base::Failure{source + ": " + std::string(text::tr("not a regular file or a folder"))};
         }
         return &*kind;
     }

@@ -38,7 +38,7 @@ struct SourceKind {
     };
     using Opener = std::function<base::Result<std::unique_ptr<machine::VideoSource>>(const SourceRequest&)>;
 
-    const char* name;  // as the list of kinds in a refusal names it
+    const char* name;  // as the list of kinds in a refusal names it, looked up there
     Match match;
     const char* text;                // for name, kind and prefix matches; empty otherwise
     const SettingsSyntax* settings;  // null: the kind takes none

@@ -1,6 +1,8 @@
 #include "app/source_setup.hpp"
 
 #include "app/source_kinds.hpp"
+#include "text/format.hpp"
+#include "text/translate.hpp"
 
 namespace app {
 
@@ -8,7 +10,7 @@ base::Result<std::unique_ptr<machine::VideoSource>> open_source(const std::strin
                                                                 const machine::Clock& clock)
 {
     auto refused = [](const base::Failure& why) {
-        return base::Failure{"cannot use the source " + why.reason, why.code};
+        return base::Failure{text::format(text::tr("cannot use the source %s"), {why.reason}), why.code};
     };
     base::Result<const SourceKind*> kind = source_kind_of(source);
     if (!kind) {

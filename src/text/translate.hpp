@@ -9,7 +9,7 @@ namespace text {
 
 // Marks a text for the catalogue where it is kept to be looked up later (a constant, a
 // table, a reason handed upward); the lookup happens where it is shown.
-constexpr std::string_view N_(std::string_view source)
+constexpr const char* N_(const char* source)
 {
     return source;
 }

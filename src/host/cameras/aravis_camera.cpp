@@ -7,6 +7,9 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
+#include "text/format.hpp"
+#include "text/translate.hpp"
+
 namespace host::cameras {
 namespace {
 
@@ -51,7 +54,8 @@ const Format* format_of(ArvPixelFormat pixel_format)
 // The message of a GLib error, freeing it.
 std::string taken(GError* error)
 {
-    std::string message = error != nullptr && error->message != nullptr ? error->message : "unknown error";
+    std::string message =
+        error != nullptr && error->message != nullptr ? error->message : std::string(text::tr("unknown error"));
     g_clear_error(&error);
     return message;
 }
@@ -95,7 +99,7 @@ base::Result<void> AravisCamera::open()
     for (const auto& [feature, value] : wanted_.features) {
         ArvGcNode* node = arv_device_get_feature(device, feature.c_str());
         if (node == nullptr || ARV_IS_GC_FEATURE_NODE(node) == FALSE) {
-            return base::Failure{feature + ": the camera has no such feature"};
+            return base::Failure{feature + ": " + std::string(text::tr("the camera has no such feature"))};
         }
         arv_gc_feature_node_set_value_from_string(ARV_GC_FEATURE_NODE(node), value.c_str(), &e);
         if (e != nullptr) {
@@ -110,8 +114,8 @@ base::Result<void> AravisCamera::open()
     }
     if (format_of(pixel_format) == nullptr) {
         const char* format_name = arv_camera_get_pixel_format_as_string(c->camera, nullptr);
-        return base::Failure{std::string("the pixel format ") + (format_name != nullptr ? format_name : "?") +
-                             " is not one framegrab turns into grey"};
+        return base::Failure{text::format(text::tr("the pixel format %s is not one framegrab turns into grey"),
+                                          {format_name != nullptr ? format_name : "?"})};
     }
     arv_camera_set_acquisition_mode(c->camera, ARV_ACQUISITION_MODE_CONTINUOUS, &e);
     if (e != nullptr) {
@@ -119,7 +123,7 @@ base::Result<void> AravisCamera::open()
     }
     c->stream = arv_camera_create_stream(c->camera, nullptr, nullptr, &e);
     if (c->stream == nullptr) {
-        return base::Failure{"cannot open its stream: " + taken(e)};
+        return base::Failure{text::format(text::tr("cannot open its stream: %s"), {taken(e)})};
     }
     const guint payload = arv_camera_get_payload(c->camera, &e);
     if (e != nullptr) {
@@ -130,7 +134,7 @@ base::Result<void> AravisCamera::open()
     }
     arv_camera_start_acquisition(c->camera, &e);
     if (e != nullptr) {
-        return base::Failure{"cannot start acquisition: " + taken(e)};
+        return base::Failure{text::format(text::tr("cannot start acquisition: %s"), {taken(e)})};
     }
     connection_ = std::move(c);
     return {};

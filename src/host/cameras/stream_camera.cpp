@@ -8,6 +8,9 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "text/format.hpp"
+#include "text/translate.hpp"
+
 namespace host::cameras {
 namespace {
 
@@ -52,7 +55,7 @@ base::Result<void> StreamCamera::open()
     deadline_ = Steady::now() + kOpenTimeout;
     base::Result<void> opened = input_.open(spec);
     if (!opened && Steady::now() > deadline_) {
-        return base::Failure{"no stream within " + std::to_string(kOpenTimeout.count()) + " s"};
+        return base::Failure{text::format(text::tr("no stream within %d s"), {static_cast<int>(kOpenTimeout.count())})};
     }
     paced_ = false;
     return opened;

@@ -8,6 +8,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "text/translate.hpp"
+
 namespace host::cameras {
 namespace {
 
@@ -27,10 +29,10 @@ base::Result<void> V4l2Camera::open()
     spec.url = wanted_.path;
     spec.format = av_find_input_format("video4linux2");
     if (spec.format == nullptr) {
-        return base::Failure{"the installed FFmpeg libraries have no V4L2 input"};
+        return base::Failure{std::string(text::tr("the installed FFmpeg libraries have no V4L2 input"))};
     }
     spec.options = wanted_.settings;
-    spec.unknown_option = "FFmpeg's v4l2 input has no such setting";
+    spec.unknown_option = text::N_("FFmpeg's v4l2 input has no such setting");
     spec.nonblocking = true;
     spec.find_streams = false;  // the device says what it sends
     spec.raw_pictures = true;

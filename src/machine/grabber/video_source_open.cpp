@@ -15,6 +15,7 @@
 #include "media/media_decoder.hpp"
 #include "pcx/pcx_header.hpp"
 #include "pcx/pcx_reader.hpp"
+#include "text/translate.hpp"
 
 namespace machine {
 namespace {
@@ -29,7 +30,7 @@ base::Result<void> regular_file(const std::string& path)
         return base::Failure{path + ": " + std::strerror(errno), errno};
     }
     if (!S_ISREG(status.st_mode)) {
-        return base::Failure{path + ": not a regular file or a folder"};
+        return base::Failure{path + ": " + std::string(text::tr("not a regular file or a folder"))};
     }
     return {};
 }
@@ -49,7 +50,7 @@ base::Result<std::vector<std::uint8_t>> read_pcx(const std::string& path)
     }
     std::vector<std::uint8_t> out(frame::kFrameBytes);
     if (!media::GreyScaler(frame::kFrameWidth, frame::kFrameHeight).scale(*picture.image, out)) {
-        return base::Failure{path + ": cannot scale the picture"};
+        return base::Failure{path + ": " + std::string(text::tr("cannot scale the picture"))};
     }
     return out;
 }
@@ -69,7 +70,7 @@ base::Result<std::unique_ptr<media::MediaDecoder>> decode_first_picture(const st
         return step.error();
     }
     if (*step != media::MediaDecoder::Step::picture) {
-        return base::Failure{path + ": holds no picture"};
+        return base::Failure{path + ": " + std::string(text::tr("holds no picture"))};
     }
     return decoder;
 }
@@ -133,7 +134,7 @@ base::Result<std::unique_ptr<VideoSource>> open_picture_folder(const std::string
         return base::Failure{folder + ": " + ec.message(), ec.value()};
     }
     if (paths.empty()) {
-        return base::Failure{folder + ": the folder holds no picture"};
+        return base::Failure{folder + ": " + std::string(text::tr("the folder holds no picture"))};
     }
     std::sort(paths.begin(), paths.end(), [](const fs::path& a, const fs::path& b) {
         return natural_less(a.filename().native(), b.filename().native());
