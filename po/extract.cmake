@@ -6,7 +6,7 @@ if(NOT XGETTEXT)
   find_program(XGETTEXT xgettext REQUIRED)
 endif()
 set(keywords
-    tr:1 tr_paragraph:1 N_:1 screen_text:1
+    tr:1 tr_paragraph:1 tr_plural:1,2 N_:1 screen_text:1
     message:3 message:4 line_message:2 padded_message:2 fit_message:1 confirmed:3 completion:2)
 list(TRANSFORM keywords PREPEND --keyword=)
 get_filename_component(SOURCE_DIR ${SOURCE_DIR} ABSOLUTE)

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "text/format.hpp"
+#include "text/translate.hpp"
+
 namespace app {
 namespace {
 
@@ -41,7 +44,12 @@ void CaptureProgress::update(long done, std::chrono::steady_clock::duration elap
     const double seconds = seconds_of(elapsed);
     const double fps = seconds > 0 ? static_cast<double>(done) / seconds : 0;
     const double left = done > 0 && fps > 0 ? static_cast<double>(total_ - done) / fps : -1;
-    std::fprintf(out_, "\rframe %ld / %ld  %.1f fps  time left %s\x1b[K", done, total_, fps, clock_text(left).c_str());
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.1f", fps);
+    // TRANSLATORS: the frames saved, how many in all, the frames per second, the time left.
+    const std::string line = text::format(text::tr("frame %s / %s  %s fps  time left %s"),
+                                          {std::to_string(done), std::to_string(total_), rate, clock_text(left)});
+    std::fprintf(out_, "\r%s\x1b[K", line.c_str());
     std::fflush(out_);
 }
 
@@ -56,9 +64,12 @@ void CaptureProgress::clear()
 
 std::string CaptureProgress::summary(long saved, const std::string& where, std::chrono::steady_clock::duration elapsed)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, " in %.3f s", seconds_of(elapsed));
-    return std::to_string(saved) + (saved == 1 ? " frame" : " frames") + " saved to " + where + text;
+    char seconds[64];
+    std::snprintf(seconds, sizeof seconds, "%.3f", seconds_of(elapsed));
+    // TRANSLATORS: how many frames were saved, where, and in how many seconds.
+    const std::string_view said = text::tr_plural("%s frame saved to %s in %s s", "%s frames saved to %s in %s s",
+                                                  static_cast<unsigned long>(saved));
+    return text::format(said, {std::to_string(saved), where, seconds});
 }
 
 }  // namespace app

@@ -104,6 +104,21 @@ std::string_view tr(std::string_view source)
     return !translation.empty() && same_shape(source, translation, false) ? translation : source;
 }
 
+std::string_view tr_plural(std::string_view singular, std::string_view plural, unsigned long count)
+{
+    const std::string one(singular);
+    const std::string many(plural);
+    const char* found = ::dngettext(kDomain, one.c_str(), many.c_str(), count);
+    const std::string_view own = count == 1 ? singular : plural;
+    if (found == one.c_str() || found == many.c_str()) {
+        return own;
+    }
+    const std::string_view translation = found;
+    const bool taken =
+        !translation.empty() && (same_shape(singular, translation, false) || same_shape(plural, translation, false));
+    return taken ? translation : own;
+}
+
 std::string_view tr_paragraph(std::string_view source, std::size_t width)
 {
     const std::string_view translation = lookup(source);

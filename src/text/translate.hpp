@@ -19,6 +19,11 @@ constexpr const char* N_(const char* source)
 // formed UTF-8 and no C1 control. `source` otherwise, and where the catalogue has none.
 std::string_view tr(std::string_view source);
 
+// The catalogue's form of a text that changes with a number (ngettext: "1 frame", "2
+// frames"), when it has the shape of one of the source's two forms; the source's own form
+// for `count` otherwise.
+std::string_view tr_plural(std::string_view singular, std::string_view plural, unsigned long count);
+
 // tr for a paragraph that a translation wraps in lines of its own: it may break its lines
 // at '\n' where it likes, but none of them is longer than `width` characters.
 std::string_view tr_paragraph(std::string_view source, std::size_t width);

@@ -14,7 +14,8 @@
 #include "temp_dir.hpp"
 #include "text/catalogue.hpp"
 
-// From source text to translation.
+// From source text to translation; a text with a plural is "singular\0plural", its
+// translation its forms with '\0' between them, chosen as French chooses (0 and 1 singular).
 using Translations = std::map<std::string, std::string>;
 
 class TestCatalogue {
@@ -60,7 +61,7 @@ private:
     // it), the table of translations, no hash table, then the texts, each ending in NUL.
     static void write_mo(const std::filesystem::path& file, Translations entries)
     {
-        entries[""] = "Content-Type: text/plain; charset=UTF-8\n";
+        entries[""] = "Content-Type: text/plain; charset=UTF-8\nPlural-Forms: nplurals=2; plural=(n > 1);\n";
         const auto count = static_cast<std::uint32_t>(entries.size());
         constexpr std::uint32_t kHeader = 28;
         std::string words;

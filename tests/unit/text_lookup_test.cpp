@@ -64,6 +64,26 @@ TEST(TextLookup, WithoutACatalogueInForceEverySourceIsItsOwn)
     EXPECT_EQ(text::tr("Mode normal"), "Mode normal") << "the C locale reads no catalogue";
 }
 
+TEST(TextLookup, APluralTakesTheCataloguesFormForTheNumber)
+{
+    using namespace std::string_literals;
+    const std::string one = "%s frame saved";
+    const std::string many = "%s frames saved";
+    {
+        TestCatalogue catalogue(Translations{{one + '\0' + many, "%s image enregistrée\0%s images enregistrées"s}});
+        EXPECT_EQ(text::tr_plural(one, many, 0), "%s image enregistrée");
+        EXPECT_EQ(text::tr_plural(one, many, 1), "%s image enregistrée");
+        EXPECT_EQ(text::tr_plural(one, many, 2), "%s images enregistrées");
+    }
+    {
+        TestCatalogue catalogue(Translations{{one + '\0' + many, "%s image\0%n images"s}});
+        EXPECT_EQ(text::tr_plural(one, many, 1), "%s image");
+        EXPECT_EQ(text::tr_plural(one, many, 2), many) << "a form of another shape";
+    }
+    EXPECT_EQ(text::tr_plural(one, many, 1), one) << "no catalogue";
+    EXPECT_EQ(text::tr_plural(one, many, 0), many);
+}
+
 TEST(TextLookup, AParagraphMayWrapAnewWithinItsWidth)
 {
     const std::string source = "the simulated card's live picture:\na chart or a file";
