@@ -8,24 +8,28 @@ PO_FOLDER = pathlib.Path(__file__).resolve().parents[2] / "po"
 
 
 def translations(language):
-    """{source text: translation} of po/LANGUAGE.po, the header and obsolete entries left out."""
-    entries, key, current = {}, None, None
-    fields = {}
+    """{source text: translation} of po/LANGUAGE.po, the header and obsolete entries left out;
+    a text with a plural is its singular, and its translation the list of its forms."""
+    entries, fields, key = {}, {}, None
+
+    def close():
+        if fields.get("msgid"):
+            forms = sorted(k for k in fields if k.startswith("msgstr["))
+            entries[fields["msgid"]] = fields["msgstr"] if "msgstr" in fields else [fields[k] for k in forms]
+
     for line in (PO_FOLDER / f"{language}.po").read_text(encoding="utf-8").splitlines():
-        match = re.match(r'^(msgid|msgstr) (".*")$', line)
+        match = re.match(r'^(msgid|msgid_plural|msgstr(?:\[\d+\])?) (".*")$', line)
         if match:
+            if match.group(1) == "msgid":
+                close()
+                fields = {}
             key = match.group(1)
             fields[key] = ast.literal_eval(match.group(2))
-            if key == "msgid":
-                current = fields
         elif line.startswith('"') and key:
             fields[key] += ast.literal_eval(line)
-        elif not line.strip() and current:
-            if current.get("msgid"):
-                entries[current["msgid"]] = current["msgstr"]
-            fields, key, current = {}, None, None
-    if current and current.get("msgid"):
-        entries[current["msgid"]] = current["msgstr"]
+        elif not line.strip():
+            key = None
+    close()
     return entries
 
 

@@ -155,6 +155,21 @@ class EnglishScreens(unittest.TestCase):
         self.assertRegex(s.pane_flag("pane_title"),
                          r"^simulated card at 0x300, no video wait · last file: .*/capture/ser002\.pcx$")
 
+    def test_a_series_progress_in_the_caption(self):
+        s = self.start("--timing=pal")
+        s.wait_for(main_screen_shown_in_english, what="the main screen")
+        s.keys("a")
+        s.type("999")
+        s.keys("Enter")
+        s.type("lng")
+        s.keys("Enter")
+        s.wait_for(message_line_is("Enregistrement de %d images dans %s [y/n]?", 999, "C:/capture/"))
+        s.keys("y")
+        progress = re.escape(english("image %d / %d, reste %s", 0, 999, "LEFT")).replace("0", r"(\d+)", 1)
+        progress = progress.replace("LEFT", r"(\d+ s|\d+ min \d\d s)")
+        title = re.compile(r"^simulated card at 0x300, PAL 25 frames/s · " + progress)
+        s.wait_for(lambda rows: title.match(s.pane_flag("pane_title")), timeout=30, what="the series' progress")
+
     def test_the_configuration_dialog(self):
         s = self.start()
         s.wait_for(main_screen_shown_in_english, what="the main screen")
