@@ -1,12 +1,9 @@
 #include "app/capture_plan.hpp"
 
-#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <climits>
 #include <cstdio>
-
-#include "machine/vga/cp437.hpp"
 
 namespace app {
 namespace {
@@ -65,25 +62,13 @@ std::string expand(const OutputPattern& pattern, long number)
     return pattern.before + digits + pattern.after;
 }
 
-namespace {
-
-bool same_letters(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-}  // namespace
-
 std::optional<long> CapturePlan::number_of(std::string_view entry) const
 {
     if (!name.numbered) {
-        return same_letters(entry, name.before) ? std::optional<long>(0) : std::nullopt;
+        return entry == name.before ? std::optional<long>(0) : std::nullopt;
     }
-    if (entry.size() <= name.before.size() + name.after.size() ||
-        !same_letters(entry.substr(0, name.before.size()), name.before) ||
-        !same_letters(entry.substr(entry.size() - name.after.size()), name.after)) {
+    if (entry.size() <= name.before.size() + name.after.size() || !entry.starts_with(name.before) ||
+        !entry.ends_with(name.after)) {
         return std::nullopt;
     }
     std::string_view digits = entry.substr(name.before.size(), entry.size() - name.before.size() - name.after.size());
@@ -92,7 +77,7 @@ std::optional<long> CapturePlan::number_of(std::string_view entry) const
     }
     long number = 0;
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (ec != std::errc() || end != digits.data() + digits.size() || !same_letters(expand(name, number), entry)) {
+    if (ec != std::errc() || end != digits.data() + digits.size() || expand(name, number) != entry) {
         return std::nullopt;
     }
     return number;
@@ -109,7 +94,7 @@ std::optional<CapturePlan> plan_capture(const Options& options, std::string& err
             return std::nullopt;
         }
         if (!options.format) {
-            error = "-o - needs --format=pcx, png, tiff or pgm";
+            error = "-o - needs --format=" + format::format_names();
             return std::nullopt;
         }
         plan.format = *options.format;
@@ -135,12 +120,6 @@ std::optional<CapturePlan> plan_capture(const Options& options, std::string& err
         error = "-o needs a file name after the folder";
         return std::nullopt;
     }
-    // Saved files are named as on the DOS program's drives: "\" would part folders there,
-    // and the name must survive code page 437.
-    if (base.find('\\') != std::string::npos || machine::cp437::to_utf8(machine::cp437::from_utf8(base)) != base) {
-        error = "the file name may hold neither \\ nor characters outside code page 437";
-        return std::nullopt;
-    }
     if (!name->numbered && options.count > 1) {
         error = "-n " + std::to_string(options.count) + " needs %d in the pattern (as in img%03d.png)";
         return std::nullopt;
@@ -153,8 +132,8 @@ std::optional<CapturePlan> plan_capture(const Options& options, std::string& err
     std::optional<format::PictureFormat> format =
         options.format ? options.format : format::format_of_file(expand(plan.name, options.start_number));
     if (!format) {
-        error =
-            "the format is not known from '" + base + "': end it in .pcx, .png, .tif, .tiff or .pgm, or give --format";
+        error = "the format is not known from '" + base + "': end it in " + format::extension_names() +
+                ", or give --format";
         return std::nullopt;
     }
     plan.format = *format;

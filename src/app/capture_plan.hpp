@@ -27,13 +27,13 @@ std::string expand(const OutputPattern& pattern, long number);
 struct CapturePlan {
     bool to_stdout = false;
     format::PictureFormat format = format::PictureFormat::pcx;
-    std::string folder;        // the host folder the files go in ("." for none given)
-    OutputPattern name;        // the file names inside it
+    std::string folder;        // the host folder the files go in, as typed ("." for none given)
+    OutputPattern name;        // the file names inside it, as typed: any bytes the file system takes
     std::string shown_folder;  // the folder as given, with its '/', for messages ("" for none)
 
     std::string file_name(long number) const { return expand(name, number); }
-    // The number of the file `entry` stands for, whatever its case, as DOS names match;
-    // nothing when it is none of the pattern's names.
+    // The number of the file `entry` names, matched exactly as the file system holds names
+    // (`IMG002.PNG` is not `img002.png`); nothing when it is none of the pattern's names.
     std::optional<long> number_of(std::string_view entry) const;
     std::string shown_name(long number) const { return shown_folder + file_name(number); }
 };

@@ -7,6 +7,7 @@
 #include <functional>
 #include <getopt.h>
 #include <iterator>
+#include <utility>
 #include <string_view>
 
 #include "app/capture_plan.hpp"
@@ -120,6 +121,12 @@ bool pick(std::string_view value, std::initializer_list<std::pair<std::string_vi
     return false;
 }
 
+// --format's help names every format of the table on a line of its own.
+template <std::size_t... Row> std::vector<HelpForm> format_forms(std::index_sequence<Row...>)
+{
+    return {HelpForm{format::kPictureFormats[Row].name, format::kPictureFormats[Row].help}...};
+}
+
 }  // namespace
 
 const std::vector<OptionRow>& option_table()
@@ -203,24 +210,24 @@ const std::vector<OptionRow>& option_table()
              return true;
          }},
         {"format", 0, "FORMAT",
-         "the picture format frames are saved in: pcx (default),\n"
-         "png, tiff or pgm (8-bit grey, lossless); U and A name\n"
-         "their files with its extension (img001.png)",
+         "the picture format frames are saved in (U, A and -o);\n"
+         "U and A name their files with its extension (img001.png)",
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              p.options.format = format::format_named(v);
              if (!p.options.format) {
-                 e = "--format must be pcx, png, tiff or pgm";
+                 e = "--format must be " + format::format_names();
                  return false;
              }
              return true;
-         }},
+         },
+         format_forms(std::make_index_sequence<format::kPictureFormats.size()>{})},
         {"output", 'o', "PATTERN",
          "headless capture: saves frames with no terminal and exits;\n"
          "the files are named as ffmpeg's image2 names them: one %d,\n"
          "or %0Nd for N digits (shots/img%03d.png); a plain name\n"
          "for one frame; - writes the one frame to standard output\n"
          "(with --format); folders are never created; the format\n"
-         "comes from the extension (.pcx .png .tif .tiff .pgm)\n"
+         "comes from the extension (each format's, under --format)\n"
          "unless --format says otherwise",
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              if (v.empty()) {
