@@ -7,8 +7,8 @@
 #include "app/headless_capture.hpp"
 #include "app/options.hpp"
 #include "chart_frame.hpp"
-#include "iterations.hpp"
 #include "format/picture_format.hpp"
+#include "iterations.hpp"
 #include "series_machine.hpp"
 
 namespace {

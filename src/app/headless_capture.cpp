@@ -158,8 +158,8 @@ public:
         }
         const machine::Clock& clock = machine_.clock;
         start_ = clock.now();
-        const auto interval = std::chrono::duration_cast<machine::Clock::duration>(
-            std::chrono::duration<double>(options_.interval));
+        const auto interval =
+            std::chrono::duration_cast<machine::Clock::duration>(std::chrono::duration<double>(options_.interval));
         const saving::CaptureEnd end =
             saving::capture({{machine_.bus, clock}, state_, frame_, options_.count, interval}, sink, *this);
         // The frames in hand are out, up to the first that failed: each is counted and recorded.
@@ -205,8 +205,8 @@ public:
     void acquired(const saving::Acquisition& acquisition) override
     {
         const long number = options_.start_number + acquisition.index;
-        pending_.push_back({plan_.to_stdout ? "-" : plan_.shown_name(number), acquisition.index + 1,
-                            acquisition.taken, std::chrono::duration<double>(acquisition.since_start).count()});
+        pending_.push_back({plan_.to_stdout ? "-" : plan_.shown_name(number), acquisition.index + 1, acquisition.taken,
+                            std::chrono::duration<double>(acquisition.since_start).count()});
     }
 
     bool progressed(long saved) override

@@ -7,8 +7,8 @@
 #include <functional>
 #include <getopt.h>
 #include <iterator>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 #include "app/capture_plan.hpp"
 #include "app/option_row.hpp"

@@ -26,14 +26,15 @@ struct PictureFormatRow {
     const char* ffmpeg_encoder;                  // FFmpeg's name for its encoder; nullptr: this program's own
 };
 
+// clang-format off
 inline constexpr std::array<PictureFormatRow, 4> kPictureFormats = {{
-    {PictureFormat::pcx, "pcx", {".pcx"}, {PixelLayout::grey8}, "PCX, 8-bit grey, run-length encoded, .pcx (default)",
-     nullptr},
-    {PictureFormat::png, "png", {".png"}, {PixelLayout::grey8}, "PNG, 8-bit grey, lossless, .png", "png"},
-    {PictureFormat::tiff, "tiff", {".tif", ".tiff"}, {PixelLayout::grey8}, "TIFF, 8-bit grey, lossless, .tif or .tiff",
-     "tiff"},
-    {PictureFormat::pgm, "pgm", {".pgm"}, {PixelLayout::grey8}, "PGM (netpbm), 8-bit grey, .pgm", "pgm"},
+    // format            name    extensions        layouts               help                                         FFmpeg's
+    {PictureFormat::pcx,  "pcx",  {".pcx"},         {PixelLayout::grey8}, "PCX: 8-bit grey, run-length, .pcx (default)", nullptr},
+    {PictureFormat::png,  "png",  {".png"},         {PixelLayout::grey8}, "PNG: 8-bit grey, lossless, .png",             "png"},
+    {PictureFormat::tiff, "tiff", {".tif", ".tiff"}, {PixelLayout::grey8}, "TIFF: 8-bit grey, lossless, .tif or .tiff",  "tiff"},
+    {PictureFormat::pgm,  "pgm",  {".pgm"},         {PixelLayout::grey8}, "PGM (netpbm): 8-bit grey, .pgm",              "pgm"},
 }};
+// clang-format on
 
 // Each row stands at its format's place, so that a format finds its row at once.
 constexpr bool rows_in_order()

@@ -41,11 +41,11 @@ struct CaptureRun {
 };
 
 enum class CaptureEnd {
-    complete,        // every acquisition was taken
-    card_silent,     // the card did not answer
-    sink_failed,     // the sink took no more (its failure() says why)
-    watcher_stopped, // the front end stopped it
-    stop_signal,     // a stop signal: no new acquisition or file was started after it
+    complete,         // every acquisition was taken
+    card_silent,      // the card did not answer
+    sink_failed,      // the sink took no more (its failure() says why)
+    watcher_stopped,  // the front end stopped it
+    stop_signal,      // a stop signal: no new acquisition or file was started after it
 };
 
 // Runs the acquisitions, then finishes the sink whatever ended them, so that the frames it

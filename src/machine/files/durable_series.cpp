@@ -157,8 +157,8 @@ DurableSeries::Fault DurableSeries::write(Slot& slot, WritersMaker& mine, Flushe
             }
             base::Result<std::span<const std::uint8_t>> made = mine.maker->make(bytes);
             if (!made) {
-                return {made.error().code, made.error().reason.empty() ? "the file's bytes could not be made"
-                                                                        : made.error().reason};
+                return {made.error().code,
+                        made.error().reason.empty() ? "the file's bytes could not be made" : made.error().reason};
             }
             bytes = *made;
         }

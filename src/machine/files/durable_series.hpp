@@ -126,9 +126,9 @@ private:
     long long settled_ = 0;  // files written, failed or dropped
     long long named_ = 0;    // files named (the next one to name is this index)
     long long failed_ = -1;  // the first file that failed, in the series' order
-    Fault fault_;          // why failed_ failed
-    long long idle_ = 0;   // writers waiting for a file
-    bool naming_ = false;  // one writer gives names at a time
+    Fault fault_;            // why failed_ failed
+    long long idle_ = 0;     // writers waiting for a file
+    bool naming_ = false;    // one writer gives names at a time
     bool quit_ = false;
     bool finished_ = false;
     Outcome outcome_;
