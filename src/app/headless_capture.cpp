@@ -78,8 +78,9 @@ bool check_targets(const Options& options, const CapturePlan& plan)
     if (plan.to_stdout) {
         return true;
     }
-    const int folder = ::open(plan.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) {
+    if (const int folder = ::open(plan.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); folder >= 0) {
+        ::close(folder);
+    } else {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR) {
             say(plan.folder + ": no such folder (folders are never created); 0 frames saved");
@@ -88,15 +89,13 @@ bool check_targets(const Options& options, const CapturePlan& plan)
         }
         return false;
     }
-    std::unique_ptr<DIR, DirCloser> listing(::fdopendir(folder));
-    if (!listing) {
-        const int error = errno;
-        ::close(folder);
-        say(plan.folder + ": " + std::strerror(error) + "; 0 frames saved");
-        return false;
-    }
     if (options.overwrite) {
         return true;
+    }
+    std::unique_ptr<DIR, DirCloser> listing(::opendir(plan.folder.c_str()));
+    if (!listing) {
+        say(plan.folder + ": " + std::strerror(errno) + "; 0 frames saved");
+        return false;
     }
     // The folder read once, rather than a look-up for each of a million names.
     const long last = options.start_number + (options.count - 1);
