@@ -1,6 +1,7 @@
 #include "app/options.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -121,11 +122,14 @@ bool pick(std::string_view value, std::initializer_list<std::pair<std::string_vi
     return false;
 }
 
-// --format's help names every format of the table on a line of its own.
-template <std::size_t... Row> std::vector<HelpForm> format_forms(std::index_sequence<Row...>)
+// --format's help names every format of the table on a line of its own; made at compile
+// time, where every help line is.
+template <std::size_t... Row>
+consteval std::array<HelpForm, sizeof...(Row)> format_forms(std::index_sequence<Row...> /*rows*/)
 {
     return {HelpForm{format::kPictureFormats[Row].name, format::kPictureFormats[Row].help}...};
 }
+constexpr auto kFormatForms = format_forms(std::make_index_sequence<format::kPictureFormats.size()>{});
 
 }  // namespace
 
@@ -209,7 +213,9 @@ const std::vector<OptionRow>& option_table()
              }
              return true;
          }},
-        {"format", 0, "FORMAT",
+        {"format",
+         0,
+         "FORMAT",
          "the picture format frames are saved in (U, A and -o);\n"
          "U and A name their files with its extension (img001.png)",
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
@@ -220,7 +226,7 @@ const std::vector<OptionRow>& option_table()
              }
              return true;
          },
-         format_forms(std::make_index_sequence<format::kPictureFormats.size()>{})},
+         {kFormatForms.begin(), kFormatForms.end()}},
         {"output", 'o', "PATTERN",
          "headless capture: saves frames with no terminal and exits;\n"
          "the files are named as ffmpeg's image2 names them: one %d,\n"

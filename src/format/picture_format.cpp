@@ -28,12 +28,9 @@ std::string listed(const std::vector<std::string_view>& items)
 
 std::optional<PictureFormat> format_named(std::string_view name)
 {
-    for (const PictureFormatRow& row : kPictureFormats) {
-        if (name == row.name) {
-            return row.format;
-        }
-    }
-    return std::nullopt;
+    const auto* row = std::find_if(kPictureFormats.begin(), kPictureFormats.end(),
+                                   [name](const PictureFormatRow& r) { return name == r.name; });
+    return row != kPictureFormats.end() ? std::optional(row->format) : std::nullopt;
 }
 
 std::optional<PictureFormat> format_of_file(std::string_view file_name)
@@ -57,10 +54,9 @@ std::optional<PictureFormat> format_of_file(std::string_view file_name)
 
 std::string format_names()
 {
-    std::vector<std::string_view> names;
-    for (const PictureFormatRow& row : kPictureFormats) {
-        names.emplace_back(row.name);
-    }
+    std::vector<std::string_view> names(kPictureFormats.size());
+    std::transform(kPictureFormats.begin(), kPictureFormats.end(), names.begin(),
+                   [](const PictureFormatRow& row) { return std::string_view(row.name); });
     return listed(names);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <numeric>
 
 #include "frame/geometry.hpp"
 
@@ -18,10 +19,9 @@ const char* name_of(PixelLayout layout);
 class Layouts {
 public:
     constexpr Layouts(std::initializer_list<PixelLayout> layouts)
+        : bits_(std::accumulate(layouts.begin(), layouts.end(), std::uint32_t{0},
+                                [](std::uint32_t bits, PixelLayout layout) { return bits | bit(layout); }))
     {
-        for (PixelLayout layout : layouts) {
-            bits_ |= bit(layout);
-        }
     }
     constexpr bool holds(PixelLayout layout) const { return (bits_ & bit(layout)) != 0; }
 

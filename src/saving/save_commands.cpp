@@ -32,6 +32,7 @@ void show_failure(console::Console& con, std::string_view name, const std::strin
         ui::line_message(con, "Erreur d'écriture de %s : %s", {name, std::string_view(shown_reason)}, 0);
     }
 }
+
 void completion(console::Console& con, std::string_view text, std::initializer_list<console::Arg> args)
 {
     ui::blank_input_line(con);
@@ -143,8 +144,8 @@ void acquire_series_command(SaveContext c, card::CardLink card)
     if (end == CaptureEnd::stop_signal) {
         machine::check_stop();  // the files in hand are named: the stop goes on to main
     }
-    // The files already saved are flushed into their folder even when a later one failed:
-    // the message counts them as saved.
+    // The loop finished the writer: the files saved before one that failed are flushed into
+    // their folder too, since the message counts them as saved.
     const bool all_saved = writer.finish();
     c.report.series_ended(writer.last_host_path());
     if (!all_saved) {

@@ -19,7 +19,7 @@ using Stage = saving::SinkFailure::Stage;
 // Fails every picture, with its reason.
 class RefusingEncoder final : public format::FrameEncoder {
 public:
-    base::Result<std::span<const std::uint8_t>> encode(std::span<const std::span<const std::uint8_t>>) override
+    base::Result<std::span<const std::uint8_t>> encode(std::span<const std::span<const std::uint8_t>> /*rows*/) override
     {
         return base::Failure{"this picture will not do"};
     }

@@ -138,7 +138,7 @@ void DurableSeries::run()
 }
 
 // Unlocked: the slot is this writer's until it is completed.
-DurableSeries::Fault DurableSeries::write(Slot& slot, WritersMaker& mine, FlushedFile& file)
+DurableSeries::Fault DurableSeries::write(const Slot& slot, WritersMaker& mine, FlushedFile& file)
 {
     try {
         std::span<const std::uint8_t> bytes = slot.bytes;

@@ -109,7 +109,7 @@ private:
 
     void start_writer();
     void run();
-    Fault write(Slot& slot, WritersMaker& mine, FlushedFile& file);
+    Fault write(const Slot& slot, WritersMaker& mine, FlushedFile& file);
     void completed(long long index, Slot& slot, FlushedFile file, Fault fault, std::unique_lock<std::mutex>& lock);
     Slot& slot_of(long long index) { return slots_[static_cast<std::size_t>(index % in_flight_)]; }
     bool dropped(long long index) const { return failed_ >= 0 && index > failed_; }
