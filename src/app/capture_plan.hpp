@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/options.hpp"
+#include "base/result.hpp"
 #include "format/picture_format.hpp"
 
 namespace app {
@@ -20,8 +21,8 @@ struct OutputPattern {
     bool numbered = false;
 };
 
-// The pattern, or nothing with `error` set: a second %d, a % before anything but d or %.
-std::optional<OutputPattern> parse_output_pattern(std::string_view text, std::string& error);
+// The pattern, or why it is none: a second %d, a % before anything but d or %.
+base::Result<OutputPattern> parse_output_pattern(std::string_view text);
 std::string expand(const OutputPattern& pattern, long number);
 
 struct CapturePlan {
@@ -38,8 +39,8 @@ struct CapturePlan {
     std::string shown_name(long number) const { return shown_folder + file_name(number); }
 };
 
-// The plan the options describe, or nothing with a one-line reason: a bad command line.
-std::optional<CapturePlan> plan_capture(const Options& options, std::string& error);
+// The plan the options describe, or the one-line reason they describe none: a bad command line.
+base::Result<CapturePlan> plan_capture(const Options& options);
 
 // The reason the options make no capture, or empty; for the command line's checks.
 std::string check_capture_options(const Options& options);

@@ -139,11 +139,10 @@ public:
     int run(saving::FrameSink& sink)
     {
         if (!options_.metadata.empty()) {
-            std::string error;
             RecordSource source{options_.card == CardKind::isa ? "isa" : options_.source, timing_name(options_),
                                 state_.data_port};
-            if (!records_.open(options_.metadata, options_.overwrite, source, error)) {
-                say(error + "; 0 frames saved");
+            if (base::Result<void> opened = records_.open(options_.metadata, options_.overwrite, source); !opened) {
+                say(opened.error().reason + "; 0 frames saved");
                 return kFailed;
             }
         }
@@ -163,9 +162,8 @@ public:
         }
         pending_.clear();
         progress_.update(saved_, clock.now() - start_);
-        std::string error;
-        if (!records_.close(error) && failure_.empty()) {
-            failure_ = error;
+        if (base::Result<void> closed = records_.close(); !closed && failure_.empty()) {
+            failure_ = closed.error().reason;
         }
         progress_.clear();
         const auto elapsed = clock.now() - start_;
@@ -236,11 +234,12 @@ private:
     void record_named(long named)
     {
         while (saved_ < named && !pending_.empty()) {
-            std::string error;
-            if (records_.is_open() && !records_failed_ && !records_.add(pending_.front(), error)) {
-                records_failed_ = true;
-                if (failure_.empty()) {
-                    failure_ = error;
+            if (records_.is_open() && !records_failed_) {
+                if (base::Result<void> added = records_.add(pending_.front()); !added) {
+                    records_failed_ = true;
+                    if (failure_.empty()) {
+                        failure_ = added.error().reason;
+                    }
                 }
             }
             pending_.pop_front();
@@ -266,10 +265,9 @@ private:
 
 int run_headless(const Options& options)
 {
-    std::string error;
-    std::optional<CapturePlan> plan = plan_capture(options, error);
+    base::Result<CapturePlan> plan = plan_capture(options);
     if (!plan) {
-        say(error + " (see --help)");
+        say(plan.error().reason + " (see --help)");
         return kUsage;
     }
     if (!check_targets(options, *plan)) {
@@ -282,6 +280,7 @@ int run_headless(const Options& options)
     }
     // Signals before the card: a stop from here on ends the run in order.
     host::install_stop_handlers();
+    std::string error;
     auto machine = build_machine(options, error);
     if (!machine) {
         say(error + "; 0 frames saved");

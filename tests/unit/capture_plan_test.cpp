@@ -23,9 +23,8 @@ TEST(OutputPattern, NamesFilesAsImage2Does)
         {"100%%.pcx", 1, "100%.pcx"},
     };
     for (const Case& c : cases) {
-        std::string error;
-        auto pattern = app::parse_output_pattern(c.pattern, error);
-        ASSERT_TRUE(pattern) << c.pattern << ": " << error;
+        auto pattern = app::parse_output_pattern(c.pattern);
+        ASSERT_TRUE(pattern) << c.pattern << ": " << pattern.error().reason;
         EXPECT_EQ(app::expand(*pattern, c.number), c.name) << c.pattern;
     }
 }
@@ -33,9 +32,9 @@ TEST(OutputPattern, NamesFilesAsImage2Does)
 TEST(OutputPattern, RefusesWhatImage2Refuses)
 {
     for (const char* bad : {"a%d%d.png", "a%s.png", "a%", "a%0", "a%05x.png", "a%99999999999999999999d"}) {
-        std::string error;
-        EXPECT_FALSE(app::parse_output_pattern(bad, error)) << bad;
-        EXPECT_FALSE(error.empty()) << bad;
+        auto pattern = app::parse_output_pattern(bad);
+        ASSERT_FALSE(pattern) << bad;
+        EXPECT_FALSE(pattern.error().reason.empty()) << bad;
     }
 }
 
@@ -62,9 +61,8 @@ TEST(CapturePlan, SplitsTheFolderAndTakesTheFormatFromTheExtension)
         app::Options options;
         options.output = c.output;
         options.count = 2;
-        std::string error;
-        auto plan = app::plan_capture(options, error);
-        ASSERT_TRUE(plan) << c.output << ": " << error;
+        auto plan = app::plan_capture(options);
+        ASSERT_TRUE(plan) << c.output << ": " << plan.error().reason;
         EXPECT_EQ(plan->folder, c.folder);
         EXPECT_EQ(plan->shown_name(1), c.shown);
         EXPECT_EQ(plan->format, c.format);
@@ -99,9 +97,8 @@ TEST(CapturePlan, KnowsWhichExistingEntriesAreItsFilesExactlyAsTheyAreNamed)
     for (const Pattern& p : patterns) {
         app::Options options;
         options.output = p.output;
-        std::string error;
-        auto plan = app::plan_capture(options, error);
-        ASSERT_TRUE(plan) << error;
+        auto plan = app::plan_capture(options);
+        ASSERT_TRUE(plan) << plan.error().reason;
         for (const Case& c : p.cases) {
             EXPECT_EQ(plan->number_of(c.entry), c.number) << p.output << " " << c.entry;
         }
