@@ -16,7 +16,7 @@ struct FileTarget {
 
 // A file of a run as its user named it, and where that is on the host, or why it is nowhere.
 struct NamedFile {
-    std::string shown;  // a DOS name for U and A, the path as typed for -o
+    std::string shown;  // a DOS name for A, the path as typed for -o
     base::Result<FileTarget> target;
 };
 
