@@ -1,25 +1,12 @@
 #include "saving/sauvegarde.hpp"
 
-#include <cerrno>
-#include <cstring>
-
 #include "machine/files/durable_file.hpp"
 #include "machine/files/file_size_signal.hpp"
-#include "machine/files/folder_protection.hpp"
 #include "machine/stop.hpp"
-#include "saving/frame_file.hpp"
-#include "text/format.hpp"
-#include "text/translate.hpp"
+#include "saving/dos_target.hpp"
 #include "ui/screen_text.hpp"
 
 namespace saving {
-namespace {
-
-// A file that could be written but not in that folder: the folder is not ours to write,
-// or it is sticky and the file and the folder are someone else's.
-constexpr std::string_view kProtectedFolder = text::N_("répertoire protégé en écriture");
-
-}  // namespace
 
 std::string nom_de_fichier(const settings::RunState& state, int number, std::string_view extension)
 {
@@ -30,57 +17,6 @@ std::string nom_de_fichier(const settings::RunState& state, int number, std::str
         fichier += "0";
     }
     return fichier + std::to_string(number) + std::string(extension);
-}
-
-std::string reason_for(int error)
-{
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-        return std::string(ui::screen_text("répertoire introuvable"));
-    case EACCES:
-    case EPERM:
-        return std::string(ui::screen_text("accès refusé"));
-    case ENOSPC:
-        return std::string(ui::screen_text("disque plein"));
-    case EFBIG:
-        return std::string(ui::screen_text("fichier trop grand"));
-    case EDQUOT:
-        return std::string(ui::screen_text("quota dépassé"));
-    case EROFS:
-        return std::string(ui::screen_text("disque en lecture seule"));
-    case EISDIR:
-        return std::string(ui::screen_text("c'est un répertoire"));
-    case ENAMETOOLONG:
-        return std::string(ui::screen_text("nom trop long"));
-    case EMLINK:
-    case ELOOP:
-        return std::string(ui::screen_text("trop de liens"));
-    case EIO:
-        return std::string(ui::screen_text("erreur d'entrée-sortie"));
-    case EMFILE:
-    case ENFILE:
-        return std::string(ui::screen_text("trop de fichiers ouverts"));
-    case ENODEV:
-    case ENXIO:
-        return std::string(ui::screen_text("périphérique absent"));
-    default: {
-        const char* name = ::strerrorname_np(error);
-        const std::string number = std::to_string(error);
-        return text::format(ui::screen_text("erreur système %s"), {name != nullptr ? name : std::string_view(number)});
-    }
-    }
-}
-
-std::string unmapped_drive_reason(char drive)
-{
-    return text::format(ui::screen_text("lecteur %s: non attribué"), {std::string_view(&drive, 1)});
-}
-
-std::string reason_for_save(int error, const std::string& folder, const std::string& name)
-{
-    const bool folders_refusal = (error == EACCES || error == EPERM) && machine::folder_protects(folder, name);
-    return folders_refusal ? std::string(ui::screen_text(kProtectedFolder)) : reason_for(error);
 }
 
 SaveResult name_next_file(settings::RunState& state, std::string_view extension)
@@ -98,23 +34,25 @@ SaveResult name_next_file(settings::RunState& state, std::string_view extension)
 
 void save_bytes(SaveResult& result, const machine::DriveMap& drives, std::span<const std::uint8_t> bytes)
 {
-    machine::DriveMap::Resolved target = drives.resolve(result.fichier);
-    if (target.unmapped_drive != 0) {
-        result.reason = unmapped_drive_reason(target.unmapped_drive);
+    base::Result<FileTarget> target = dos_target(drives, result.fichier);
+    if (!target) {
+        result.reason = target.error().reason;
+        result.error = target.error().code;
         return;
     }
-    int error = target.error;
-    if (error == 0) {
+    int error = 0;
+    {
         const machine::FileSizeSignalHeld file_size_limit_is_an_error;
-        error = machine::write_durably(target.folder, target.name, bytes);
+        error = machine::write_durably(target->folder, target->name, bytes);
     }
     if (error != 0) {
-        result.reason = reason_for_save(error, target.folder, target.name);
+        result.reason = reason_for_save(error, target->folder, target->name);
+        result.error = error;
         return;
     }
     result.ok = true;
-    result.folder = target.folder;
-    result.host_path = target.host_path();
+    result.folder = target->folder;
+    result.host_path = target->host_path();
 }
 
 void flush_folder(SaveResult& result)
@@ -125,6 +63,7 @@ void flush_folder(SaveResult& result)
     if (int error = machine::sync_folder(result.folder); error != 0) {
         result.ok = false;
         result.reason = reason_for(error);
+        result.error = error;
     }
 }
 
@@ -136,14 +75,14 @@ SaveResult sauvegarde(settings::RunState& state, const machine::DriveMap& drives
         return result;
     }
     machine::check_stop();  // a stop signal starts no new file
-    FrameFile file(format);
-    std::string error;
-    std::span<const std::uint8_t> bytes = file.encode(pimagelow, pimagehi, error);
-    if (bytes.empty()) {
+    format::MadeEncoder encoder = format::make_encoder(format);
+    base::Result<std::span<const std::uint8_t>> bytes =
+        encoder ? format::encode_frame(**encoder, pimagelow, pimagehi) : encoder.error();
+    if (!bytes) {
         result.reason = ui::screen_text(kNotEncoded);
         return result;
     }
-    save_bytes(result, drives, bytes);
+    save_bytes(result, drives, *bytes);
     flush_folder(result);
     return result;
 }

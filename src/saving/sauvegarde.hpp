@@ -1,4 +1,5 @@
-// Saving the frame in the two halves as the next numbered PCX file.
+// U's save: the frame in the two halves as the next numbered file of the save directory,
+// in the format the run saves in; and the naming and writing of one file that A shares.
 #pragma once
 
 #include <span>
@@ -8,12 +9,12 @@
 #include "format/picture_format.hpp"
 #include "frame/frame.hpp"
 #include "machine/files/dos_paths.hpp"
+#include "saving/save_reasons.hpp"
 #include "settings/run_state.hpp"
-#include "text/translate.hpp"
 
 namespace saving {
 
-inline constexpr const char* kExtension = ".pcx";
+inline constexpr std::string_view kExtension = ".pcx";
 
 // the_path, prefix, the number (at least three digits) and the extension (".pcx" unless
 // the run saves in another format), in code page 437.
@@ -22,7 +23,7 @@ std::string nom_de_fichier(const settings::RunState& state, int number, std::str
 struct SaveResult {
     bool ok = false;
     std::string fichier;    // the name as the operator knows it
-    std::string reason;     // why it failed, in the operator's language (UTF-8)
+    std::string reason;     // why it failed, in French (UTF-8)
     int error = 0;          // the errno behind the reason, when there is one
     std::string folder;     // the host folder it went to, once saved
     std::string host_path;  // and the host file
@@ -45,17 +46,5 @@ void flush_folder(SaveResult& result);
 // flushes its folder.
 SaveResult sauvegarde(settings::RunState& state, const machine::DriveMap& drives, frame::ConstHalf pimagelow,
                       frame::ConstHalf pimagehi, format::PictureFormat format = format::PictureFormat::pcx);
-
-// Why a frame could not be turned into a file (the picture library failed).
-inline constexpr std::string_view kNotEncoded = text::N_("codage de l'image impossible");
-
-// The reason for a failed save, in the operator's language as the message line shows it
-// (ui/screen_text.hpp), like every reason here.
-std::string reason_for(int error);
-// Why a file on drive `drive` was not saved: no --drive gave the letter a folder.
-std::string unmapped_drive_reason(char drive);
-// The same for the file `name` in the host folder `folder`: a refusal that comes from the
-// folder (the file itself could be written) says so.
-std::string reason_for_save(int error, const std::string& folder, const std::string& name);
 
 }  // namespace saving
