@@ -5,8 +5,17 @@
 #include <climits>
 #include <cstdio>
 
+#include "text/format.hpp"
+#include "text/translate.hpp"
+
 namespace app {
 namespace {
+
+// A refusal of the command line, its %% and its arguments filled in.
+base::Failure refused(std::string_view text, std::initializer_list<text::Arg> args = {})
+{
+    return base::Failure{text::format(text, args)};
+}
 
 // More digits than a long has helps nobody.
 constexpr int kMaxWidth = 19;
@@ -34,13 +43,13 @@ base::Result<OutputPattern> parse_output_pattern(std::string_view text)
             ++j;
         }
         if (j >= text.size() || text[j] != 'd') {
-            return base::Failure{"in the pattern, % is followed by d, 0Nd or % (as in img%03d.png)"};
+            return refused(text::tr("in the pattern, %% is followed by d, 0Nd or %% (as in img%%03d.png)"));
         }
         if (width > kMaxWidth) {
-            return base::Failure{"in the pattern, the width of %d is at most " + std::to_string(kMaxWidth)};
+            return refused(text::tr("in the pattern, the width of %%d is at most %d"), {kMaxWidth});
         }
         if (pattern.numbered) {
-            return base::Failure{"the pattern holds %d twice: one number per file"};
+            return refused(text::tr("the pattern holds %%d twice: one number per file"));
         }
         pattern.numbered = true;
         pattern.width = width;
@@ -87,10 +96,10 @@ base::Result<CapturePlan> plan_capture(const Options& options)
     if (output == "-") {
         plan.to_stdout = true;
         if (options.count != 1) {
-            return base::Failure{"-o - writes one frame to standard output: -n must be 1"};
+            return refused(text::tr("-o - writes one frame to standard output: -n must be 1"));
         }
         if (!options.format) {
-            return base::Failure{"-o - needs --format=" + format::format_names()};
+            return refused(text::tr("-o - needs --format=%s"), {format::format_names()});
         }
         plan.format = *options.format;
         return plan;
@@ -99,32 +108,35 @@ base::Result<CapturePlan> plan_capture(const Options& options)
     const std::string base = slash == std::string::npos ? output : output.substr(slash + 1);
     if (slash != std::string::npos) {
         plan.shown_folder = output.substr(0, slash + 1);
-        plan.folder = slash == 0 ? "/" : output.substr(0, slash);
-    } else {
-        plan.folder = ".";
     }
+    plan.folder = slash == std::string::npos ? std::string(".")
+                  : slash == 0               ? std::string("/")
+                                             : output.substr(0, slash);
     if (plan.shown_folder.find('%') != std::string::npos) {
-        return base::Failure{"the pattern's %d goes in the file name, not in a folder (folders are never created)"};
+        return refused(
+            text::tr("the pattern's %%d goes in the file name, not in a folder (folders are never created)"));
     }
     base::Result<OutputPattern> name = parse_output_pattern(base);
     if (!name) {
         return name.error();
     }
     if (name->before.empty() && name->after.empty() && !name->numbered) {
-        return base::Failure{"-o needs a file name after the folder"};
+        return refused(text::tr("-o needs a file name after the folder"));
     }
     if (!name->numbered && options.count > 1) {
-        return base::Failure{"-n " + std::to_string(options.count) + " needs %d in the pattern (as in img%03d.png)"};
+        return refused(text::tr("-n %s needs %%d in the pattern (as in img%%03d.png)"),
+                       {std::to_string(options.count)});
     }
     if (options.count - 1 > LONG_MAX - options.start_number) {
-        return base::Failure{"--start-number and -n go past the largest number"};
+        return refused(text::tr("--start-number and -n go past the largest number"));
     }
     plan.name = std::move(*name);
     std::optional<format::PictureFormat> format =
         options.format ? options.format : format::format_of_file(expand(plan.name, options.start_number));
     if (!format) {
-        return base::Failure{"the format is not known from '" + base + "': end it in " + format::extension_names() +
-                             ", or give --format"};
+        // TRANSLATORS: the file name, then the extensions that name a format.
+        return refused(text::tr("the format is not known from '%s': end it in %s, or give --format"),
+                       {base, format::extension_names()});
     }
     plan.format = *format;
     return plan;

@@ -22,6 +22,8 @@
 #include "saving/series_writer.hpp"
 #include "saving/stdout_sink.hpp"
 #include "settings/run_state.hpp"
+#include "text/format.hpp"
+#include "text/translate.hpp"
 
 namespace app {
 namespace {
@@ -35,9 +37,19 @@ void say(const std::string& line)
     std::fprintf(stderr, "framegrab: %s\n", line.c_str());
 }
 
-std::string saved_text(long saved)
+// How a run that failed or was stopped ends: why, and how many frames it saved.
+void say_failed(const std::string& why, long saved)
 {
-    return std::to_string(saved) + (saved == 1 ? " frame" : " frames") + " saved";
+    // TRANSLATORS: why the run ended, then how many frames it saved.
+    const std::string_view said =
+        text::tr_plural("%s; %s frame saved", "%s; %s frames saved", static_cast<unsigned long>(saved));
+    say(text::format(said, {why, std::to_string(saved)}));
+}
+
+// "FILE exists: not overwriting it (-y replaces it)".
+std::string exists_text(const std::string& file)
+{
+    return text::format(text::tr("%s exists: not overwriting it (-y replaces it)"), {file});
 }
 
 const char* timing_name(const Options& options)
@@ -64,7 +76,7 @@ struct DirCloser {
 bool check_targets(const Options& options, const CapturePlan& plan)
 {
     if (!options.metadata.empty() && !options.overwrite && exists(options.metadata)) {
-        say(options.metadata + " exists: not overwriting it (-y replaces it); 0 frames saved");
+        say_failed(exists_text(options.metadata), 0);
         return false;
     }
     if (plan.to_stdout) {
@@ -75,9 +87,9 @@ bool check_targets(const Options& options, const CapturePlan& plan)
     } else {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR) {
-            say(plan.folder + ": no such folder (folders are never created); 0 frames saved");
+            say_failed(text::format(text::tr("%s: no such folder (folders are never created)"), {plan.folder}), 0);
         } else {
-            say(plan.shown_name(options.start_number) + ": " + std::strerror(error) + "; 0 frames saved");
+            say_failed(plan.shown_name(options.start_number) + ": " + std::strerror(error), 0);
         }
         return false;
     }
@@ -86,7 +98,7 @@ bool check_targets(const Options& options, const CapturePlan& plan)
     }
     std::unique_ptr<DIR, DirCloser> listing(::opendir(plan.folder.c_str()));
     if (!listing) {
-        say(plan.folder + ": " + std::strerror(errno) + "; 0 frames saved");
+        say_failed(plan.folder + ": " + std::strerror(errno), 0);
         return false;
     }
     // The folder read once, rather than a look-up for each of a million names.
@@ -95,12 +107,12 @@ bool check_targets(const Options& options, const CapturePlan& plan)
     while (const dirent* entry = ::readdir(listing.get())) {
         std::optional<long> number = plan.number_of(entry->d_name);
         if (number && (!plan.name.numbered || (*number >= options.start_number && *number <= last))) {
-            say(plan.shown_folder + entry->d_name + " exists: not overwriting it (-y replaces it); 0 frames saved");
+            say_failed(exists_text(plan.shown_folder + entry->d_name), 0);
             return false;
         }
     }
     if (errno != 0) {
-        say(plan.folder + ": " + std::strerror(errno) + "; 0 frames saved");
+        say_failed(plan.folder + ": " + std::strerror(errno), 0);
         return false;
     }
     return true;
@@ -113,7 +125,7 @@ base::Result<std::unique_ptr<saving::FrameSink>> sink_for(const CapturePlan& pla
     if (plan.to_stdout) {
         base::Result<saving::StdoutSink> out = saving::StdoutSink::open(plan.format);
         if (!out) {
-            return base::Failure{std::string(saving::StdoutSink::kShown) + ": " + out.error().reason};
+            return base::Failure{std::string(text::tr(saving::StdoutSink::kShown)) + ": " + out.error().reason};
         }
         return std::unique_ptr<saving::FrameSink>(std::make_unique<saving::StdoutSink>(std::move(*out)));
     }
@@ -142,7 +154,7 @@ public:
             RecordSource source{options_.card == CardKind::isa ? "isa" : options_.source, timing_name(options_),
                                 state_.data_port};
             if (base::Result<void> opened = records_.open(options_.metadata, options_.overwrite, source); !opened) {
-                say(opened.error().reason + "; 0 frames saved");
+                say_failed(opened.error().reason, 0);
                 return kFailed;
             }
         }
@@ -155,7 +167,8 @@ public:
         // The frames in hand are out, up to the first that failed: each is counted and recorded.
         record_named(sink.saved());
         if (end == saving::CaptureEnd::card_silent && failure_.empty()) {
-            failure_ = "no answer from the card at port " + std::to_string(state_.ctrl_port);
+            failure_ =
+                text::format(text::tr("no answer from the card at port %d"), {static_cast<int>(state_.ctrl_port)});
         }
         if (!sink.finish() && failure_.empty()) {
             failure_ = reason_of(sink.failure());
@@ -170,9 +183,9 @@ public:
         const int signo = machine::stop_requested();
         const bool asked_to_stop = signo == SIGINT || signo == SIGTERM || signo == SIGHUP;
         if (!failure_.empty()) {
-            say(failure_ + "; " + saved_text(saved_));
+            say_failed(failure_, saved_);
         } else if (signo != 0) {
-            say(std::string("stopped by SIG") + sigabbrev_np(signo) + "; " + saved_text(saved_));
+            say_failed(text::format(text::tr("stopped by SIG%s"), {sigabbrev_np(signo)}), saved_);
         }
         if (asked_to_stop) {
             return 128 + signo;
@@ -185,7 +198,8 @@ public:
             return kFailed;
         }
         if (!options_.quiet) {
-            say(CaptureProgress::summary(saved_, plan_.to_stdout ? saving::StdoutSink::kShown : where(), elapsed));
+            say(CaptureProgress::summary(
+                saved_, plan_.to_stdout ? std::string(text::tr(saving::StdoutSink::kShown)) : where(), elapsed));
         }
         return kSaved;
     }
@@ -211,7 +225,9 @@ private:
         if (saved_ == 1) {
             return plan_.shown_name(options_.start_number);
         }
-        return plan_.shown_name(options_.start_number) + " to " + plan_.shown_name(options_.start_number + saved_ - 1);
+        // TRANSLATORS: the first and the last file a run saved.
+        return text::format(text::tr("%s to %s"), {plan_.shown_name(options_.start_number),
+                                                   plan_.shown_name(options_.start_number + saved_ - 1)});
     }
 
     // Why the sink failed, in the words of a command line tool.
@@ -219,7 +235,8 @@ private:
     {
         switch (failure.stage) {
         case saving::SinkFailure::Stage::encoding:
-            return failure.shown + ": the picture could not be encoded: " + failure.why.reason;
+            return text::format(text::tr("%s: the picture could not be encoded: %s"),
+                                {failure.shown, failure.why.reason});
         case saving::SinkFailure::Stage::folder:
             return plan_.folder + ": " + failure.why.reason;
         case saving::SinkFailure::Stage::naming:
@@ -267,7 +284,7 @@ int run_headless(const Options& options)
 {
     base::Result<CapturePlan> plan = plan_capture(options);
     if (!plan) {
-        say(plan.error().reason + " (see --help)");
+        say(see_help(plan.error().reason));
         return kUsage;
     }
     if (!check_targets(options, *plan)) {
@@ -275,7 +292,7 @@ int run_headless(const Options& options)
     }
     base::Result<std::unique_ptr<saving::FrameSink>> sink = sink_for(*plan, options.start_number);
     if (!sink) {
-        say(sink.error().reason + "; 0 frames saved");
+        say_failed(sink.error().reason, 0);
         return kFailed;
     }
     // Signals before the card: a stop from here on ends the run in order.
@@ -283,7 +300,7 @@ int run_headless(const Options& options)
     std::string error;
     auto machine = build_machine(options, error);
     if (!machine) {
-        say(error + "; 0 frames saved");
+        say_failed(error, 0);
         return kFailed;
     }
     Capture capture(options, *plan, *machine);

@@ -20,6 +20,8 @@
 #include "host/terminal/screen/terminal.hpp"
 #include "host/terminal/session/terminal_session.hpp"
 #include "text/catalogue.hpp"
+#include "text/format.hpp"
+#include "text/translate.hpp"
 
 namespace {
 
@@ -44,14 +46,14 @@ int run(const app::Options& options)
     host::install_stop_handlers();
     host::terminal::ensure_utf8_locale();
     if (!host::terminal::TerminalSession::usable(error)) {
-        std::cerr << "framegrab: no usable terminal: " << error << '\n';
+        std::cerr << "framegrab: " << text::format(text::tr("no usable terminal: %s"), {error}) << '\n';
         return kMachineError;
     }
     std::string typed_ahead;  // keys typed while the terminal was asked what it shows
     auto picture = app::make_picture_presenter(options, windows.get(), typed_ahead);
     auto session = host::terminal::TerminalSession::open(error);
     if (!session) {
-        std::cerr << "framegrab: no usable terminal: " << error << '\n';
+        std::cerr << "framegrab: " << text::format(text::tr("no usable terminal: %s"), {error}) << '\n';
         return kMachineError;
     }
     host::terminal::Terminal terminal(machine->vga, std::move(picture), machine->clock, typed_ahead);
@@ -89,7 +91,8 @@ int answer(const std::string& text)
 {
     if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
         const int error = errno;
-        std::fprintf(stderr, "framegrab: write error: %s\n", std::strerror(error));
+        const std::string said = text::format(text::tr("write error: %s"), {std::strerror(error)});
+        std::fprintf(stderr, "framegrab: %s\n", said.c_str());
         return kMachineError;
     }
     return 0;

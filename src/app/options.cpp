@@ -16,6 +16,9 @@
 #include "app/kind_settings.hpp"
 #include "app/option_row.hpp"
 #include "app/source_kinds.hpp"
+#include "text/format.hpp"
+#include "text/listed.hpp"
+#include "text/translate.hpp"
 
 // The build passes the project's version; a test holds --version, the package and CMake to it.
 #ifndef FRAMEGRAB_VERSION
@@ -66,32 +69,32 @@ bool parse_card(std::string_view value, Options& options, std::string& error)
         options.card = CardKind::isa;
         return true;
     }
-    constexpr std::string_view kSyntax = "--card must be sim[:BASE][,fail-after=N] or isa";
-    constexpr SettingsSyntax kCardSettings{"a card setting", "name=value", true};
+    const std::string_view syntax = text::tr("--card must be sim[:BASE][,fail-after=N] or isa");
+    constexpr SettingsSyntax kCardSettings{text::N_("a card setting"), "name=value", true};
     constexpr std::string_view kSim = "sim";
     auto parsed = names_kind(value, kSim) ? parse_settings(value.substr(kSim.size()), kCardSettings)
                                           : base::Result<KindSettings>(base::Failure{});
     if (!parsed) {
-        error = kSyntax;
+        error = syntax;
         return false;
     }
     options.card = CardKind::sim;
     if (parsed->head) {
         unsigned base = 0;
         if (!parse_number(*parsed->head, base, 0) || base > 0xFFFD) {
-            error = "--card: the simulated card's base address must be a port from 0 to 65533";
+            error = text::tr("--card: the simulated card's base address must be a port from 0 to 65533");
             return false;
         }
         options.sim_base = static_cast<std::uint16_t>(base);
     }
     for (const Setting& setting : parsed->settings) {
         if (setting.name != "fail-after" || options.sim_fail_after) {
-            error = kSyntax;
+            error = syntax;
             return false;
         }
         long frames = 0;
         if (!parse_number(setting.value, frames) || frames < 0) {
-            error = "--card: fail-after needs a number of frames";
+            error = text::tr("--card: fail-after needs a number of frames");
             return false;
         }
         options.sim_fail_after = frames;
@@ -102,7 +105,7 @@ bool parse_card(std::string_view value, Options& options, std::string& error)
 bool parse_drive(std::string_view value, Options& options, std::string& error)
 {
     if (value.size() < 3 || std::isalpha(static_cast<unsigned char>(value[0])) == 0 || value[1] != ':') {
-        error = "--drive must be LETTER:FOLDER, for example C:/srv/capture";
+        error = text::tr("--drive must be LETTER:FOLDER, for example C:/srv/capture");
         return false;
     }
     options.drives[static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])))] =
@@ -144,13 +147,10 @@ constexpr auto kFormatForms = format_forms(std::make_index_sequence<format::kPic
 // "pal, ntsc or instant", as an error lists them.
 std::string timing_names()
 {
-    std::string names;
     const std::span<const TimingRow> rows = timing_table();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        names += i == 0 ? "" : i + 1 == rows.size() ? " or " : ", ";
-        names += rows[i].name;
-    }
-    return names;
+    std::vector<std::string_view> names(rows.size());
+    std::transform(rows.begin(), rows.end(), names.begin(), [](const TimingRow& row) { return row.name; });
+    return text::listed(names);
 }
 
 }  // namespace
@@ -162,19 +162,19 @@ const std::vector<OptionRow>& option_table()
         {"card",
          0,
          "sim[:BASE][,fail-after=N]",
-         "the simulated card (default), answering at port BASE\n"
-         "(default 768); fail-after=N makes it stop answering\n"
-         "after N frames; a later --card replaces it whole",
+         text::N_("the simulated card (default), answering at port BASE\n"
+                  "(default 768); fail-after=N makes it stop answering\n"
+                  "after N frames; a later --card replaces it whole"),
          [](std::string_view v, ParsedCommandLine& p, std::string& e) { return parse_card(v, p.options, e); },
-         {{"isa", "the real card, through the host's I/O ports\n"
-                  "(x86 Linux, needs root or CAP_SYS_RAWIO)"}}},
+         {{"isa", text::N_("the real card, through the host's I/O ports\n"
+                           "(x86 Linux, needs root or CAP_SYS_RAWIO)")}}},
         {"source", 0, "SOURCE",
-         "the simulated card's live picture, of one of the kinds\n"
-         "below; a camera or a stream keeps its own pace, and one\n"
-         "that is lost is opened again when it is back",
+         text::N_("the simulated card's live picture, of one of the kinds\n"
+                  "below; a camera or a stream keeps its own pace, and one\n"
+                  "that is lost is opened again when it is back"),
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              if (v.empty()) {
-                 e = "--source needs test, a picture or video file, a folder or a camera";
+                 e = text::tr("--source needs test, a picture or video file, a folder or a camera");
                  return false;
              }
              p.options.source = std::string(v);
@@ -182,9 +182,9 @@ const std::vector<OptionRow>& option_table()
          },
          source_help_forms()},
         {"timing", 0, "TIMING",
-         "the simulated card's video timing: pal (default), ntsc,\n"
-         "or instant (always ready); for files and the chart: a\n"
-         "camera keeps its own pace",
+         text::N_("the simulated card's video timing: pal (default), ntsc,\n"
+                  "or instant (always ready); for files and the chart: a\n"
+                  "camera keeps its own pace"),
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              for (const TimingRow& row : timing_table()) {
                  if (v == row.name) {
@@ -192,16 +192,16 @@ const std::vector<OptionRow>& option_table()
                      return true;
                  }
              }
-             e = "--timing must be " + timing_names();
+             e = text::format(text::tr("--timing must be %s"), {timing_names()});
              return false;
          }},
         {"drive", 0, "L:FOLDER",
-         "the host folder that DOS drive L: stands for\n"
-         "(default: C: is the current directory)",
+         text::N_("the host folder that DOS drive L: stands for\n"
+                  "(default: C: is the current directory)"),
          [](std::string_view v, ParsedCommandLine& p, std::string& e) { return parse_drive(v, p.options, e); }},
         {"preview", 0, "FORM",
-         "how the preview picture is shown: auto (default),\n"
-         "sixel, kitty, blocks, none, or window (an SDL window)",
+         text::N_("how the preview picture is shown: auto (default),\n"
+                  "sixel, kitty, blocks, none, or window (an SDL window)"),
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              if (!pick(v,
                        {{"auto", PreviewForm::automatic},
@@ -211,18 +211,18 @@ const std::vector<OptionRow>& option_table()
                         {"none", PreviewForm::none},
                         {"window", PreviewForm::window}},
                        p.options.preview)) {
-                 e = "--preview must be auto, sixel, kitty, blocks, none or window";
+                 e = text::tr("--preview must be auto, sixel, kitty, blocks, none or window");
                  return false;
              }
              return true;
          }},
         {"monitor", 0, "MONITOR",
-         "window: the simulated card's video output in a window of\n"
-         "its own, live or frozen, as the card's control monitor;\n"
-         "none (default)",
+         text::N_("window: the simulated card's video output in a window of\n"
+                  "its own, live or frozen, as the card's control monitor;\n"
+                  "none (default)"),
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              if (!pick(v, {{"window", MonitorKind::window}, {"none", MonitorKind::none}}, p.options.monitor)) {
-                 e = "--monitor must be window or none";
+                 e = text::tr("--monitor must be window or none");
                  return false;
              }
              return true;
@@ -230,97 +230,98 @@ const std::vector<OptionRow>& option_table()
         {"format",
          0,
          "FORMAT",
-         "the picture format frames are saved in (U, A and -o);\n"
-         "U and A name their files with its extension (img001.png)",
+         text::N_("the picture format frames are saved in (U, A and -o);\n"
+                  "U and A name their files with its extension (img001.png)"),
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              p.options.format = format::format_named(v);
              if (!p.options.format) {
-                 e = "--format must be " + format::format_names();
+                 e = text::format(text::tr("--format must be %s"), {format::format_names()});
                  return false;
              }
              return true;
          },
          {kFormatForms.begin(), kFormatForms.end()}},
         {"output", 'o', "PATTERN",
-         "headless capture: saves frames with no terminal and exits;\n"
-         "the files are named as ffmpeg's image2 names them: one %d,\n"
-         "or %0Nd for N digits (shots/img%03d.png); a plain name\n"
-         "for one frame; - writes the one frame to standard output\n"
-         "(with --format); folders are never created; the format\n"
-         "comes from the extension (each format's, under --format)\n"
-         "unless --format says otherwise",
+         // xgettext:no-c-format
+         text::N_("headless capture: saves frames with no terminal and exits;\n"
+                  "the files are named as ffmpeg's image2 names them: one %d,\n"
+                  "or %0Nd for N digits (shots/img%03d.png); a plain name\n"
+                  "for one frame; - writes the one frame to standard output\n"
+                  "(with --format); folders are never created; the format\n"
+                  "comes from the extension (each format's, under --format)\n"
+                  "unless --format says otherwise"),
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              if (v.empty()) {
-                 e = "--output needs a file name pattern, or - for standard output";
+                 e = text::tr("--output needs a file name pattern, or - for standard output");
                  return false;
              }
              p.options.output = std::string(v);
              return true;
          }},
-        {"count", 'n', "N", "the number of frames of a headless capture (default 1)",
+        {"count", 'n', "N", text::N_("the number of frames of a headless capture (default 1)"),
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              p.options.headless_option_given = true;
              if (!parse_number(v, p.options.count) || p.options.count < 1) {
-                 e = "--count needs a number of frames, 1 or more";
+                 e = text::tr("--count needs a number of frames, 1 or more");
                  return false;
              }
              return true;
          }},
         {"interval", 0, "SECONDS",
-         "each acquisition starts SECONDS after the one before\n"
-         "(decimal, without drift); 0 (default): as fast as the\n"
-         "card gives frames",
+         text::N_("each acquisition starts SECONDS after the one before\n"
+                  "(decimal, without drift); 0 (default): as fast as the\n"
+                  "card gives frames"),
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              p.options.headless_option_given = true;
              if (!parse_decimal(v, p.options.interval) || !std::isfinite(p.options.interval) ||
                  p.options.interval < 0 || p.options.interval > kMaxInterval) {
-                 e = "--interval needs a number of seconds, 0 or more (decimals with a point)";
+                 e = text::tr("--interval needs a number of seconds, 0 or more (decimals with a point)");
                  return false;
              }
              return true;
          }},
-        {"start-number", 0, "N", "the number of the first file (default 1)",
+        {"start-number", 0, "N", text::N_("the number of the first file (default 1)"),
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              p.options.headless_option_given = true;
              if (!parse_number(v, p.options.start_number) || p.options.start_number < 0) {
-                 e = "--start-number needs a number, 0 or more";
+                 e = text::tr("--start-number needs a number, 0 or more");
                  return false;
              }
              return true;
          }},
         {"overwrite", 'y', nullptr,
-         "replace files that exist; without it, a name the run\n"
-         "would write that exists stops it before anything is read",
+         text::N_("replace files that exist; without it, a name the run\n"
+                  "would write that exists stops it before anything is read"),
          [](std::string_view, ParsedCommandLine& p, std::string&) {
              p.options.headless_option_given = true;
              p.options.overwrite = true;
              return true;
          }},
         {"metadata", 0, "FILE",
-         "a record per saved frame (file, index, UTC time, seconds\n"
-         "since the start, source, timing, base address): CSV for\n"
-         "FILE.csv, JSON Lines for FILE.jsonl",
+         text::N_("a record per saved frame (file, index, UTC time, seconds\n"
+                  "since the start, source, timing, base address): CSV for\n"
+                  "FILE.csv, JSON Lines for FILE.jsonl"),
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              p.options.headless_option_given = true;
              if (!v.ends_with(".csv") && !v.ends_with(".jsonl")) {
-                 e = "--metadata needs a file name ending in .csv or .jsonl";
+                 e = text::tr("--metadata needs a file name ending in .csv or .jsonl");
                  return false;
              }
              p.options.metadata = std::string(v);
              return true;
          }},
-        {"quiet", 'q', nullptr, "no progress line and no summary on stderr",
+        {"quiet", 'q', nullptr, text::N_("no progress line and no summary on stderr"),
          [](std::string_view, ParsedCommandLine& p, std::string&) {
              p.options.headless_option_given = true;
              p.options.quiet = true;
              return true;
          }},
-        {"help", 'h', nullptr, "show this help and exit",
+        {"help", 'h', nullptr, text::N_("show this help and exit"),
          [](std::string_view, ParsedCommandLine& p, std::string&) {
              p.action = Action::help;
              return true;
          }},
-        {"version", 'V', nullptr, "show the version and exit",
+        {"version", 'V', nullptr, text::N_("show the version and exit"),
          [](std::string_view, ParsedCommandLine& p, std::string&) {
              p.action = Action::version;
              return true;
@@ -394,21 +395,22 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
         if (code == ':') {
             const OptionRow* row = row_of(optopt);
             error = row != nullptr && optopt >= 256
-                        ? "option '--" + std::string(row->name) + "' requires an argument"
-                        : "option requires an argument -- '" + std::string(1, static_cast<char>(optopt)) + "'";
+                        ? text::format(text::tr("option '--%s' requires an argument"), {row->name})
+                        : text::format(text::tr("option requires an argument -- '%s'"),
+                                       {std::string(1, static_cast<char>(optopt))});
         } else if (code == '?') {
             const OptionRow* row = row_of(optopt);
             if (row != nullptr && optopt >= 256) {
-                error = "option '--" + std::string(row->name) + "' doesn't allow an argument";
+                error = text::format(text::tr("option '--%s' doesn't allow an argument"), {row->name});
             } else if (optopt != 0) {
-                error = "invalid option -- '" + std::string(1, static_cast<char>(optopt)) + "'";
+                error = text::format(text::tr("invalid option -- '%s'"), {std::string(1, static_cast<char>(optopt))});
             } else {
-                error = "unrecognized option '" + seen.substr(0, seen.find('=')) + "'";
+                error = text::format(text::tr("unrecognized option '%s'"), {seen.substr(0, seen.find('='))});
             }
         } else if (const OptionRow* row = row_of(code)) {
             const ParsedCommandLine::Action asked = parsed.action;
             if (!row->apply(optarg != nullptr ? std::string_view(optarg) : std::string_view{}, parsed, error)) {
-                error = error.empty() ? "bad value for --" + std::string(row->name) : error;
+                error = error.empty() ? text::format(text::tr("bad value for --%s"), {row->name}) : error;
             }
             if (help_or_version) {
                 parsed.action = asked;  // the first of --help and --version is the one answered
@@ -420,13 +422,13 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
         }
     }
     if (first_error.empty() && optind < argc) {
-        first_error = "unexpected argument '" + std::string(argv[static_cast<std::size_t>(optind)]) + "'";
+        first_error = text::format(text::tr("unexpected argument '%s'"), {argv[static_cast<std::size_t>(optind)]});
     }
     // A mistake on the line wins over --help and --version, as with GNU tools: a script
     // that asks for the help with a bad option learns of the option. Otherwise they answer
     // whatever else the line holds.
     if (!first_error.empty()) {
-        return fail(first_error + " (see --help)");
+        return fail(see_help(first_error));
     }
     if (help_or_version) {
         return parsed;
@@ -436,21 +438,32 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
             return fail(error);
         }
     } else if (parsed.options.headless_option_given) {
-        return fail("-n, --interval, --start-number, -y, --metadata and -q go with -o (see --help)");
+        return fail(see_help(text::tr("-n, --interval, --start-number, -y, --metadata and -q go with -o")));
     }
     if (parsed.options.monitor == MonitorKind::window && parsed.options.card == CardKind::isa) {
-        return fail("--monitor=window needs the simulated card: the real card has its own monitor");
+        return fail(
+            std::string(text::tr("--monitor=window needs the simulated card: the real card has its own monitor")));
     }
     return parsed;
 }
 
 namespace {
 
+// --help's lines end by this column, whatever the language.
+constexpr std::size_t kHelpWidth = 80;
+
+// A paragraph of --help in the operator's language.
+std::string_view help_text(std::string_view source, std::size_t indent = 0)
+{
+    return text::tr_paragraph(source, kHelpWidth - indent);
+}
+
 // One entry of --help: the option as typed, then its help lines in a column of their own;
 // an option too wide for the left column has its help start on the next line.
 void add_help_entry(std::string& out, const std::string& option, std::string_view help)
 {
     constexpr std::size_t kHelpColumn = 21;
+    help = help_text(help, kHelpColumn);
     out += "  " + option;
     if (2 + option.size() + 2 <= kHelpColumn) {
         out.append(kHelpColumn - 2 - option.size(), ' ');
@@ -468,14 +481,25 @@ void add_help_entry(std::string& out, const std::string& option, std::string_vie
     out += '\n';
 }
 
-// The keys part of --help, from the command table.
+// The keys part of --help, from the command table: the same letters in every language.
 std::string keys_help()
 {
+    constexpr std::size_t kKeyIndent = 6;  // "  G   "
     std::string out;
     for (const CommandRow& row : command_table()) {
-        out += std::string("  ") + row.key + "   " + row.help + "\n";
+        out += std::string("  ") + row.key + "   " + std::string(help_text(row.help, kKeyIndent)) + "\n";
     }
     return out;
+}
+
+// A command of --help's examples, and what it does: beside it, or below it when too long.
+std::string example(std::string_view command, std::string_view what)
+{
+    constexpr std::size_t kWhatColumn = 42;
+    std::string out = "  " + std::string(command);
+    out += out.size() + 2 <= kWhatColumn ? std::string(kWhatColumn - out.size(), ' ')
+                                         : "\n" + std::string(kWhatColumn, ' ');
+    return out + std::string(help_text(what, kWhatColumn)) + "\n";
 }
 
 }  // namespace
@@ -496,32 +520,49 @@ std::string options_help()
 
 std::string usage_text()
 {
-    return R"(Usage: framegrab [OPTION]...
-       framegrab -o PATTERN [-n N] [--interval=SECONDS] [OPTION]...
-Drives a 512 x 256, 256-grey-level frame-grabber card from French text screens:
-freeze, preview, and save frames as PCX files; or, with -o, captures frames to
-files without a terminal.
+    std::string out;
+    auto paragraph = [&out](std::string_view source) {
+        out += help_text(source);
+        out += '\n';
+    };
+    paragraph(text::N_("Usage: framegrab [OPTION]...\n"
+                       "       framegrab -o PATTERN [-n N] [--interval=SECONDS] [OPTION]..."));
+    paragraph(text::N_("Drives a 512 x 256, 256-grey-level frame-grabber card from text screens in\n"
+                       "French or English: freeze, preview, and save frames as PCX files; or, with -o,\n"
+                       "captures frames to files without a terminal."));
+    out += '\n';
+    paragraph(text::N_("With no option it runs on the built-in simulated card."));
+    out += '\n';
+    paragraph(text::N_("Options take their value as in --timing=pal or --timing pal; -- ends them:"));
+    out += options_help() + '\n';
+    paragraph(text::N_("Keys on the main screen:"));
+    out += keys_help() + '\n';
+    paragraph(text::N_("Examples of headless capture:"));
+    out += example("framegrab -o frame.png", text::N_("one frame"));
+    out += example("framegrab -o lapse/img%03d.png -n 100 --interval=1 --metadata=lapse.csv",
+                   text::N_("a time-lapse: 100 frames, 1 a second"));
+    out += example("framegrab -o - --format=png | ffmpeg -v error -i - -vf negate neg.jpg",
+                   text::N_("a PNG through a pipe into another tool"));
+    out += '\n';
+    paragraph(text::N_("The screens are in French or in English, these messages in English or in\n"
+                       "French: the locale chooses, as for every gettext program (LANGUAGE, LC_ALL,\n"
+                       "LC_MESSAGES, LANG); the keys are the same letters in every language. For\n"
+                       "instance:\n"
+                       "  LANGUAGE=en framegrab\n"
+                       "  LC_MESSAGES=fr_FR.UTF-8 framegrab -o frame.png"));
+    out += '\n';
+    paragraph(text::N_("Exit status: 0 after the operator quits, 1 for a machine that cannot be used\n"
+                       "(no terminal, no port access, an unreadable source, no display for a window),\n"
+                       "2 for a bad command line. Headless: 0 when every frame was saved, 1 when the\n"
+                       "machine or a save failed (saying how many were saved), 2 for a bad command\n"
+                       "line, 128+n after signal n (SIGINT, SIGTERM, SIGHUP) with the files in hand\n"
+                       "finished, named in order and recorded."));
+    return out;
+}
 
-With no option it runs on the built-in simulated card.
-
-Options take their value as in --timing=pal or --timing pal; -- ends them:
-)" + options_help() +
-           "\nKeys on the main screen:\n" + keys_help() +
-           R"(
-Examples of headless capture:
-  framegrab -o frame.png                  one frame
-  framegrab -o lapse/img%03d.png -n 100 --interval=1 --metadata=lapse.csv
-                                          a time-lapse: 100 frames, 1 a second
-  framegrab -o - --format=png | ffmpeg -v error -i - -vf negate neg.jpg
-                                          a PNG through a pipe into another tool
-
-Exit status: 0 after the operator quits, 1 for a machine that cannot be used
-(no terminal, no port access, an unreadable source, no display for a window),
-2 for a bad command line. Headless: 0 when every frame was saved, 1 when the
-machine or a save failed (saying how many were saved), 2 for a bad command
-line, 128+n after signal n (SIGINT, SIGTERM, SIGHUP) with the files in hand
-finished, named in order and recorded.
-)";
+std::string see_help(std::string_view error)
+{
+    return text::format(text::tr("%s (see --help)"), {error});
 }
 
 std::string version_text()

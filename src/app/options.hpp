@@ -49,6 +49,8 @@ struct ParsedCommandLine {
 ParsedCommandLine parse_command_line(const std::vector<std::string>& args);
 
 std::string usage_text();
+// "ERROR (see --help)", as a bad command line is answered.
+std::string see_help(std::string_view error);
 std::string version_text();
 
 }  // namespace app

@@ -152,29 +152,29 @@ const std::vector<SourceKind>& source_kinds()
     using host::cameras::AravisCamera;
     using host::cameras::V4l2Camera;
     static const std::vector<SourceKind> rows = {
-        {"test", Match::name, "test", nullptr, "test", "a moving test chart (the default)",
+        {"test", Match::name, "test", nullptr, "test", text::N_("a moving test chart (the default)"),
          [](const SourceRequest&) -> Opened {
              return std::unique_ptr<machine::VideoSource>(std::make_unique<machine::TestChart>());
          }},
         {text::N_("a file"), Match::regular_file, "", nullptr, "FILE",
-         "a picture file (PNG, JPEG, TIFF, PGM, PCX...), or a video\n"
-         "file played one frame per card frame, looping",
+         text::N_("a picture file (PNG, JPEG, TIFF, PGM, PCX...), or a video\n"
+                  "file played one frame per card frame, looping"),
          [](const SourceRequest& r) { return machine::open_picture_file(r.source, r.timing, r.clock); }},
         {text::N_("a folder"), Match::folder, "", nullptr, "FOLDER",
-         "a folder of pictures shown in natural order (a2 before\n"
-         "a10) one per frame",
+         text::N_("a folder of pictures shown in natural order (a2 before\n"
+                  "a10) one per frame"),
          [](const SourceRequest& r) { return machine::open_picture_folder(r.source); }},
         {"genicam", Match::kind, "genicam", &kCameraSettings, "genicam[:ID][,Feature=Value,...]",
-         "a GenICam camera through Aravis (the first one found,\n"
-         "or the camera ID), its features set before acquisition\n"
-         "starts",
+         text::N_("a GenICam camera through Aravis (the first one found,\n"
+                  "or the camera ID), its features set before acquisition\n"
+                  "starts"),
          [](const SourceRequest& r) {
              return live(r, std::make_unique<AravisCamera>(
                                 AravisCamera::Wanted{r.settings.head.value_or(""), pairs_of(r.settings.settings)}));
          }},
         {"v4l2:", Match::prefix, "v4l2:", &kDeviceSettings, "v4l2:DEVICE[,NAME=VALUE,...]",
-         "a V4L2 camera through FFmpeg's v4l2 input, with its\n"
-         "settings (input_format, video_size, framerate...)",
+         text::N_("a V4L2 camera through FFmpeg's v4l2 input, with its\n"
+                  "settings (input_format, video_size, framerate...)"),
          [](const SourceRequest& r) -> Opened {
              if (r.settings.head.value_or("").empty()) {
                  return base::Failure{r.source + ": " +
@@ -184,20 +184,21 @@ const std::vector<SourceKind>& source_kinds()
                  r, std::make_unique<V4l2Camera>(V4l2Camera::Wanted{*r.settings.head, pairs_of(r.settings.settings)}));
          }},
         {text::N_("a V4L2 device"), Match::v4l2_device, "", nullptr, "/dev/videoN",
-         "a V4L2 camera's character device, as v4l2:/dev/videoN",
+         text::N_("a V4L2 camera's character device, as v4l2:/dev/videoN"),
          [](const SourceRequest& r) {
              return live(r, std::make_unique<V4l2Camera>(V4l2Camera::Wanted{r.source, {}}));
          }},
-        {"rtsp://", Match::prefix, "rtsp://", nullptr, "rtsp://HOST/PATH", "an RTSP stream (RTP over UDP or TCP)",
-         stream({"rtsp", "rtsp,rtp,udp,tcp", {}})},
-        {"http://", Match::prefix, "http://", nullptr, "http://HOST/PATH", "a stream or a video served over HTTP",
-         stream({"http", "http,tcp", {}})},
-        {"https://", Match::prefix, "https://", nullptr, "https://HOST/PATH", "the same over HTTPS",
+        {"rtsp://", Match::prefix, "rtsp://", nullptr, "rtsp://HOST/PATH",
+         text::N_("an RTSP stream (RTP over UDP or TCP)"), stream({"rtsp", "rtsp,rtp,udp,tcp", {}})},
+        {"http://", Match::prefix, "http://", nullptr, "http://HOST/PATH",
+         text::N_("a stream or a video served over HTTP"), stream({"http", "http,tcp", {}})},
+        {"https://", Match::prefix, "https://", nullptr, "https://HOST/PATH", text::N_("the same over HTTPS"),
          stream({"https", "https,tls,tcp", {}})},
         // A reader that falls behind loses packets, not the stream.
-        {"udp://", Match::prefix, "udp://", nullptr, "udp://HOST:PORT", "a stream sent to a UDP port (MPEG-TS, say)",
-         stream({"udp", "udp", {{"overrun_nonfatal", "1"}}})},
-        {"srt://", Match::prefix, "srt://", nullptr, "srt://HOST:PORT", "an SRT stream", stream({"srt", "srt", {}})},
+        {"udp://", Match::prefix, "udp://", nullptr, "udp://HOST:PORT",
+         text::N_("a stream sent to a UDP port (MPEG-TS, say)"), stream({"udp", "udp", {{"overrun_nonfatal", "1"}}})},
+        {"srt://", Match::prefix, "srt://", nullptr, "srt://HOST:PORT", text::N_("an SRT stream"),
+         stream({"srt", "srt", {}})},
     };
     return rows;
 }

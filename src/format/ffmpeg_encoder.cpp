@@ -11,6 +11,8 @@ extern "C" {
 }
 
 #include "media/av_error.hpp"
+#include "text/format.hpp"
+#include "text/translate.hpp"
 
 namespace format {
 namespace {
@@ -48,19 +50,19 @@ public:
     base::Result<void> open(const char* codec_name, PictureShape shape)
     {
         if (shape.width <= 0 || shape.height <= 0) {
-            return base::Failure{"a picture of " + std::to_string(shape.width) + " x " + std::to_string(shape.height) +
-                                 " pixels has nothing to encode"};
+            return base::Failure{text::format(text::tr("a picture of %d x %d pixels has nothing to encode"),
+                                              {shape.width, shape.height})};
         }
         media::silence_av_libraries();
         const AVCodec* codec = avcodec_find_encoder_by_name(codec_name);
         if (codec == nullptr || codec->type != AVMEDIA_TYPE_VIDEO) {
-            return base::Failure{std::string("no ") + codec_name + " encoder in this FFmpeg"};
+            return base::Failure{text::format(text::tr("no %s encoder in this FFmpeg"), {codec_name})};
         }
         context_ = avcodec_alloc_context3(codec);
         frame_ = av_frame_alloc();
         packet_ = av_packet_alloc();
         if (context_ == nullptr || frame_ == nullptr || packet_ == nullptr) {
-            return base::Failure{std::string("the ") + codec_name + " encoder: out of memory", ENOMEM};
+            return base::Failure{text::format(text::tr("the %s encoder: out of memory"), {codec_name}), ENOMEM};
         }
         shape_ = shape;
         context_->width = shape.width;
@@ -68,13 +70,13 @@ public:
         context_->pix_fmt = pixel_format_of(shape.layout);
         context_->time_base = AVRational{1, 25};
         if (int code = avcodec_open2(context_, codec, nullptr); code < 0) {
-            return base::Failure{std::string("the ") + codec_name + " encoder: " + media::av_reason(code)};
+            return base::Failure{text::format(text::tr("the %s encoder: %s"), {codec_name, media::av_reason(code)})};
         }
         frame_->format = context_->pix_fmt;
         frame_->width = shape.width;
         frame_->height = shape.height;
         if (int code = av_frame_get_buffer(frame_, 0); code < 0) {
-            return base::Failure{"a picture buffer: " + media::av_reason(code)};
+            return base::Failure{text::format(text::tr("a picture buffer: %s"), {media::av_reason(code)})};
         }
         return {};
     }
@@ -89,8 +91,8 @@ public:
         std::size_t row = 0;
         for (std::span<const std::uint8_t> part : rows) {
             if (part.size() % width != 0 || row + part.size() / width > height) {
-                return base::Failure{"the picture is not " + std::to_string(shape_.width) + " x " +
-                                     std::to_string(shape_.height)};
+                return base::Failure{
+                    text::format(text::tr("the picture is not %d x %d"), {shape_.width, shape_.height})};
             }
             for (std::size_t at = 0; at < part.size(); at += width, ++row) {
                 std::memcpy(frame_->data[0] + row * static_cast<std::size_t>(frame_->linesize[0]), part.data() + at,
@@ -98,7 +100,8 @@ public:
             }
         }
         if (row != height) {
-            return base::Failure{"the picture has " + std::to_string(row) + " rows, not " + std::to_string(height)};
+            return base::Failure{text::format(text::tr("the picture has %d rows, not %d"),
+                                              {static_cast<int>(row), static_cast<int>(height)})};
         }
         int code = avcodec_send_frame(context_, frame_);
         if (code >= 0) {

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "pcx/pcx_file_buffer.hpp"
+#include "text/format.hpp"
+#include "text/translate.hpp"
 
 namespace format {
 namespace {
@@ -14,13 +16,14 @@ public:
         std::size_t bytes = 0;
         for (std::span<const std::uint8_t> part : rows) {
             if (part.size() % frame::kFrameWidth != 0) {
-                return base::Failure{"the picture's rows are not " + std::to_string(frame::kFrameWidth) + " pixels"};
+                return base::Failure{
+                    text::format(text::tr("the picture's rows are not %d pixels"), {frame::kFrameWidth})};
             }
             bytes += part.size();
         }
         if (bytes != frame::kFrameBytes) {
-            return base::Failure{"the picture has " + std::to_string(bytes / frame::kFrameWidth) + " rows, not " +
-                                 std::to_string(frame::kFrameHeight)};
+            return base::Failure{text::format(text::tr("the picture has %d rows, not %d"),
+                                              {static_cast<int>(bytes / frame::kFrameWidth), frame::kFrameHeight})};
         }
         return buffer_.encode(rows);
     }
@@ -34,8 +37,8 @@ private:
 MadeEncoder make_pcx_encoder(PictureShape shape)
 {
     if (shape.width != kCardFrame.width || shape.height != kCardFrame.height || shape.layout != kCardFrame.layout) {
-        return base::Failure{"PCX files are written at the card's " + std::to_string(kCardFrame.width) + " x " +
-                             std::to_string(kCardFrame.height) + " only"};
+        return base::Failure{text::format(text::tr("PCX files are written at the card's %d x %d only"),
+                                          {kCardFrame.width, kCardFrame.height})};
     }
     return std::unique_ptr<FrameEncoder>(std::make_unique<PcxFrameEncoder>());
 }

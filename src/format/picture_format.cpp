@@ -7,24 +7,11 @@
 
 #include "format/ffmpeg_encoder.hpp"
 #include "format/pcx_frame_encoder.hpp"
+#include "text/format.hpp"
+#include "text/listed.hpp"
+#include "text/translate.hpp"
 
 namespace format {
-namespace {
-
-// "a, b, c or d".
-std::string listed(const std::vector<std::string_view>& items)
-{
-    std::string out;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) {
-            out += i + 1 == items.size() ? " or " : ", ";
-        }
-        out += items[i];
-    }
-    return out;
-}
-
-}  // namespace
 
 std::optional<PictureFormat> format_named(std::string_view name)
 {
@@ -57,7 +44,7 @@ std::string format_names()
     std::vector<std::string_view> names(kPictureFormats.size());
     std::transform(kPictureFormats.begin(), kPictureFormats.end(), names.begin(),
                    [](const PictureFormatRow& row) { return std::string_view(row.name); });
-    return listed(names);
+    return text::listed(names);
 }
 
 std::string extension_names()
@@ -67,14 +54,16 @@ std::string extension_names()
         std::copy_if(row.extensions.begin(), row.extensions.end(), std::back_inserter(extensions),
                      [](std::string_view e) { return !e.empty(); });
     }
-    return listed(extensions);
+    return text::listed(extensions);
 }
 
 MadeEncoder make_encoder(PictureFormat format, PictureShape shape)
 {
     const PictureFormatRow& row = row_of(format);
     if (!row.layouts.holds(shape.layout)) {
-        return base::Failure{std::string(row.name) + " files cannot hold " + name_of(shape.layout) + " pictures"};
+        // TRANSLATORS: a format's name (png), then a kind of pixels ("8-bit grey").
+        return base::Failure{
+            text::format(text::tr("%s files cannot hold %s pictures"), {row.name, text::tr(name_of(shape.layout))})};
     }
     return row.ffmpeg_encoder != nullptr ? make_ffmpeg_encoder(row.ffmpeg_encoder, shape) : make_pcx_encoder(shape);
 }

@@ -12,6 +12,7 @@
 
 #include "format/frame_encoder.hpp"
 #include "format/pixel_layout.hpp"
+#include "text/translate.hpp"
 
 namespace format {
 
@@ -22,17 +23,17 @@ struct PictureFormatRow {
     const char* name;                            // as --format takes it
     std::array<std::string_view, 2> extensions;  // with the dot, lower case; saved files take the first
     Layouts layouts;                             // what its files can hold
-    const char* help;                            // --help's line for --format=NAME
+    const char* help;                            // --help's line for --format=NAME, looked up there
     const char* ffmpeg_encoder;                  // FFmpeg's name for its encoder; nullptr: this program's own
 };
 
 // clang-format off
 inline constexpr std::array<PictureFormatRow, 4> kPictureFormats = {{
     // format            name    extensions        layouts               help                                         FFmpeg's
-    {PictureFormat::pcx,  "pcx",  {".pcx"},         {PixelLayout::grey8}, "PCX: 8-bit grey, run-length, .pcx (default)", nullptr},
-    {PictureFormat::png,  "png",  {".png"},         {PixelLayout::grey8}, "PNG: 8-bit grey, lossless, .png",             "png"},
-    {PictureFormat::tiff, "tiff", {".tif", ".tiff"}, {PixelLayout::grey8}, "TIFF: 8-bit grey, lossless, .tif or .tiff",  "tiff"},
-    {PictureFormat::pgm,  "pgm",  {".pgm"},         {PixelLayout::grey8}, "PGM (netpbm): 8-bit grey, .pgm",              "pgm"},
+    {PictureFormat::pcx,  "pcx",  {".pcx"},         {PixelLayout::grey8}, text::N_("PCX: 8-bit grey, run-length, .pcx (default)"), nullptr},
+    {PictureFormat::png,  "png",  {".png"},         {PixelLayout::grey8}, text::N_("PNG: 8-bit grey, lossless, .png"),             "png"},
+    {PictureFormat::tiff, "tiff", {".tif", ".tiff"}, {PixelLayout::grey8}, text::N_("TIFF: 8-bit grey, lossless, .tif or .tiff"),  "tiff"},
+    {PictureFormat::pgm,  "pgm",  {".pgm"},         {PixelLayout::grey8}, text::N_("PGM (netpbm): 8-bit grey, .pgm"),              "pgm"},
 }};
 // clang-format on
 

@@ -1,5 +1,7 @@
 #include "format/pixel_layout.hpp"
 
+#include "text/translate.hpp"
+
 namespace format {
 
 const char* name_of(PixelLayout layout)
@@ -8,7 +10,7 @@ const char* name_of(PixelLayout layout)
     case PixelLayout::grey8:
         break;
     }
-    return "8-bit grey";
+    return text::N_("8-bit grey");
 }
 
 }  // namespace format

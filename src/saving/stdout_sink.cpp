@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "machine/write_all.hpp"
+#include "text/translate.hpp"
 
 namespace saving {
 
@@ -19,11 +20,11 @@ bool StdoutSink::take(long /*index*/, const frame::Frame& frame)
 {
     base::Result<std::span<const std::uint8_t>> bytes = format::encode_frame(*encoder_, frame.low(), frame.hi());
     if (!bytes) {
-        failure_ = {SinkFailure::Stage::encoding, kShown, {}, bytes.error()};
+        failure_ = {SinkFailure::Stage::encoding, std::string(text::tr(kShown)), {}, bytes.error()};
         return false;
     }
     if (const int error = machine::write_all(fd_, *bytes); error != 0) {
-        failure_ = {SinkFailure::Stage::writing, kShown, {}, {std::strerror(error), error}};
+        failure_ = {SinkFailure::Stage::writing, std::string(text::tr(kShown)), {}, {std::strerror(error), error}};
         return false;
     }
     ++saved_;

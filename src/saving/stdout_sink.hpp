@@ -7,6 +7,7 @@
 
 #include "format/picture_format.hpp"
 #include "saving/frame_sink.hpp"
+#include "text/translate.hpp"
 
 namespace saving {
 
@@ -20,7 +21,7 @@ public:
     bool finish() override { return failure_.stage == SinkFailure::Stage::none; }
     const SinkFailure& failure() const override { return failure_; }
 
-    static constexpr const char* kShown = "standard output";
+    static constexpr const char* kShown = text::N_("standard output");  // looked up where it is said
 
 private:
     StdoutSink(std::unique_ptr<format::FrameEncoder> encoder, int fd) : encoder_(std::move(encoder)), fd_(fd) {}
