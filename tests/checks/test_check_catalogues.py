@@ -1,30 +1,22 @@
 """The catalogue check on a small project of its own: in step it passes, and each way a
 catalogue falls behind the sources fails it, by name."""
 import contextlib
-import importlib.util
 import io
 import pathlib
 import shutil
 import tempfile
 import unittest
 
-HERE = pathlib.Path(__file__).resolve().parent
-CHECKER = HERE.parent / "check_catalogues.py"
-EXTRACT = HERE.parent.parent / "po" / "extract.cmake"
+from suite_checker import TESTS, load_checker
+
+EXTRACT = TESTS.parent / "po" / "extract.cmake"
 
 HEADER = 'msgid ""\nmsgstr ""\n"Content-Type: text/plain; charset=UTF-8\\n"\n"Language: en\\n"\n\n'
 
 
-def load_checker():
-    spec = importlib.util.spec_from_file_location("check_catalogues", CHECKER)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
 class CatalogueCheck(unittest.TestCase):
     def setUp(self):
-        self.checker = load_checker()
+        self.checker = load_checker("check_catalogues")
         folder = tempfile.TemporaryDirectory(prefix="framegrab-catalogue-check-")
         self.addCleanup(folder.cleanup)
         self.root = pathlib.Path(folder.name)
