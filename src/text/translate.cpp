@@ -6,6 +6,7 @@
 
 #include "text/catalogue.hpp"
 #include "text/format.hpp"
+#include "text/utf8_width.hpp"
 
 namespace text {
 namespace {
@@ -13,6 +14,9 @@ namespace {
 // The catalogue's text for `source`, empty when it has none.
 std::string_view lookup(std::string_view source)
 {
+    if (source.empty()) {
+        return {};  // gettext's key for the catalogue's own header
+    }
     // The catalogue is keyed by C strings, and a view need not end in one.
     const std::string key(source);
     const char* found = ::dgettext(kDomain, key.c_str());
@@ -91,12 +95,6 @@ bool same_shape(std::string_view source, std::string_view translation, bool free
 }
 
 }  // namespace
-
-std::size_t characters(std::string_view utf8)
-{
-    return static_cast<std::size_t>(
-        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
 
 std::string_view tr(std::string_view source)
 {

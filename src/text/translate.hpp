@@ -28,7 +28,4 @@ std::string_view tr_plural(std::string_view singular, std::string_view plural, u
 // at '\n' where it likes, but none of them is longer than `width` characters.
 std::string_view tr_paragraph(std::string_view source, std::size_t width);
 
-// How many characters a UTF-8 text holds, each a column on a terminal.
-std::size_t characters(std::string_view utf8);
-
 }  // namespace text

@@ -4,6 +4,7 @@
 
 #include "machine/vga/cp437.hpp"
 #include "text/translate.hpp"
+#include "text/utf8_width.hpp"
 
 namespace ui {
 namespace {

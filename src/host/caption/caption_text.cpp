@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "host/utf8_width.hpp"
 #include "text/format.hpp"
 #include "text/translate.hpp"
+#include "text/utf8_width.hpp"
 
 namespace host::caption {
 namespace {
@@ -45,7 +45,7 @@ std::string frames_per_second_text(double value)
 
 int text_width(std::string_view utf8)
 {
-    return static_cast<int>(characters(utf8));
+    return static_cast<int>(text::characters(utf8));
 }
 
 std::string card_text(bool simulated, std::uint16_t base, std::string_view timing)
@@ -121,12 +121,12 @@ std::string caption_text(const CaptionFacts& facts, int columns)
         if (text_width(path) > room) {
             // The file's own name, at the end, is what the operator looks for.
             path = std::string(kEllipsis) +
-                   std::string(last_characters(path, static_cast<std::size_t>(room - text_width(kEllipsis))));
+                   std::string(text::last_characters(path, static_cast<std::size_t>(room - text_width(kEllipsis))));
         }
         text += std::string(kSeparator) + text::format(last_file, {std::string_view(path)});
     }
     if (text_width(text) > columns) {
-        text = std::string(first_characters(text, static_cast<std::size_t>(columns)));
+        text = std::string(text::first_characters(text, static_cast<std::size_t>(columns)));
     }
     return text;
 }

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "host/utf8_width.hpp"
 #include "machine/vga/text_screen.hpp"
 #include "text/format.hpp"
 #include "text/translate.hpp"
+#include "text/utf8_width.hpp"
 
 namespace host::terminal {
 namespace {
@@ -21,7 +21,7 @@ std::vector<std::string> wrap(const std::string& text, int columns)
         std::size_t end = text.find(' ', start);
         std::string word = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         start = end == std::string::npos ? text.size() : end + 1;
-        std::size_t needed = characters(line) + (line.empty() ? 0 : 1) + characters(word);
+        std::size_t needed = text::characters(line) + (line.empty() ? 0 : 1) + text::characters(word);
         if (!line.empty() && needed > width) {
             lines.push_back(line);
             line.clear();
@@ -31,8 +31,8 @@ std::vector<std::string> wrap(const std::string& text, int columns)
         }
         line += word;
         // A word longer than the line is cut where the line ends.
-        while (characters(line) > width) {
-            std::size_t cut = first_characters(line, width).size();
+        while (text::characters(line) > width) {
+            std::size_t cut = text::first_characters(line, width).size();
             lines.push_back(line.substr(0, cut));
             line.erase(0, cut);
         }
