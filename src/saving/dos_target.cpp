@@ -11,8 +11,8 @@ base::Result<FileTarget> dos_target(const machine::DriveMap& drives, const std::
 {
     machine::DriveMap::Resolved resolved = drives.resolve(dos_name, listings);
     if (resolved.unmapped_drive != 0) {
-        return base::Failure{text::format(ui::screen_text("lecteur %s: non attribué"),
-                                          {std::string_view(&resolved.unmapped_drive, 1)})};
+        return base::Failure{
+            text::format(ui::screen_text("lecteur %s: non attribué"), {std::string_view(&resolved.unmapped_drive, 1)})};
     }
     if (resolved.error != 0) {
         return base::Failure{reason_for(resolved.error), resolved.error};
