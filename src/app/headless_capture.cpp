@@ -135,8 +135,9 @@ bool wait_until(Steady::time_point when)
 // The run itself: the frames, the files and their records, and how it ended.
 class Capture {
 public:
-    Capture(const Options& options, const CapturePlan& plan, Machine& machine, const machine::DriveMap& drives)
-        : options_(options), plan_(plan), machine_(machine), writer_(drives, plan.format),
+    Capture(const Options& options, const CapturePlan& plan, Machine& machine, const machine::DriveMap& drives,
+            machine::WorkReport& report)
+        : options_(options), plan_(plan), machine_(machine), report_(report), writer_(drives, plan.format),
           progress_(stderr, !options.quiet && ::isatty(STDERR_FILENO) != 0, options.count)
     {
         if (options.card == CardKind::sim) {
@@ -220,6 +221,7 @@ private:
             failure_ = "no answer from the card at port " + std::to_string(state_.ctrl_port);
             return false;
         }
+        report_.frame_acquired(frame_.low(), frame_.hi());
         FrameRecord record{plan_.to_stdout ? "-" : plan_.shown_name(options_.start_number + i), i + 1, taken, seconds};
         if (plan_.to_stdout) {
             return to_stdout(record);
@@ -261,6 +263,7 @@ private:
                     failure_ = error;
                 }
             }
+            report_.file_written(pending_.front().file);
             pending_.pop_front();
             ++saved_;
         }
@@ -287,6 +290,7 @@ private:
     const Options& options_;
     const CapturePlan& plan_;
     Machine& machine_;
+    machine::WorkReport& report_;
     saving::SeriesWriter writer_;
     CaptureProgress progress_;
     CaptureRecords records_;
@@ -302,7 +306,7 @@ private:
 
 }  // namespace
 
-int run_headless(const Options& options)
+int run_headless(const Options& options, machine::WorkReport& report)
 {
     std::string error;
     std::optional<CapturePlan> plan = plan_capture(options, error);
@@ -321,7 +325,7 @@ int run_headless(const Options& options)
         say(error + "; 0 frames saved");
         return kFailed;
     }
-    Capture capture(options, *plan, *machine, drives);
+    Capture capture(options, *plan, *machine, drives, report);
     return capture.run();
 }
 

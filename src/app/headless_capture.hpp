@@ -3,9 +3,11 @@
 #pragma once
 
 #include "app/options.hpp"
+#include "machine/work_report.hpp"
 
 namespace app {
 
-int run_headless(const Options& options);
+// `report` hears of each frame acquired and each file saved.
+int run_headless(const Options& options, machine::WorkReport& report = machine::no_work_report());
 
 }  // namespace app
