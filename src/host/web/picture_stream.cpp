@@ -51,8 +51,13 @@ PictureStream::Part PictureStream::next(std::uint64_t after, std::chrono::millis
     }
     ++waiting_for_newer_;
     waiter_.notify_one();
+    const std::uint64_t had = newest_.number;
     newer_.wait_for(lock, wait, [&] { return stop_ || newest_.number > after; });
-    --waiting_for_newer_;
+    // A new picture counts every watcher that waited as served; one that is still waiting
+    // (its time ran out) stops waiting.
+    if (newest_.number == had) {
+        --waiting_for_newer_;
+    }
     return stop_ ? Part{} : newest_;
 }
 
@@ -90,6 +95,7 @@ void PictureStream::run()
         }
         last_id = shown->id;
         newest_ = {newest_.number + 1, std::make_shared<const std::vector<std::uint8_t>>(std::move(*jpeg))};
+        waiting_for_newer_ = 0;  // each of them now has a newer one than it had
         newer_.notify_all();
     }
 }
