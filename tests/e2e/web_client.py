@@ -64,6 +64,7 @@ class MjpegReader:
     def __init__(self, port, host="127.0.0.1", timeout=20):
         self.connection = http.client.HTTPConnection(host, port, timeout=timeout)
         self.connection.request("GET", "/stream.mjpg")
+        self.sock = self.connection.sock  # the connection lets go of it once answered
         self.answer = self.connection.getresponse()
         self.status = self.answer.status
         self.boundary = self.answer.getheader("Content-Type", "").partition("boundary=")[2].encode()
@@ -83,4 +84,6 @@ class MjpegReader:
         return self.answer.read(length)
 
     def close(self):
+        self.answer.close()
         self.connection.close()
+        self.sock.close()

@@ -97,6 +97,7 @@ async function update() {
     show("source", state.source);
     show("card", state.card);
     showPicture(state.signal);
+    document.body.dataset.updates = Number(document.body.dataset.updates || 0) + 1;
   } catch (error) {
     const signal = document.getElementById("signal");
     signal.textContent = "connexion perdue";
