@@ -48,7 +48,7 @@ class Page(unittest.TestCase):
                      "--disable-background-networking", "--disable-component-update", "--disable-sync",
                      "--force-color-profile=srgb", f"--user-data-dir={self.root / 'profile'}"):
             options.add_argument(flag)
-        if os.geteuid() == 0:
+        if not os.geteuid():  # Chromium's sandbox will not start as root
             options.add_argument("--no-sandbox")
         service = Service(CHROMEDRIVER, log_path=os.devnull)
         self.browser = webdriver.Chrome(service=service, options=options)

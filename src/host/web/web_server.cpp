@@ -184,6 +184,9 @@ MHD_Result answer_stream(Inside& in, MHD_Connection* connection)
     }
     const std::string type = std::string("multipart/x-mixed-replace; boundary=") + kBoundary;
     response.header(MHD_HTTP_HEADER_CONTENT_TYPE, type.c_str());
+    // The stream ends with the connection, as MJPEG streams do: no chunked encoding around
+    // the parts, which some watchers do not expect.
+    MHD_set_response_options(response.handle, MHD_RF_HTTP_1_0_COMPATIBLE_STRICT, MHD_RO_END);
     return queue(connection, MHD_HTTP_OK, response);
 }
 
