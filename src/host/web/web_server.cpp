@@ -23,7 +23,7 @@ constexpr const char* kBoundary = "framegrabpicture";
 constexpr std::chrono::milliseconds kResend{2000};
 // libmicrohttpd's thread for each connection: what answering needs, not the default 8 MiB.
 constexpr std::size_t kThreadStack = 512 * 1024;
-constexpr std::size_t kStreamBlock = 32 * 1024;
+constexpr std::size_t kStreamBlock = 128 * 1024;
 
 }  // namespace
 
