@@ -21,7 +21,7 @@ PictureStream::~PictureStream()
 void PictureStream::stop()
 {
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(mutex_);  // so that no waiter misses it between its look and its wait
         stop_ = true;
     }
     newer_.notify_all();
@@ -30,8 +30,7 @@ void PictureStream::stop()
 
 bool PictureStream::stopped() const
 {
-    std::lock_guard lock(mutex_);
-    return stop_;
+    return stop_.load();
 }
 
 std::uint64_t PictureStream::encoded() const
@@ -74,7 +73,7 @@ void PictureStream::run()
         }
         const FeedPicture seen = feed_.now();
         if (last_id && seen.id == *last_id) {
-            waiter_.wait_for(lock, kPoll, [&] { return stop_; });
+            waiter_.wait_for(lock, kPoll, [&] { return stop_.load(); });
             continue;
         }
         // The card's thread may change the picture meanwhile: it never waits on this one.
@@ -90,13 +89,16 @@ void PictureStream::run()
         if (!shown || !jpeg) {
             // Nothing to show yet (a capture before its first frame), or an encoder that
             // failed: the watchers keep what they have, and the feed is looked at again.
-            waiter_.wait_for(lock, kPoll, [&] { return stop_; });
+            waiter_.wait_for(lock, kPoll, [&] { return stop_.load(); });
             continue;
         }
         last_id = shown->id;
         newest_ = {newest_.number + 1, std::make_shared<const std::vector<std::uint8_t>>(std::move(*jpeg))};
         waiting_for_newer_ = 0;  // each of them now has a newer one than it had
+        // Woken after the lock is let go, the watchers do not wake only to wait for it.
+        lock.unlock();
         newer_.notify_all();
+        lock.lock();
     }
 }
 

@@ -4,6 +4,7 @@
 // no one, and nothing is encoded while nobody watches.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -54,7 +55,7 @@ private:
     std::condition_variable waiter_;  // the encoder: a watcher waits, or the stop
     Part newest_;
     int waiting_for_newer_ = 0;  // watchers that have newest_ and wait for the next
-    bool stop_ = false;
+    std::atomic<bool> stop_{false};  // set under mutex_, read without it too
     std::thread thread_;
 };
 
