@@ -43,8 +43,8 @@ int run(const app::Options& options)
         std::cerr << "framegrab: " << error << '\n';
         return kMachineError;
     }
-    auto web = app::start_web(options, machine->sim_card != nullptr ? &machine->sim_card->video_output() : nullptr,
-                              error);
+    auto web =
+        app::start_web(options, machine->sim_card != nullptr ? &machine->sim_card->video_output() : nullptr, error);
     if (!web && !error.empty()) {
         std::cerr << "framegrab: " << error << '\n';
         return kMachineError;

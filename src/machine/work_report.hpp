@@ -29,8 +29,7 @@ public:
     virtual void file_written(const std::string& /*host_path*/) {}
     // A headless capture read this frame out of the card (imagelow, imagehi). Called on
     // the capture's thread: a listener copies what it keeps and returns at once.
-    virtual void frame_acquired(std::span<const std::uint8_t> /*pimagelow*/,
-                                std::span<const std::uint8_t> /*pimagehi*/)
+    virtual void frame_acquired(std::span<const std::uint8_t> /*pimagelow*/, std::span<const std::uint8_t> /*pimagehi*/)
     {
     }
 };

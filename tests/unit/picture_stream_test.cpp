@@ -45,7 +45,6 @@ int grey_of(const std::vector<std::uint8_t>& jpeg)
     return failed != 0 ? -1 : pixels[pixels.size() / 2];
 }
 
-
 TEST(PictureStream, EncodesOnlyForAWatcherAndGivesTheNewestPicture)
 {
     CountingFeed feed;

@@ -132,8 +132,8 @@ TEST_F(TokenFile, MatchesOnlyTheWholeToken)
     auto token = AccessToken::read(write("0123456789abcdef"));
     ASSERT_TRUE(token);
     EXPECT_TRUE(token->matches("0123456789abcdef"));
-    for (const char* other : {"", "0123456789abcde", "0123456789abcdef0", "0123456789abcdeF", "1123456789abcdef",
-                              "0123456789abcdef\n"}) {
+    for (const char* other :
+         {"", "0123456789abcde", "0123456789abcdef0", "0123456789abcdeF", "1123456789abcdef", "0123456789abcdef\n"}) {
         EXPECT_FALSE(token->matches(other)) << other;
     }
 }

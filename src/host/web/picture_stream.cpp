@@ -6,8 +6,7 @@
 
 namespace host::web {
 
-PictureStream::PictureStream(const PictureFeed& feed, JpegEncoder encoder)
-    : feed_(feed), encoder_(std::move(encoder))
+PictureStream::PictureStream(const PictureFeed& feed, JpegEncoder encoder) : feed_(feed), encoder_(std::move(encoder))
 {
     thread_ = machine::start_worker(&PictureStream::run, this);
 }

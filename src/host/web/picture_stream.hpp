@@ -54,7 +54,7 @@ private:
     std::condition_variable newer_;   // watchers: a new part, or the stop
     std::condition_variable waiter_;  // the encoder: a watcher waits, or the stop
     Part newest_;
-    int waiting_for_newer_ = 0;  // watchers that have newest_ and wait for the next
+    int waiting_for_newer_ = 0;      // watchers that have newest_ and wait for the next
     std::atomic<bool> stop_{false};  // set under mutex_, read without it too
     std::thread thread_;
 };

@@ -105,7 +105,8 @@ bool authorised(const Inside& in, MHD_Connection* connection)
     }
     if (const char* header = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_AUTHORIZATION)) {
         constexpr std::string_view kBearer = "Bearer ";
-        if (std::string_view(header).starts_with(kBearer) && token.matches(std::string_view(header).substr(kBearer.size()))) {
+        if (std::string_view(header).starts_with(kBearer) &&
+            token.matches(std::string_view(header).substr(kBearer.size()))) {
             return true;
         }
     }
@@ -141,8 +142,8 @@ ssize_t read_stream(void* cls, std::uint64_t /*pos*/, char* buf, std::size_t max
             }
         }
         w.part = std::move(next);
-        w.head = std::string("--") + kBoundary + "\r\nContent-Type: image/jpeg\r\nContent-Length: " +
-                 std::to_string(w.part.jpeg->size()) + "\r\n\r\n";
+        w.head = std::string("--") + kBoundary +
+                 "\r\nContent-Type: image/jpeg\r\nContent-Length: " + std::to_string(w.part.jpeg->size()) + "\r\n\r\n";
         w.sent = 0;
     }
     std::size_t written = 0;
@@ -279,12 +280,12 @@ base::Result<std::unique_ptr<WebServer>> WebServer::start(ServerSetup setup)
     {
         // The library's threads, and those they start, never take a signal from main.
         const machine::SignalsHeldBack held;
-        inside->daemon = MHD_start_daemon(
-            flags, 0, nullptr, nullptr, &answer, inside.get(), MHD_OPTION_LISTEN_SOCKET, *listener,
-            MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(limits.connections), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
-            limits.connection_memory, MHD_OPTION_CONNECTION_TIMEOUT, limits.idle_seconds, MHD_OPTION_THREAD_STACK_SIZE,
-            kThreadStack, MHD_OPTION_STRICT_FOR_CLIENT, 1, MHD_OPTION_EXTERNAL_LOGGER, &say_nothing, nullptr,
-            MHD_OPTION_END);
+        inside->daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &answer, inside.get(), MHD_OPTION_LISTEN_SOCKET,
+                                          *listener, MHD_OPTION_CONNECTION_LIMIT,
+                                          static_cast<unsigned>(limits.connections), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+                                          limits.connection_memory, MHD_OPTION_CONNECTION_TIMEOUT, limits.idle_seconds,
+                                          MHD_OPTION_THREAD_STACK_SIZE, kThreadStack, MHD_OPTION_STRICT_FOR_CLIENT, 1,
+                                          MHD_OPTION_EXTERNAL_LOGGER, &say_nothing, nullptr, MHD_OPTION_END);
     }
     if (inside->daemon == nullptr) {
         ::close(*listener);
