@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/timing_table.hpp"
 #include "format/picture_format.hpp"
 #include "host/web/listen_address.hpp"
 #include "machine/bus/card_registers.hpp"
@@ -14,7 +15,6 @@
 namespace app {
 
 enum class CardKind { sim, isa };
-enum class Timing { pal, ntsc, instant };
 enum class PreviewForm { automatic, sixel, kitty, blocks, none, window };
 enum class MonitorKind { none, window };
 

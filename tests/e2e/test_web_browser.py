@@ -37,7 +37,8 @@ return [canvas.width, canvas.height, btoa(grey)];
 """
 
 
-@unittest.skipUnless(CHROMIUM and CHROMEDRIVER and webdriver, "not installed: chromium, chromium-driver, python3-selenium")
+@unittest.skipUnless(CHROMIUM and CHROMEDRIVER and webdriver,
+                     "not installed: chromium, chromium-driver, python3-selenium")
 class Page(unittest.TestCase):
     def setUp(self):
         self.root = temp_dir(self, "framegrab-browser-")
