@@ -26,6 +26,7 @@ import time
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "tests" / "e2e"))
 import tmux_driver  # noqa: E402
+from tmux_driver import wait_until  # noqa: E402
 from web_client import answers, free_port  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
@@ -100,20 +101,12 @@ def camera_env(build, device):
             "FAKE_V4L2_FORMAT": "YUYV", "FAKE_V4L2_SIZE": f"{WIDTH}x{HEIGHT}", "FAKE_V4L2_FPS": str(FPS)}
 
 
-def wait_for(predicate, what, timeout=30):
-    deadline = time.monotonic() + timeout
-    while not predicate():
-        if time.monotonic() > deadline:
-            raise RuntimeError(f"timed out waiting for {what}")
-        time.sleep(0.05)
-
-
 def framegrab_server(build, work, device):
     port = free_port()
     s = tmux_driver.Session("--preview=none", f"--source=v4l2:{device},input_format=yuyv422", f"--serve={port}",
                             env=camera_env(build, device))
     s.wait_for(tmux_driver.main_screen_shown, timeout=30, what="the main screen")
-    wait_for(lambda: answers(port), "framegrab's server")
+    wait_until(lambda: answers(port), "framegrab's server")
     return s, s.pid(), port
 
 
@@ -123,7 +116,7 @@ def ustreamer_server(build, work, device):
                                 "-q", "80", "-s", "127.0.0.1", "-p", str(port)],
                                env=dict(os.environ, **camera_env(build, device)), stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    wait_for(lambda: http_ok(port, "/state"), "ustreamer")
+    wait_until(lambda: http_ok(port, "/state"), "ustreamer")
     return process, process.pid, port
 
 
@@ -171,7 +164,7 @@ def b_rate(framegrab, seconds, extra, watchers):
     s = tmux_driver.Session("--preview=none", "--timing=instant", f"--serve={port}", *extra)
     try:
         s.wait_for(tmux_driver.main_screen_shown, what="the main screen")
-        wait_for(lambda: answers(port), "the server")
+        wait_until(lambda: answers(port), "the server")
         pool = Watchers(port, "/stream.mjpg", watchers) if watchers else None
         try:
             start = time.monotonic()
@@ -198,7 +191,7 @@ def series_seconds(framegrab, work, watchers):
     start = time.monotonic()
     capture = subprocess.Popen([framegrab, "-o", str(out / "img%03d.pcx"), "-n", "999", "--timing=instant", "-q",
                                 f"--serve={port}"], stdin=subprocess.DEVNULL)
-    wait_for(lambda: answers(port) or capture.poll() is not None, "the headless server")
+    wait_until(lambda: answers(port) or capture.poll() is not None, "the headless server")
     pool = Watchers(port, "/stream.mjpg", watchers) if watchers else None
     try:
         if capture.wait(timeout=600) != 0:

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <future>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <turbojpeg.h>
 
 #include "host/web/picture_stream.hpp"
@@ -45,12 +46,24 @@ int grey_of(const std::vector<std::uint8_t>& jpeg)
     return failed != 0 ? -1 : pixels[pixels.size() / 2];
 }
 
-TEST(PictureStream, EncodesOnlyForAWatcherAndGivesTheNewestPicture)
-{
+// A stream of its own feed for each test.
+class Stream : public ::testing::Test {
+protected:
+    static host::web::JpegEncoder encoder()
+    {
+        auto opened = host::web::JpegEncoder::open();
+        if (!opened) {
+            throw std::runtime_error(opened.error().reason);
+        }
+        return std::move(*opened);
+    }
+
     CountingFeed feed;
-    auto encoder = host::web::JpegEncoder::open();
-    ASSERT_TRUE(encoder);
-    PictureStream stream(feed, std::move(*encoder));
+    PictureStream stream{feed, encoder()};
+};
+
+TEST_F(Stream, EncodesOnlyForAWatcherAndGivesTheNewestPicture)
+{
     // Pictures come and go with nobody watching: none is encoded.
     for (int i = 0; i < 5; ++i) {
         feed.next_picture();
@@ -78,12 +91,8 @@ TEST(PictureStream, EncodesOnlyForAWatcherAndGivesTheNewestPicture)
     EXPECT_EQ(stream.encoded(), 2U);
 }
 
-TEST(PictureStream, AnUnchangedPictureIsGivenAgainAfterTheWait)
+TEST_F(Stream, AnUnchangedPictureIsGivenAgainAfterTheWait)
 {
-    CountingFeed feed;
-    auto encoder = host::web::JpegEncoder::open();
-    ASSERT_TRUE(encoder);
-    PictureStream stream(feed, std::move(*encoder));
     PictureStream::Part first = stream.next(0, 60s);
     PictureStream::Part again = stream.next(first.number, 1ms);
     EXPECT_EQ(again.number, first.number);
@@ -91,12 +100,8 @@ TEST(PictureStream, AnUnchangedPictureIsGivenAgainAfterTheWait)
     EXPECT_EQ(feed.renders(), 1);
 }
 
-TEST(PictureStream, AStopLetsAWaitingWatcherGoWithNothing)
+TEST_F(Stream, AStopLetsAWaitingWatcherGoWithNothing)
 {
-    CountingFeed feed;
-    auto encoder = host::web::JpegEncoder::open();
-    ASSERT_TRUE(encoder);
-    PictureStream stream(feed, std::move(*encoder));
     PictureStream::Part first = stream.next(0, 60s);
     auto waiting = std::async(std::launch::async, [&] { return stream.next(first.number, 3600s); });
     stream.stop();

@@ -84,7 +84,7 @@ class TokenFile : public ::testing::Test {
 protected:
     std::string write(const std::string& bytes, mode_t mode = 0600)
     {
-        const std::string path = (dir_.path() / ("token" + std::to_string(++files_))).string();
+        std::string path = (dir_.path() / ("token" + std::to_string(++files_))).string();
         std::ofstream(path, std::ios::binary) << bytes;
         ::chmod(path.c_str(), mode);
         return path;

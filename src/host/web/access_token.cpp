@@ -1,5 +1,6 @@
 #include "host/web/access_token.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -49,14 +50,14 @@ base::Result<AccessToken> AccessToken::read(const std::string& path)
     if (!problem.empty()) {
         return failure(path, problem);
     }
-    text = text.substr(0, text.find('\n'));
+    if (const std::size_t line_end = text.find('\n'); line_end != std::string::npos) {
+        text.resize(line_end);
+    }
     if (text.ends_with('\r')) {
         text.pop_back();
     }
-    for (const char c : text) {
-        if (c <= ' ' || c > '~') {
-            return failure(path, "the token may hold only printable ASCII, without spaces");
-        }
+    if (std::any_of(text.begin(), text.end(), [](char c) { return c <= ' ' || c > '~'; })) {
+        return failure(path, "the token may hold only printable ASCII, without spaces");
     }
     if (text.size() < kMinTokenLength) {
         return failure(path, "the token needs " + std::to_string(kMinTokenLength) +

@@ -53,6 +53,7 @@ PictureStream::Part PictureStream::next(std::uint64_t after, std::chrono::millis
     newer_.wait_for(lock, wait, [&] { return stop_ || newest_.number > after; });
     // A new picture counts every watcher that waited as served; one that is still waiting
     // (its time ran out) stops waiting.
+    // cppcheck-suppress knownConditionTrueFalse ; the encoder changes it while this waits
     if (newest_.number == had) {
         --waiting_for_newer_;
     }

@@ -7,6 +7,20 @@
 #include "format/grey_encoder.hpp"
 
 namespace host::web {
+namespace {
+
+// Made on the first snapshot asked for, not at start: a run nobody watches needs none.
+base::Result<std::unique_ptr<format::GreyEncoder>> png_encoder()
+{
+    try {
+        return std::make_unique<format::GreyEncoder>(format::PictureFormat::png, frame::kFrameWidth,
+                                                     frame::kFrameHeight);
+    } catch (const std::exception& e) {
+        return base::Failure{e.what()};
+    }
+}
+
+}  // namespace
 
 PngSnapshot::PngSnapshot(const PictureFeed& feed) : feed_(feed), grey_(frame::kFrameBytes) {}
 
@@ -23,12 +37,11 @@ base::Result<std::shared_ptr<const std::vector<std::uint8_t>>> PngSnapshot::take
         return base::Failure{"no frame yet"};
     }
     if (!encoder_) {
-        try {
-            encoder_ = std::make_unique<format::GreyEncoder>(format::PictureFormat::png, frame::kFrameWidth,
-                                                             frame::kFrameHeight);
-        } catch (const std::exception& e) {
-            return base::Failure{e.what()};
+        auto made = png_encoder();
+        if (!made) {
+            return made.error();
         }
+        encoder_ = std::move(*made);
     }
     const std::array<std::span<const std::uint8_t>, 1> parts{std::span<const std::uint8_t>(grey_)};
     std::string error;

@@ -22,8 +22,8 @@ constexpr const char* kBoundary = "framegrabpicture";
 // that went away is found out when the write fails, and proxies see a live connection.
 constexpr std::chrono::milliseconds kResend{2000};
 // libmicrohttpd's thread for each connection: what answering needs, not the default 8 MiB.
-constexpr std::size_t kThreadStack = 512 * 1024;
-constexpr std::size_t kStreamBlock = 128 * 1024;
+constexpr std::size_t kThreadStack = std::size_t{512} * 1024;
+constexpr std::size_t kStreamBlock = std::size_t{128} * 1024;
 
 }  // namespace
 

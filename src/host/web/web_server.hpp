@@ -19,10 +19,10 @@ namespace host::web {
 // Past these, a request is refused or a connection closed: what hostile or broken clients
 // can take is bounded, whatever they send.
 struct ServerLimits {
-    int watchers = 64;                          // /stream.mjpg at once; 503 past it
-    int connections = 128;                      // at once, of any kind; more wait to be accepted
-    std::size_t connection_memory = 32 * 1024;  // a request's line and headers; 414 or 431 past it
-    unsigned idle_seconds = 10;                 // a connection that sends and takes nothing is closed
+    int watchers = 64;                                       // /stream.mjpg at once; 503 past it
+    int connections = 128;                                   // at once, of any kind; more wait to be accepted
+    std::size_t connection_memory = std::size_t{32} * 1024;  // a request's line and headers; 414 or 431 past it
+    unsigned idle_seconds = 10;                              // a connection that sends and takes nothing is closed
 };
 
 struct ServerSetup {

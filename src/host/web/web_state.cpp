@@ -128,9 +128,9 @@ std::string WebState::json(Signal signal) const
     out += facts_.headless ? "\"headless\"" : "\"interactive\"";
     out += ",\"source\":" + json_string(facts_.source);
     out += ",\"card\":" + json_string(facts_.card);
-    out += ",\"signal\":\"";
+    out += R"(,"signal":")";
     out += signal_name(signal);
-    out += "\",\"command\":";
+    out += R"(","command":)";
     out += command_ != 0 ? json_string(std::string(1, command_)) : "null";
     out += ",\"frames_per_second\":";
     out += frames_per_second_ ? number(*frames_per_second_) : "null";
