@@ -4,14 +4,17 @@
 
 namespace host::web {
 
-OutputFeed::OutputFeed(const machine::VideoOutput& output) : output_(output)
-{
-    // So that a frame frozen from now on is kept for us, whatever the source does next.
-    output_.watch();
-}
+OutputFeed::OutputFeed(const machine::VideoOutput& output) : output_(output) {}
 
 FeedPicture OutputFeed::now() const
 {
+    // From the first look on, each frame frozen is kept for us, whatever the source does
+    // next. Not before: keeping it costs every read-out a copy of the card's memory, which
+    // a server nobody has looked at spares the card.
+    if (!looked_.load(std::memory_order_relaxed)) {
+        looked_.store(true, std::memory_order_relaxed);
+        output_.watch();
+    }
     const machine::VideoOutput::Picture picture = output_.now();
     Signal signal = Signal::live;
     if (picture.signal == machine::VideoOutput::Signal::frozen) {

@@ -3,6 +3,7 @@
 // as the capture acquires it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -48,6 +49,7 @@ public:
 
 private:
     const machine::VideoOutput& output_;
+    mutable std::atomic<bool> looked_{false};  // the output told that it is watched
 };
 
 // The newest frame a headless capture acquired: the capture leaves a copy and goes on.
