@@ -47,6 +47,7 @@ class Watchers:
         self.selector = selectors.DefaultSelector()
         self.parts = [0] * count
         self.tails = [b""] * count
+        self.answered = [None] * count  # each one's status line
         self.boundary = None
         self.stop = threading.Event()
         for i in range(count):
@@ -64,7 +65,15 @@ class Watchers:
                     data = key.fileobj.recv(1 << 20)
                 except BlockingIOError:
                     continue
+                except OSError:
+                    data = b""
                 i = key.data
+                if not data:  # the server ended this one: it counts no more
+                    self.selector.unregister(key.fileobj)
+                    key.fileobj.close()
+                    continue
+                if self.answered[i] is None:
+                    self.answered[i] = data.partition(b"\r\n")[0]
                 text = self.tails[i] + data
                 if self.boundary is None and b"boundary=" in text:
                     self.boundary = b"--" + re.search(rb"boundary=\"?([^\"\r\n;]+)", text).group(1)
@@ -74,6 +83,9 @@ class Watchers:
 
     def total(self):
         return sum(self.parts)
+
+    def all_served(self):
+        return all(line is not None and b" 200 " in line for line in self.answered)
 
     def close(self):
         self.stop.set()
@@ -85,9 +97,16 @@ class Watchers:
 
 def measure(pid, port, path, count, seconds):
     """(frames/s each watcher got, server CPU % of one core per watcher, server CPU %)."""
-    watchers = Watchers(port, path, count)
-    try:
+    # The places of the last measure's watchers come free as the server finds them gone.
+    for _ in range(20):
+        watchers = Watchers(port, path, count)
         time.sleep(1)  # the connections made and the first parts sent
+        if watchers.all_served():
+            break
+        watchers.close()
+    else:
+        raise RuntimeError(f"{count} watchers were not all served")
+    try:
         parts, cpu, start = watchers.total(), cpu_seconds(pid), time.monotonic()
         time.sleep(seconds)
         parts, cpu, elapsed = watchers.total() - parts, cpu_seconds(pid) - cpu, time.monotonic() - start
@@ -188,18 +207,19 @@ def series_seconds(framegrab, work, watchers):
     shutil.rmtree(out, ignore_errors=True)
     out.mkdir()
     port = free_port()
-    start = time.monotonic()
-    capture = subprocess.Popen([framegrab, "-o", str(out / "img%03d.pcx"), "-n", "999", "--timing=instant", "-q",
-                                f"--serve={port}"], stdin=subprocess.DEVNULL)
+    # The capture's own summary times the series alone, start-up and exit left out.
+    capture = subprocess.Popen([framegrab, "-o", str(out / "img%03d.pcx"), "-n", "999", "--timing=instant",
+                                f"--serve={port}"], stdin=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     wait_until(lambda: answers(port) or capture.poll() is not None, "the headless server")
     pool = Watchers(port, "/stream.mjpg", watchers) if watchers else None
     try:
-        if capture.wait(timeout=600) != 0:
-            raise RuntimeError("the series failed")
+        summary = capture.communicate(timeout=600)[1]
+        if capture.returncode != 0:
+            raise RuntimeError("the series failed: " + summary)
     finally:
         if pool:
             pool.close()
-    return time.monotonic() - start
+    return float(re.search(r" in ([\d.]+) s", summary).group(1))
 
 
 def cost_of_watching(framegrab, work, seconds, rounds):
@@ -215,8 +235,8 @@ def cost_of_watching(framegrab, work, seconds, rounds):
               f"({', '.join(f'{x:.0f}' for x in b[watchers])}); "
               f"999-frame series (-o, PCX, instant) {statistics.median(series[watchers]):.2f} s "
               f"({', '.join(f'{x:.2f}' for x in series[watchers])})")
-    print("  (the series' wall time, start-up and exit included; its watchers connect as soon as\n"
-          "   the server answers and see the frames it acquires at the pace they read them)")
+    print("  (the series as its own summary times it; its watchers connect as soon as the server\n"
+          "   answers, before the card is opened, and see the frames at the pace they read them)")
 
 
 def main():

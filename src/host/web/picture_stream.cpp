@@ -64,11 +64,12 @@ void PictureStream::run()
 {
     std::vector<std::uint8_t> grey(frame::kFrameBytes);
     std::optional<std::uint64_t> last_id;  // the feed's picture that newest_ holds
+    std::chrono::steady_clock::time_point next_at{};
     std::unique_lock lock(mutex_);
     while (!stop_) {
         // Asleep until a watcher waits for a picture it does not have.
         waiter_.wait(lock, [&] { return stop_ || waiting_for_newer_ > 0; });
-        if (stop_) {
+        if (waiter_.wait_until(lock, next_at, [&] { return stop_.load(); })) {
             break;
         }
         const FeedPicture seen = feed_.now();
@@ -93,6 +94,7 @@ void PictureStream::run()
             continue;
         }
         last_id = shown->id;
+        next_at = std::chrono::steady_clock::now() + kFastest;
         newest_ = {newest_.number + 1, std::make_shared<const std::vector<std::uint8_t>>(std::move(*jpeg))};
         waiting_for_newer_ = 0;  // each of them now has a newer one than it had
         // Woken after the lock is let go, the watchers do not wake only to wait for it.

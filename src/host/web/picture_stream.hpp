@@ -22,6 +22,9 @@ class PictureStream {
 public:
     // How often the feed is looked at while a watcher waits: well under a video frame.
     static constexpr std::chrono::milliseconds kPoll{5};
+    // 50 pictures a second at the most: a faster source (instant timing, a headless run
+    // at thousands a second) would only take processors from the card, to no eye's gain.
+    static constexpr std::chrono::milliseconds kFastest{20};
 
     struct Part {
         std::uint64_t number = 0;  // 1 for the first picture encoded, then one more for each
