@@ -23,6 +23,8 @@ constexpr const char* kBoundary = "framegrabpicture";
 constexpr std::chrono::milliseconds kResend{2000};
 // libmicrohttpd's thread for each connection: what answering needs, not the default 8 MiB.
 constexpr std::size_t kThreadStack = std::size_t{512} * 1024;
+// What a watcher's thread hands the library at a time: a whole JPEG of the card's frame
+// as a rule, so that each picture goes out in one write.
 constexpr std::size_t kStreamBlock = std::size_t{128} * 1024;
 
 }  // namespace
