@@ -10,6 +10,7 @@ a run) and a 999-frame headless series' time, with 10 watchers of the stream aga
 
 BUILD_DIR holds src/framegrab and tests/libfake_v4l2.so (a Release build with the tests).
 """
+import contextlib
 import os
 import pathlib
 import re
@@ -25,7 +26,9 @@ import time
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "tests" / "e2e"))
+sys.path.insert(0, str(HERE))
 import tmux_driver  # noqa: E402
+import continuous_preview_fps  # noqa: E402
 from tmux_driver import wait_until  # noqa: E402
 from web_client import answers, free_port  # noqa: E402
 
@@ -178,28 +181,19 @@ def side_by_side(build, work, seconds, rounds):
         print(f"  {server:<10} {count:>8} {fps:>14.1f} {per:>11.2f}% {total:>10.1f}%")
 
 
-def b_rate(framegrab, seconds, extra, watchers):
+def b_rate(seconds, watchers):
     port = free_port()
-    s = tmux_driver.Session("--preview=none", "--timing=instant", f"--serve={port}", *extra)
-    try:
-        s.wait_for(tmux_driver.main_screen_shown, what="the main screen")
+
+    @contextlib.contextmanager
+    def watching():
         wait_until(lambda: answers(port), "the server")
         pool = Watchers(port, "/stream.mjpg", watchers) if watchers else None
         try:
-            start = time.monotonic()
-            s.keys("b")
-            time.sleep(seconds)
-            s.keys("x")
-            stop = time.monotonic()
-            rows = s.wait_for(lambda r: "images terminée." in tmux_driver.message_line(r), what="the count")
+            yield
         finally:
             if pool:
                 pool.close()
-        # The program counts in 16 bits; a run of B short enough stays below 65,536 frames.
-        shown = int(re.search(r"Visualisation de (-?\d+) images", tmux_driver.message_line(rows)).group(1))
-        return (shown & 0xFFFF) / (stop - start)
-    finally:
-        s.close()
+    return continuous_preview_fps.one_run(seconds, [f"--serve={port}"], watching)
 
 
 def series_seconds(framegrab, work, watchers):
@@ -227,7 +221,7 @@ def cost_of_watching(framegrab, work, seconds, rounds):
     series = {0: [], 10: []}
     for r in range(rounds):
         for watchers in ((0, 10) if r % 2 == 0 else (10, 0)):
-            b[watchers].append(b_rate(framegrab, B_SECONDS, [], watchers))
+            b[watchers].append(b_rate(B_SECONDS, watchers))
             series[watchers].append(series_seconds(framegrab, work, watchers))
     print(f"What watching costs the program, medians of {rounds} rounds (order turned every other round):")
     for watchers in (0, 10):
