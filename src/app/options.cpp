@@ -1,6 +1,7 @@
 #include "app/options.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <getopt.h>
 #include <iterator>
 #include <string_view>
+#include <utility>
 
 #include "app/capture_plan.hpp"
 #include "app/command_table.hpp"
@@ -130,6 +132,15 @@ bool pick(std::string_view value, std::initializer_list<std::pair<std::string_vi
     return false;
 }
 
+// --format's help names every format of the table on a line of its own; made at compile
+// time, where every help line is.
+template <std::size_t... Row>
+consteval std::array<HelpForm, sizeof...(Row)> format_forms(std::index_sequence<Row...> /*rows*/)
+{
+    return {HelpForm{format::kPictureFormats[Row].name, format::kPictureFormats[Row].help}...};
+}
+constexpr auto kFormatForms = format_forms(std::make_index_sequence<format::kPictureFormats.size()>{});
+
 // "pal, ntsc or instant", as an error lists them.
 std::string timing_names()
 {
@@ -216,25 +227,27 @@ const std::vector<OptionRow>& option_table()
              }
              return true;
          }},
-        {"format", 0, "FORMAT",
-         "the picture format frames are saved in: pcx (default),\n"
-         "png, tiff or pgm (8-bit grey, lossless); U and A name\n"
-         "their files with its extension (img001.png)",
+        {"format",
+         0,
+         "FORMAT",
+         "the picture format frames are saved in (U, A and -o);\n"
+         "U and A name their files with its extension (img001.png)",
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              p.options.format = format::format_named(v);
              if (!p.options.format) {
-                 e = "--format must be pcx, png, tiff or pgm";
+                 e = "--format must be " + format::format_names();
                  return false;
              }
              return true;
-         }},
+         },
+         {kFormatForms.begin(), kFormatForms.end()}},
         {"output", 'o', "PATTERN",
          "headless capture: saves frames with no terminal and exits;\n"
          "the files are named as ffmpeg's image2 names them: one %d,\n"
          "or %0Nd for N digits (shots/img%03d.png); a plain name\n"
          "for one frame; - writes the one frame to standard output\n"
          "(with --format); folders are never created; the format\n"
-         "comes from the extension (.pcx .png .tif .tiff .pgm)\n"
+         "comes from the extension (each format's, under --format)\n"
          "unless --format says otherwise",
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              if (v.empty()) {

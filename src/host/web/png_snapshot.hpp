@@ -13,7 +13,7 @@
 #include "host/web/picture_feed.hpp"
 
 namespace format {
-class GreyEncoder;
+class FrameEncoder;
 }
 
 namespace host::web {
@@ -31,7 +31,7 @@ public:
 private:
     const PictureFeed& feed_;
     std::mutex mutex_;
-    std::unique_ptr<format::GreyEncoder> encoder_;
+    std::unique_ptr<format::FrameEncoder> encoder_;
     std::vector<std::uint8_t> grey_;
     std::optional<FeedPicture> cached_for_;
     std::shared_ptr<const std::vector<std::uint8_t>> cached_;
