@@ -62,6 +62,14 @@ void CaptureProgress::clear()
     }
 }
 
+std::string CaptureProgress::failure(const std::string& why, long saved)
+{
+    // TRANSLATORS: why the run ended, then how many frames it saved.
+    const std::string_view said =
+        text::tr_plural("%s; %s frame saved", "%s; %s frames saved", static_cast<unsigned long>(saved));
+    return text::format(said, {why, std::to_string(saved)});
+}
+
 std::string CaptureProgress::summary(long saved, const std::string& where, std::chrono::steady_clock::duration elapsed)
 {
     char seconds[64];

@@ -20,6 +20,8 @@ public:
 
     // "N frames in WHERE in 1.234 s".
     static std::string summary(long saved, const std::string& where, std::chrono::steady_clock::duration elapsed);
+    // "WHY; N frames saved": how a run that failed or was stopped ends.
+    static std::string failure(const std::string& why, long saved);
     // "00:01:05", or "--:--:--" before anything is known.
     static std::string clock_text(double seconds);
 

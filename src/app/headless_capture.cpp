@@ -37,13 +37,9 @@ void say(const std::string& line)
     std::fprintf(stderr, "framegrab: %s\n", line.c_str());
 }
 
-// How a run that failed or was stopped ends: why, and how many frames it saved.
 void say_failed(const std::string& why, long saved)
 {
-    // TRANSLATORS: why the run ended, then how many frames it saved.
-    const std::string_view said =
-        text::tr_plural("%s; %s frame saved", "%s; %s frames saved", static_cast<unsigned long>(saved));
-    say(text::format(said, {why, std::to_string(saved)}));
+    say(CaptureProgress::failure(why, saved));
 }
 
 // "FILE exists: not overwriting it (-y replaces it)".
@@ -139,8 +135,8 @@ base::Result<std::unique_ptr<saving::FrameSink>> sink_for(const CapturePlan& pla
 // The run itself: the frames, their records, the progress line and how it ended.
 class Capture final : public saving::CaptureWatcher {
 public:
-    Capture(const Options& options, const CapturePlan& plan, Machine& machine)
-        : options_(options), plan_(plan), machine_(machine),
+    Capture(const Options& options, const CapturePlan& plan, Machine& machine, machine::WorkReport& report)
+        : options_(options), plan_(plan), machine_(machine), report_(report),
           progress_(stderr, !options.quiet && ::isatty(STDERR_FILENO) != 0, options.count)
     {
         if (options.card == CardKind::sim) {
@@ -207,6 +203,7 @@ public:
     // A record waits for its file's name.
     void acquired(const saving::Acquisition& acquisition) override
     {
+        report_.frame_acquired(frame_.low(), frame_.hi());
         const long number = options_.start_number + acquisition.index;
         pending_.push_back({plan_.to_stdout ? "-" : plan_.shown_name(number), acquisition.index + 1, acquisition.taken,
                             std::chrono::duration<double>(acquisition.since_start).count()});
@@ -259,6 +256,7 @@ private:
                     }
                 }
             }
+            report_.file_written(pending_.front().file);
             pending_.pop_front();
             ++saved_;
         }
@@ -267,6 +265,7 @@ private:
     const Options& options_;
     const CapturePlan& plan_;
     Machine& machine_;
+    machine::WorkReport& report_;
     CaptureProgress progress_;
     CaptureRecords records_;
     settings::RunState state_;
@@ -280,7 +279,7 @@ private:
 
 }  // namespace
 
-int run_headless(const Options& options)
+int run_headless(const Options& options, machine::WorkReport& report)
 {
     base::Result<CapturePlan> plan = plan_capture(options);
     if (!plan) {
@@ -303,7 +302,7 @@ int run_headless(const Options& options)
         say_failed(error, 0);
         return kFailed;
     }
-    Capture capture(options, *plan, *machine);
+    Capture capture(options, *plan, *machine, report);
     return capture.run(**sink);
 }
 

@@ -2,12 +2,14 @@
 message line and the caption shows the English catalogue's text in the place the French
 one has (same row, column and input position), nothing past its field; a French locale
 shows the screens as they always were."""
+import json
 import re
 import unittest
 
 from po_catalogue import fill, translations
 from private_locales import LOCALE_VARIABLES, make_locales
-from tmux_driver import MAIN_SCREEN, Session, main_screen_shown, message_line, temp_dir
+from tmux_driver import MAIN_SCREEN, Session, main_screen_shown, message_line, temp_dir, wait_until
+from web_client import answers, free_port, get
 
 EN = translations("en")
 TITLE = "► Utilitaire d'acquisition 512*256*256 greyscale  - version 2.02 - 08/99. ◄"
@@ -234,6 +236,17 @@ class EnglishScreens(unittest.TestCase):
         s.keys("Enter")
         s.wait_for(message_line_is("Enregistrement de %d images dans %s [y/n]?", count, "C:/capture/"))
         s.keys("y")
+
+    def test_the_web_page_speaks_english_too(self):
+        port = free_port()
+        s = self.start(f"--serve={port}")
+        s.wait_for(main_screen_shown_in_english, what="the main screen")
+        wait_until(lambda: answers(port), "the web server to answer")
+        status, _, body = get(port, "/")
+        self.assertEqual(status, 200)
+        words = json.loads(re.search(r"const words = (\{.*\});\n", body.decode()).group(1))
+        self.assertEqual((words["lang"], words["signals"]["live"], words["labels"]["last-file"]),
+                         (EN["fr"], EN["en direct"], EN["Dernier fichier"]))
 
     def test_a_french_locale_shows_the_screens_as_they_were_and_language_chooses(self):
         french = self.start(lang="fr_FR.UTF-8")

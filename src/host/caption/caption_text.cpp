@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "text/format.hpp"
 #include "text/translate.hpp"
@@ -42,6 +44,13 @@ std::string frames_per_second_text(double value)
 }
 
 }  // namespace
+
+std::string absolute_path(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::path full = std::filesystem::absolute(path, error);
+    return error ? path : full.lexically_normal().string();
+}
 
 int text_width(std::string_view utf8)
 {
