@@ -35,9 +35,8 @@ def largest_difference(a, b):
 class LiveSourceSteps:
     """For a unittest.TestCase with `self.root` holding the capture folder."""
 
-    def start(self, source, env=None):
-        s = Session("--preview=none", f"--source={source}", f"--drive=C:{self.root}", env=env)
-        self.addCleanup(s.close)
+    def start(self, source, env=None, runner=()):
+        s = Session(self, "--preview=none", f"--source={source}", f"--drive=C:{self.root}", env=env, runner=runner)
         s.wait_for(main_screen_shown, timeout=30)
         return s
 
@@ -49,4 +48,4 @@ class LiveSourceSteps:
 
     def quit(self, s):
         s.keys("q", "y")
-        self.assertEqual(s.wait_for_exit(timeout=20), 0, s.stderr())
+        s.wait_for_exit(timeout=20)

@@ -16,8 +16,7 @@ PREVIEW_RENDER = os.environ["PREVIEW_RENDER"]
 
 class SingleAndContinuous(unittest.TestCase):
     def start(self, *args):
-        s = Session(*args)
-        self.addCleanup(s.close)
+        s = Session(self, *args)
         s.wait_for(main_screen_shown)
         return s
 
@@ -45,8 +44,7 @@ class SingleAndContinuous(unittest.TestCase):
     def test_b_counts_in_16_bits_and_the_message_shows_the_counter(self):
         # More than 32767 frames: the counter wraps, and the completion message and a
         # series' proposed count (the same setting) show one value.
-        s = Session("--preview=none", "--timing=instant", height=26)
-        self.addCleanup(s.close)
+        s = Session(self, "--preview=none", "--timing=instant", height=26)
         s.wait_for(main_screen_shown)
         s.keys("b")
         rate = re.compile(r" · (\d+),(\d) images/s$")

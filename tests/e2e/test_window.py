@@ -2,13 +2,13 @@
 windows on an Xvfb server of the test's own."""
 import os
 import re
-import subprocess
 import time
 import unittest
 
 from PIL import Image
 
-from tmux_driver import FRAMEGRAB, Session, main_screen_shown, message_line, temp_dir, wait_until
+import launcher
+from tmux_driver import Session, main_screen_shown, message_line, temp_dir, wait_until
 from x_display import XDisplay
 
 X_CLOSE_WINDOW = os.environ["X_CLOSE_WINDOW"]
@@ -24,8 +24,7 @@ class WindowTest(unittest.TestCase):
         self.addCleanup(self.x.close)
 
     def start(self, *args):
-        s = Session(*args, env={"DISPLAY": self.x.name}, unset=("WAYLAND_DISPLAY",))
-        self.addCleanup(s.close)
+        s = Session(self, *args, env={"DISPLAY": self.x.name}, unset=("WAYLAND_DISPLAY",))
         s.wait_for(main_screen_shown)
         return s
 
@@ -83,7 +82,7 @@ class ControlMonitor(WindowTest):
     def test_closing_the_monitor_leaves_the_program_running(self):
         s, _ = self.close_the_monitor_then_freeze()
         s.keys("q", "y")
-        self.assertEqual(s.wait_for_exit(), 0, s.stderr())
+        s.wait_for_exit()
         self.assertTrue(s.terminal_restored())
 
 
@@ -156,7 +155,7 @@ class PreviewWindow(WindowTest):
         s.keys("m")
         self.x.window_named(PREVIEW)
         self.x.close()
-        self.assertEqual(s.wait_for_exit(timeout=30), 1)
+        s.wait_for_exit(timeout=30, status=1)
         self.assertTrue(s.terminal_restored())
 
 
@@ -165,9 +164,7 @@ class NoDisplay(unittest.TestCase):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         for option in ("--monitor=window", "--preview=window"):
             with self.subTest(option=option):
-                result = subprocess.run([FRAMEGRAB, option], env=env, stdin=subprocess.DEVNULL,
-                                        capture_output=True, text=True, check=False)
-                self.assertEqual(result.returncode, 1)
+                result = launcher.run(option, status=1, env=env, text=True)
                 self.assertIn("no display for a window", result.stderr)
                 self.assertEqual(result.stdout, "")
 
@@ -176,15 +173,11 @@ class NoDisplay(unittest.TestCase):
         number = next(n for n in range(900, 1000) if not os.path.exists(f"/tmp/.X11-unix/X{n}"))
         env = {k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}
         env["DISPLAY"] = f":{number}"
-        result = subprocess.run([FRAMEGRAB, "--monitor=window"], env=env, stdin=subprocess.DEVNULL,
-                                capture_output=True, text=True, check=False)
-        self.assertEqual(result.returncode, 1)
+        result = launcher.run("--monitor=window", status=1, env=env, text=True)
         self.assertIn("no display for a window", result.stderr)
 
     def test_the_real_card_has_its_own_monitor(self):
-        result = subprocess.run([FRAMEGRAB, "--card=isa", "--monitor=window"], stdin=subprocess.DEVNULL,
-                                capture_output=True, text=True, check=False)
-        self.assertEqual(result.returncode, 2)
+        result = launcher.run("--card=isa", "--monitor=window", status=2, text=True)
         self.assertIn("the real card has its own monitor", result.stderr)
 
 
