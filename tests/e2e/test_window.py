@@ -2,7 +2,6 @@
 windows on an Xvfb server of the test's own."""
 import os
 import re
-import time
 import unittest
 
 from PIL import Image
@@ -45,8 +44,13 @@ class ControlMonitor(WindowTest):
         s.wait_for(lambda r: message_line(r) == FREEZE, what="the freeze message")
         self.x.wait_for_title(window, FROZEN)
         held = self.x.screenshot(window)
-        time.sleep(0.5)  # the picture must stay the same over many frames
-        self.assertEqual(self.x.screenshot(window).tobytes(), held.tobytes())
+        # A monitor whose window changes size draws its picture again: frozen, that is the
+        # same picture, however far the live signal has moved on since.
+        self.x.run("xdotool", "windowsize", window, "800", "600")
+        wait_until(lambda: self.x.screenshot(window).size == (800, 600), "the monitor at 800 x 600")
+        self.x.run("xdotool", "windowsize", window, "640", "480")
+        wait_until(lambda: self.x.screenshot(window).tobytes() == held.tobytes(),
+                   "the monitor drawn again at 640 x 480 with the frozen picture")
         # 4:3 inside 640 x 480 fills the window: no black bars, the chart's grey ramp across.
         self.assertNotEqual(held.getpixel((639, 5)), (0, 0, 0))
 
