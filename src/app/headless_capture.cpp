@@ -51,15 +51,7 @@ const char* timing_name(const Options& options)
     if (options.card == CardKind::isa) {
         return "card";
     }
-    switch (options.timing) {
-    case Timing::ntsc:
-        return "ntsc";
-    case Timing::instant:
-        return "instant";
-    case Timing::pal:
-        break;
-    }
-    return "pal";
+    return timing_row(options.timing).name;
 }
 
 // The DOS name the durable writer is given: the file at the root of the drive that stands

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/capture_plan.hpp"
+#include "app/command_table.hpp"
 #include "app/option_row.hpp"
 
 // The build passes the project's version; a test holds --version, the package and CMake to it.
@@ -120,6 +121,18 @@ bool pick(std::string_view value, std::initializer_list<std::pair<std::string_vi
     return false;
 }
 
+// "pal, ntsc or instant", as an error lists them.
+std::string timing_names()
+{
+    std::string names;
+    const std::span<const TimingRow> rows = timing_table();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        names += i == 0 ? "" : i + 1 == rows.size() ? " or " : ", ";
+        names += rows[i].name;
+    }
+    return names;
+}
+
 }  // namespace
 
 const std::vector<OptionRow>& option_table()
@@ -163,12 +176,14 @@ const std::vector<OptionRow>& option_table()
          "or instant (always ready); for files and the chart: a\n"
          "camera keeps its own pace",
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
-             if (!pick(v, {{"pal", Timing::pal}, {"ntsc", Timing::ntsc}, {"instant", Timing::instant}},
-                       p.options.timing)) {
-                 e = "--timing must be pal, ntsc or instant";
-                 return false;
+             for (const TimingRow& row : timing_table()) {
+                 if (v == row.name) {
+                     p.options.timing = row.timing;
+                     return true;
+                 }
              }
-             return true;
+             e = "--timing must be " + timing_names();
+             return false;
          }},
         {"drive", 0, "L:FOLDER",
          "the host folder that DOS drive L: stands for\n"
@@ -441,6 +456,16 @@ void add_help_entry(std::string& out, const std::string& option, std::string_vie
     out += '\n';
 }
 
+// The keys part of --help, from the command table.
+std::string keys_help()
+{
+    std::string out;
+    for (const CommandRow& row : command_table()) {
+        out += std::string("  ") + row.key + "   " + row.help + "\n";
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string options_help()
@@ -469,16 +494,8 @@ With no option it runs on the built-in simulated card.
 
 Options take their value as in --timing=pal or --timing pal; -- ends them:
 )" + options_help() +
+           "\nKeys on the main screen:\n" + keys_help() +
            R"(
-Keys on the main screen:
-  G   freeze the live picture, or release it
-  M   preview one frame
-  B   preview frames until a key is pressed
-  U   save the current frame as a PCX file
-  A   save a numbered series of frames (up to 999)
-  C   configuration: the card's base address and the save directory
-  Q   quit
-
 Examples of headless capture:
   framegrab -o frame.png                  one frame
   framegrab -o lapse/img%03d.png -n 100 --interval=1 --metadata=lapse.csv

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "app/timing_table.hpp"
 #include "format/picture_format.hpp"
 #include "machine/bus/card_registers.hpp"
 
 namespace app {
 
 enum class CardKind { sim, isa };
-enum class Timing { pal, ntsc, instant };
 enum class PreviewForm { automatic, sixel, kitty, blocks, none, window };
 enum class MonitorKind { none, window };
 

@@ -212,9 +212,9 @@ class Headless(unittest.TestCase):
             with self.subTest(quiet=quiet):
                 master, slave = pty.openpty()
                 try:
-                    fg = launcher.Run(self, f"--source={self.source}", "--timing=instant", "-o", "q%03d.pgm", "-n", "20",
-                                      "-y", *(["-q"] if quiet else []), stdout=subprocess.DEVNULL, stderr=slave,
-                                      cwd=self.out, env=bare_env(self.home))
+                    fg = launcher.Run(self, f"--source={self.source}", "--timing=instant", "-o", "q%03d.pgm",
+                                      "-n", "20", "-y", *(["-q"] if quiet else []), stdout=subprocess.DEVNULL,
+                                      stderr=slave, cwd=self.out, env=bare_env(self.home))
                     os.close(slave)
                     shown = b""
                     while True:
@@ -317,7 +317,8 @@ class Interactive(unittest.TestCase):
         picture = source_picture()
         source = root / "source.pgm"
         source.write_bytes(b"P5\n512 256\n255\n" + picture)
-        s = Session(self, "--preview=none", "--timing=instant", "--format=png", f"--source={source}", f"--drive=C:{root}")
+        s = Session(self, "--preview=none", "--timing=instant", "--format=png", f"--source={source}",
+                    f"--drive=C:{root}")
         s.wait_for(main_screen_shown)
         s.keys("A")
         s.wait_for_text("Entrer le nombre d'images a enregistrer")

@@ -164,8 +164,8 @@ class Refused(Work):
         for name, text, demuxer in cases:
             with self.subTest(name):
                 (self.root / name).write_text(text)
-                self.assertIn(f"{self.root / name}: a list of other files to read ({demuxer}), not a picture or a video",
-                              self.refusal(self.root / name))
+                self.assertIn(f"{self.root / name}: a list of other files to read ({demuxer}), "
+                              "not a picture or a video", self.refusal(self.root / name))
 
     def test_a_damaged_file_is_named_with_the_librarys_reason(self):
         bad = self.root / "broken.jpg"

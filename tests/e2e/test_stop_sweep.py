@@ -74,7 +74,8 @@ def one_run(state, signo):
     with _sessions:
         root = temp_dir(prefix="framegrab-sweep-")
         (root / "capture").mkdir()
-        s = Session(None, "--preview=blocks", f"--drive=C:{root}", runner=TITLED, width=WIDTH, env={"COLORTERM": "truecolor"})
+        s = Session(None, "--preview=blocks", f"--drive=C:{root}", runner=TITLED, width=WIDTH,
+                    env={"COLORTERM": "truecolor"})
     try:
         s.wait_for(main_screen_shown, timeout=30, what="the main screen")
         pid = s.pid()

@@ -1,14 +1,13 @@
 // The option table is the one list of options: --help is made from it, and the manual page
 // names exactly the options it holds.
 #include <cctype>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "app/option_row.hpp"
 #include "app/options.hpp"
+#include "man_page_tags.hpp"
 
 namespace {
 
@@ -39,25 +38,12 @@ void add_options_of(std::string line, std::set<std::string>& found)
     }
 }
 
-// The options that the manual page's OPTIONS section describes, taken from the tag line
-// after each .TP.
+// The options that the manual page's OPTIONS section describes, taken from its tags.
 std::set<std::string> options_of_the_man_page()
 {
-    std::ifstream file(FRAMEGRAB_MAN_PAGE);
-    std::stringstream text;
-    text << file.rdbuf();
-    const std::string page = text.str();
-    const std::size_t start = page.find("\n.SH OPTIONS\n");
-    const std::size_t end = page.find("\n.SH ", start + 1);
-    EXPECT_NE(start, std::string::npos);
-    std::istringstream section(page.substr(start, end - start));
     std::set<std::string> found;
-    bool tag_next = false;
-    for (std::string line; std::getline(section, line);) {
-        if (tag_next) {
-            add_options_of(line, found);
-        }
-        tag_next = line == ".TP";
+    for (const std::string& tag : man_page_tags("OPTIONS")) {
+        add_options_of(tag, found);
     }
     return found;
 }

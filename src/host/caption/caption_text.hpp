@@ -1,4 +1,3 @@
-// host/caption: the caption, the host's line below the screen or in the title.
 // The caption's French text and its arithmetic: frames per second, the time a series
 // has left, and a text that fits the terminal's width. Pure, so that it is tested alone.
 #pragma once

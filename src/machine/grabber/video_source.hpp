@@ -1,5 +1,5 @@
 // Where the simulated card's live picture comes from: a moving test chart, a still
-// picture, a folder of pictures played one per frame, or a video.
+// picture, a folder of pictures played one per frame, a video, or a camera (live_source).
 #pragma once
 
 #include <cstdint>

@@ -1,11 +1,12 @@
-// The PC keyboard table: a key with its modifiers as the codes the BIOS gives a DOS getch.
+// The PC keyboard's table: a key without a character, or Alt with a character, as the
+// codes the BIOS gives a DOS getch, for every host presenter of the keyboard to use.
 #pragma once
 
 #include <vector>
 
-namespace host::terminal {
+namespace machine {
 
-// The keys without a character that a terminal reports by name.
+// The PC's keys without a character.
 enum class NamedKey {
     f1,
     f2,
@@ -29,25 +30,21 @@ enum class NamedKey {
     page_down,
     insert,
     del,
-    shift_tab,
+    shift_tab,  // Tab as it gives a scan code: with Shift (or Ctrl or Alt where they are told)
 };
 
-// Modifier bits as xterm counts them: its parameter is 1 + these bits.
-namespace modifier {
+// The modifiers held with a key.
+namespace key::modifier {
 inline constexpr int shift = 1;
 inline constexpr int alt = 2;
 inline constexpr int ctrl = 4;
-inline constexpr int meta = 8;  // taken as Alt: a PC has no Meta key
-}  // namespace modifier
+}  // namespace key::modifier
 
 // 0 then the scan code; empty where the PC gives nothing for that combination.
-std::vector<int> pc_codes(NamedKey key, int modifiers);
+std::vector<int> pc_codes(NamedKey named, int modifiers);
 
 // What Alt with a character gives: 0 and the scan code for letters, digits, '-', '=',
 // Backspace, Enter, Tab and Escape; empty for anything else.
 std::vector<int> pc_alt_codes(int character);
 
-// A character key as the PC gives it: Return and newline are Enter, DEL is Backspace.
-int pc_character(int character);
-
-}  // namespace host::terminal
+}  // namespace machine

@@ -1,4 +1,4 @@
-#include "host/terminal/keys/key_translation.hpp"
+#include "machine/pc_key_table.hpp"
 
 #include <array>
 #include <iterator>
@@ -6,7 +6,7 @@
 
 #include "machine/keyboard.hpp"
 
-namespace host::terminal {
+namespace machine {
 namespace {
 
 // BIOS scan codes of one key: plain, Shift, Ctrl and Alt (0: the PC gives nothing).
@@ -17,7 +17,8 @@ struct ScanRow {
     int alt;
 };
 
-namespace scan = machine::key::scan;
+namespace scan = key::scan;
+namespace modifier = key::modifier;
 
 // The scan code of F1..F10 from the first of its group.
 constexpr ScanRow function_key(int n)
@@ -68,12 +69,12 @@ int letter_scan(int lower)
 
 }  // namespace
 
-std::vector<int> pc_codes(NamedKey key, int modifiers)
+std::vector<int> pc_codes(NamedKey named, int modifiers)
 {
-    const ScanRow& row = kScanTable.at(static_cast<std::size_t>(key));
+    const ScanRow& row = kScanTable.at(static_cast<std::size_t>(named));
     int scan = row.plain;
     // One modifier wins where several are held, in the BIOS's order of precedence.
-    if ((modifiers & (modifier::alt | modifier::meta)) != 0) {
+    if ((modifiers & modifier::alt) != 0) {
         scan = row.alt;
     } else if ((modifiers & modifier::ctrl) != 0) {
         scan = row.ctrl;
@@ -83,53 +84,40 @@ std::vector<int> pc_codes(NamedKey key, int modifiers)
     if (scan == 0) {
         return {};
     }
-    return {machine::key::extended, scan};
+    return {key::extended, scan};
 }
 
 std::vector<int> pc_alt_codes(int character)
 {
     if (character >= 'a' && character <= 'z') {
-        return {machine::key::extended, letter_scan(character)};
+        return {key::extended, letter_scan(character)};
     }
     if (character >= 'A' && character <= 'Z') {
-        return {machine::key::extended, letter_scan(character - 'A' + 'a')};
+        return {key::extended, letter_scan(character - 'A' + 'a')};
     }
     if (character >= '1' && character <= '9') {
-        return {machine::key::extended, scan::alt_1 + (character - '1')};
+        return {key::extended, scan::alt_1 + (character - '1')};
     }
     switch (character) {
     case '0':
-        return {machine::key::extended, scan::alt_0};
+        return {key::extended, scan::alt_0};
     case '-':
-        return {machine::key::extended, scan::alt_minus};
+        return {key::extended, scan::alt_minus};
     case '=':
-        return {machine::key::extended, scan::alt_equals};
+        return {key::extended, scan::alt_equals};
     case 127:
-    case machine::key::backspace:
-        return {machine::key::extended, scan::alt_backspace};
+    case key::backspace:
+        return {key::extended, scan::alt_backspace};
     case '\r':
     case '\n':
-        return {machine::key::extended, scan::alt_enter};
-    case machine::key::tab:
-        return {machine::key::extended, scan::alt_tab};
-    case machine::key::escape:
-        return {machine::key::extended, scan::alt_escape};
+        return {key::extended, scan::alt_enter};
+    case key::tab:
+        return {key::extended, scan::alt_tab};
+    case key::escape:
+        return {key::extended, scan::alt_escape};
     default:
         return {};
     }
 }
 
-int pc_character(int character)
-{
-    switch (character) {
-    case '\n':
-    case '\r':
-        return machine::key::enter;
-    case 127:
-        return machine::key::backspace;
-    default:
-        return character;
-    }
-}
-
-}  // namespace host::terminal
+}  // namespace machine
