@@ -2,12 +2,11 @@
 operator texts that look like formats. Each checks that nothing was lost."""
 import os
 import signal
-import time
 import unittest
 
 from PIL import Image
 
-from tmux_driver import Session, temp_dir, main_screen_shown, message_line
+from tmux_driver import Session, temp_dir, main_screen_shown, message_line, wait_until
 
 PICTURE = bytes((x * 5 + y * 3) & 0xFF for y in range(256) for x in range(512))
 
@@ -82,9 +81,7 @@ class StoppedSeries(unittest.TestCase):
         s.keys("Enter")
         s.wait_for_text("[y/n]?")
         s.keys("y")
-        deadline = time.monotonic() + 60  # the series must be well under way, however slow the machine
-        while len(w.files()) < 20 and time.monotonic() < deadline:
-            time.sleep(0.01)
+        wait_until(lambda: len(w.files()) >= 20, "the series to be well under way", timeout=60)
         os.kill(s.pid(), signal.SIGTERM)
         s.wait_for_exit(status=128 + signal.SIGTERM)
         self.assertTrue(s.terminal_restored())

@@ -2,10 +2,9 @@
 a notice below that which fits and says how to leave, keys typed blind thrown away, and
 terminal types that cannot be driven refused at start."""
 import signal
-import time
 import unittest
 
-from tmux_driver import MAIN_SCREEN, Session, main_screen_shown
+from tmux_driver import MAIN_SCREEN, Session, main_screen_shown, wait_until
 
 
 def notice_rows(rows):
@@ -58,11 +57,17 @@ class Sizes(unittest.TestCase):
         s.tmux("resize-window", "-t", "main", "-x", "60", "-y", "20")
         s.wait_for(lambda r: "Ctrl-C" in " ".join(r), what="the notice")
         # B goes on drawing behind the notice; a wipe of the picture once took it away
-        # again at the next frame. Frames at instant timing come far faster than this.
-        deadline = time.monotonic() + 1.0
-        while time.monotonic() < deadline:
+        # again at the next frame. Each new rate in the title stands for a tenth of a
+        # second of frames drawn: the notice must outlast several.
+        rates = set()
+
+        def drawn_on_behind_the_notice():
             self.assertIn("Ctrl-C", " ".join(s.screen()), "the notice went")
-            time.sleep(0.05)
+            title = s.pane_flag("pane_title")
+            if title.endswith(" images/s"):
+                rates.add(title)
+            return len(rates) >= 5
+        wait_until(drawn_on_behind_the_notice, "B's frames behind the notice")
 
 
 class BlockColours(unittest.TestCase):
