@@ -54,8 +54,8 @@ class FakeCamera:
             key, _, value = line.partition(" = ")
             if value:
                 values[key.strip()] = value.split()[0]
-        if "DeviceID" in values and values["DeviceID"] != self.serial:
-            raise AssertionError(f"the camera at {ADDRESS} is {values['DeviceID']}, not {self.serial}")
+        if values and values.get("DeviceID") != self.serial:
+            raise AssertionError(f"the camera at {ADDRESS} is {values.get('DeviceID')}, not {self.serial}")
         return values.get(name)
 
 
@@ -66,10 +66,10 @@ def scaled(raw, width, height):
                           input=raw, check=True, capture_output=True).stdout
 
 
-def pictures_through_aravis(test, camera, seconds=4.0):
+def pictures_through_aravis(camera, seconds=4.0):
     """Every distinct picture the camera delivers in `seconds`, read by Aravis itself and
     scaled as the card does."""
-    folder = temp_dir(test, "framegrab-aravis-")
+    folder = temp_dir(camera.test, "framegrab-aravis-")
     subprocess.run(camera.namespace.command(["/usr/bin/python3", GRAB, ADDRESS, camera.serial, seconds, folder]),
                    stdin=subprocess.DEVNULL, check=True, timeout=120)
     pictures = []
@@ -115,7 +115,7 @@ class GenicamCamera(LiveSourceSteps, unittest.TestCase):
         self.quit(s)
         series = [self.saved(f"cam{n:03d}.pcx") for n in range(1, 6)]
         self.assertEqual(len(set(series)), 5, "A never saves the same camera frame twice")
-        pictures = pictures_through_aravis(self, self.camera)
+        pictures = pictures_through_aravis(self.camera)
         self.assertGreater(len(pictures), 5)
         self.assert_from_camera(self.saved("vue001.pcx"), pictures, "the frame M showed")
         for n, frame in enumerate(series, 1):
@@ -158,7 +158,7 @@ class GenicamCamera(LiveSourceSteps, unittest.TestCase):
         self.assertEqual(sorted(p.name for p in (self.root / "shots").iterdir()),
                          [f"img{n:03d}.png" for n in range(1, 11)])
         self.assertEqual(len(set(frames)), 10, "each file is a camera frame of its own")
-        pictures = pictures_through_aravis(self, self.camera)
+        pictures = pictures_through_aravis(self.camera)
         for n, frame in enumerate(frames, 1):
             self.assert_from_camera(frame, pictures, f"headless frame {n}")
 
