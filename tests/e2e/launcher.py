@@ -59,11 +59,12 @@ def check_end(what, status, expected, stderr):
 
 def run(*args, status=0, runner=(), binary=None, timeout=120, **kwargs):
     """subprocess.run of framegrab with `args`, checked as check_end does. Standard output and
-    error are captured unless the caller routes them itself (then what it gets is its to check);
-    stdin is /dev/null unless given. Returns the CompletedProcess."""
+    error are captured unless the caller routes them elsewhere (a stderr routed elsewhere is
+    the caller's to check); stdin is /dev/null unless given. Returns the CompletedProcess."""
     argv = command(*args, runner=runner, binary=binary)
     kwargs.pop("capture_output", None)
-    kwargs.setdefault("stdin", subprocess.DEVNULL)
+    if "input" not in kwargs:
+        kwargs.setdefault("stdin", subprocess.DEVNULL)
     kwargs.setdefault("stdout", subprocess.PIPE)
     kwargs.setdefault("stderr", subprocess.PIPE)
     try:
