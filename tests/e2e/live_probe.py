@@ -32,6 +32,12 @@ def largest_difference(a, b):
     return max(abs(x - y) for x, y in zip(a, b))
 
 
+def near_one_of(frame, pictures, levels=1):
+    """Whether `frame` is within `levels` of one of `pictures` everywhere. Each picture is
+    given up at its first byte further off, so hundreds of candidates cost little."""
+    return any(all(abs(x - y) <= levels for x, y in zip(frame, p)) for p in pictures)
+
+
 class LiveSourceSteps:
     """For a unittest.TestCase with `self.root` holding the capture folder."""
 

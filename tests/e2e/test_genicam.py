@@ -12,7 +12,7 @@ import unittest
 import uuid
 
 import launcher
-from live_probe import LiveSourceSteps, card_answers, largest_difference, save_series
+from live_probe import LiveSourceSteps, card_answers, near_one_of, save_series
 from net_namespace import net_namespace
 from tmux_driver import main_screen_shown, temp_dir, wait_until
 
@@ -60,10 +60,12 @@ class FakeCamera:
 
 
 def scaled(raw, width, height):
-    """A Mono8 picture as the card should hold it: 512 x 256, area averaging."""
-    return subprocess.run(["ffmpeg", "-v", "error", "-f", "rawvideo", "-pix_fmt", "gray", "-s", f"{width}x{height}",
-                           "-i", "-", "-vf", "scale=512:256:flags=area", "-f", "rawvideo", "-pix_fmt", "gray", "-"],
-                          input=raw, check=True, capture_output=True).stdout
+    """Mono8 pictures of one size, one after the other, as the card should hold each: 512 x
+    256, area averaging."""
+    out = subprocess.run(["ffmpeg", "-v", "error", "-f", "rawvideo", "-pix_fmt", "gray", "-s", f"{width}x{height}",
+                          "-i", "-", "-vf", "scale=512:256:flags=area", "-f", "rawvideo", "-pix_fmt", "gray", "-"],
+                         input=raw, check=True, capture_output=True).stdout
+    return [out[k:k + 512 * 256] for k in range(0, len(out), 512 * 256)]
 
 
 def pictures_through_aravis(camera, seconds=4.0):
@@ -74,8 +76,8 @@ def pictures_through_aravis(camera, seconds=4.0):
                    stdin=subprocess.DEVNULL, check=True, timeout=120)
     pictures = []
     for path in folder.iterdir():
-        width, height = map(int, path.stem.split("-")[0].split("x"))
-        pictures.append(scaled(path.read_bytes(), width, height))
+        width, height = map(int, path.stem.split("x"))
+        pictures += scaled(path.read_bytes(), width, height)
     return pictures
 
 
@@ -101,7 +103,8 @@ class GenicamCamera(LiveSourceSteps, unittest.TestCase):
         s.wait_for_text("Visualisation terminée.", timeout=20)
 
     def assert_from_camera(self, frame, pictures, what):
-        self.assertLessEqual(min(largest_difference(frame, p) for p in pictures), 1, what)
+        self.assertTrue(near_one_of(frame, pictures), f"{what}: within 1 level of none of the {len(pictures)} "
+                                                      "pictures Aravis delivered")
 
     def test_m_shows_and_a_saves_distinct_frames_that_aravis_delivers(self):
         s = self.start(f"genicam:{self.camera.id}")

@@ -1,6 +1,7 @@
 """Every distinct picture a GigE Vision camera delivers in SECONDS, read by Aravis's own
 Python bindings from the camera at ADDRESS, which must be the one with serial SERIAL:
-written to FOLDER as WIDTHxHEIGHT-N.raw (Mono8). Run inside the test's network namespace.
+written to FOLDER as WIDTHxHEIGHT.raw, the pictures of that size one after the other
+(Mono8). Run inside the test's network namespace.
 
     aravis_grab.py ADDRESS SERIAL SECONDS FOLDER
 """
@@ -36,5 +37,6 @@ try:
         stream.push_buffer(buffer)
 finally:
     camera.stop_acquisition()
-for n, (width, height, raw) in enumerate(sorted(pictures)):
-    (folder / f"{width}x{height}-{n}.raw").write_bytes(raw)
+for width, height, raw in sorted(pictures):
+    with open(folder / f"{width}x{height}.raw", "ab") as out:
+        out.write(raw)
