@@ -11,7 +11,9 @@
 
 #include "app/capture_plan.hpp"
 #include "app/command_table.hpp"
+#include "app/kind_settings.hpp"
 #include "app/option_row.hpp"
+#include "app/source_kinds.hpp"
 
 // The build passes the project's version; a test holds --version, the package and CMake to it.
 #ifndef FRAMEGRAB_VERSION
@@ -63,38 +65,35 @@ bool parse_card(std::string_view value, Options& options, std::string& error)
         return true;
     }
     constexpr std::string_view kSyntax = "--card must be sim[:BASE][,fail-after=N] or isa";
-    if (!value.starts_with("sim")) {
+    constexpr SettingsSyntax kCardSettings{"a card setting", "name=value", true};
+    constexpr std::string_view kSim = "sim";
+    auto parsed = names_kind(value, kSim) ? parse_settings(value.substr(kSim.size()), kCardSettings)
+                                          : base::Result<KindSettings>(base::Failure{});
+    if (!parsed) {
         error = kSyntax;
         return false;
     }
     options.card = CardKind::sim;
-    constexpr std::string_view kFailAfter = "fail-after=";
-    std::string_view rest = value.substr(3);
-    if (rest.starts_with(':') && !rest.substr(1).starts_with(kFailAfter)) {
-        std::string_view base_text = rest.substr(1, rest.find(',') - 1);
-        rest = rest.substr(1 + base_text.size());
+    if (parsed->head) {
         unsigned base = 0;
-        if (!parse_number(base_text, base, 0) || base > 0xFFFD) {
+        if (!parse_number(*parsed->head, base, 0) || base > 0xFFFD) {
             error = "--card: the simulated card's base address must be a port from 0 to 65533";
             return false;
         }
         options.sim_base = static_cast<std::uint16_t>(base);
     }
-    if (rest.empty()) {
-        return true;
+    for (const Setting& setting : parsed->settings) {
+        if (setting.name != "fail-after" || options.sim_fail_after) {
+            error = kSyntax;
+            return false;
+        }
+        long frames = 0;
+        if (!parse_number(setting.value, frames) || frames < 0) {
+            error = "--card: fail-after needs a number of frames";
+            return false;
+        }
+        options.sim_fail_after = frames;
     }
-    // The ':' of sim:fail-after=N is the only other separator before fail-after.
-    const bool separated = rest.starts_with(',') || (rest.starts_with(':') && value.size() == 3 + rest.size());
-    if (!separated || !rest.substr(1).starts_with(kFailAfter)) {
-        error = kSyntax;
-        return false;
-    }
-    long frames = 0;
-    if (!parse_number(rest.substr(1 + kFailAfter.size()), frames) || frames < 0) {
-        error = "--card: fail-after needs a number of frames";
-        return false;
-    }
-    options.sim_fail_after = frames;
     return true;
 }
 
@@ -107,6 +106,16 @@ bool parse_drive(std::string_view value, Options& options, std::string& error)
     options.drives[static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])))] =
         std::string(value.substr(2));
     return true;
+}
+
+// A --source=FORM entry of --help for each row of the source table.
+std::vector<HelpForm> source_help_forms()
+{
+    std::vector<HelpForm> forms;
+    std::transform(source_kinds().begin(), source_kinds().end(), std::back_inserter(forms), [](const SourceKind& kind) {
+        return HelpForm{kind.form, kind.help};
+    });
+    return forms;
 }
 
 template <typename E>
@@ -148,14 +157,10 @@ const std::vector<OptionRow>& option_table()
          [](std::string_view v, ParsedCommandLine& p, std::string& e) { return parse_card(v, p.options, e); },
          {{"isa", "the real card, through the host's I/O ports\n"
                   "(x86 Linux, needs root or CAP_SYS_RAWIO)"}}},
-        {"source",
-         0,
-         "SOURCE",
-         "the simulated card's live picture: test (a moving chart,\n"
-         "default), a picture file (PNG, JPEG, TIFF, PGM, PCX...),\n"
-         "a folder of pictures shown in natural order (a2 before\n"
-         "a10) one per frame, or a video file played one frame per\n"
-         "card frame, looping",
+        {"source", 0, "SOURCE",
+         "the simulated card's live picture, of one of the kinds\n"
+         "below; a camera or a stream keeps its own pace, and one\n"
+         "that is lost is opened again when it is back",
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              if (v.empty()) {
                  e = "--source needs test, a picture or video file, a folder or a camera";
@@ -164,13 +169,7 @@ const std::vector<OptionRow>& option_table()
              p.options.source = std::string(v);
              return true;
          },
-         {{"genicam[:ID][,Feature=Value,...]", "a GenICam camera through Aravis (the first one found,\n"
-                                               "or the camera ID), its features set before acquisition\n"
-                                               "starts"},
-          {"v4l2:DEVICE[,NAME=VALUE,...]", "a V4L2 camera through FFmpeg's v4l2 input, with its\n"
-                                           "settings (input_format, video_size, framerate...);\n"
-                                           "a bare /dev/videoN is one too"},
-          {"URL", "an rtsp://, http://, https://, udp:// or srt:// stream"}}},
+         source_help_forms()},
         {"timing", 0, "TIMING",
          "the simulated card's video timing: pal (default), ntsc,\n"
          "or instant (always ready); for files and the chart: a\n"

@@ -146,6 +146,16 @@ class Refused(Work):
         self.assertNotIn("terminal", stderr, "refused before the terminal is looked at")
         return stderr
 
+    def test_an_unknown_kind_of_source_is_refused_naming_the_kinds_but_a_path_with_a_colon_opens(self):
+        self.assertIn('cannot use the source gstreamer:x: unknown source kind "gstreamer" (the kinds are test, '
+                      'a file, a folder, genicam, v4l2:, a V4L2 device, rtsp://, http://',
+                      self.refusal("gstreamer:x"))
+        (self.root / "gst:x.pgm").write_bytes(b"P5\n512 256\n255\n" + bytes(range(256)) * 512)
+        done = subprocess.run([FRAMEGRAB, "--source=gst:x.pgm", "-o", "out.pgm", "-q"], cwd=self.root,
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        self.assertEqual((self.root / "out.pgm").read_bytes(), (self.root / "gst:x.pgm").read_bytes())
+
     def test_a_fifo_is_refused_without_waiting_for_a_writer(self):
         fifo = self.root / "camera"
         os.mkfifo(fifo)

@@ -1,5 +1,6 @@
-// The tags of a section of the manual page: the line after each .TP, for the tests that
-// hold the page to the tables it describes.
+// The tags of a section of the manual page: the line after each .TP, and after each .TQ
+// (a further tag of the same paragraph), for the tests that hold the page to the tables
+// it describes.
 #pragma once
 
 #include <fstream>
@@ -24,7 +25,7 @@ inline std::vector<std::string> man_page_tags(const std::string& section_title)
         if (tag_next) {
             tags.push_back(line);
         }
-        tag_next = line == ".TP";
+        tag_next = line == ".TP" || line == ".TQ";
     }
     return tags;
 }

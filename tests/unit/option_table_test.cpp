@@ -3,10 +3,13 @@
 #include <cctype>
 #include <gtest/gtest.h>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/option_row.hpp"
 #include "app/options.hpp"
+#include "app/source_kinds.hpp"
 #include "man_page_tags.hpp"
 
 namespace {
@@ -48,6 +51,37 @@ std::set<std::string> options_of_the_man_page()
     return found;
 }
 
+// A line of roff as the reader sees it: a font macro's words (joined by spaces for .B and
+// .I, run together for the alternating ones such as .BI), font changes and "\-" undone.
+std::string plain_text_of(const std::string& line)
+{
+    std::istringstream words(line);
+    std::string macro;
+    if (line.starts_with('.')) {
+        words >> macro;
+    }
+    const bool alternating = macro.size() == 3;
+    std::string out;
+    for (std::string word; words >> word;) {
+        if (!out.empty() && !alternating) {
+            out += ' ';
+        }
+        out += word;
+    }
+    std::string plain;
+    for (std::size_t at = 0; at < out.size(); ++at) {
+        if (out.compare(at, 2, "\\f") == 0) {
+            at += 2;  // and the font's letter after it
+        } else if (out.compare(at, 2, "\\-") == 0) {
+            plain += '-';
+            ++at;
+        } else if (out[at] != '"') {
+            plain += out[at];
+        }
+    }
+    return plain;
+}
+
 TEST(OptionTable, TheManPageNamesEveryOptionOfTheTableAndNoOther)
 {
     std::set<std::string> table;
@@ -58,6 +92,22 @@ TEST(OptionTable, TheManPageNamesEveryOptionOfTheTableAndNoOther)
         }
     }
     EXPECT_EQ(options_of_the_man_page(), table);
+}
+
+TEST(OptionTable, TheManPageListsEverySourceKindOfTheTableAndNoOther)
+{
+    std::set<std::string> table{"SOURCE"};
+    for (const app::SourceKind& kind : app::source_kinds()) {
+        table.insert(kind.form);
+    }
+    std::set<std::string> page;
+    for (const std::string& tag : man_page_tags("OPTIONS")) {
+        const std::string plain = plain_text_of(tag);
+        if (plain.starts_with("--source=")) {
+            page.insert(plain.substr(9));
+        }
+    }
+    EXPECT_EQ(page, table);
 }
 
 TEST(OptionTable, HelpShowsEveryOptionWithItsValueNameAndHelpLine)
