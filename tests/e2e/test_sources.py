@@ -151,9 +151,8 @@ class Refused(Work):
                       'a file, a folder, genicam, v4l2:, a V4L2 device, rtsp://, http://',
                       self.refusal("gstreamer:x"))
         (self.root / "gst:x.pgm").write_bytes(b"P5\n512 256\n255\n" + bytes(range(256)) * 512)
-        done = subprocess.run([FRAMEGRAB, "--source=gst:x.pgm", "-o", "out.pgm", "-q"], cwd=self.root,
-                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
-        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        done = launcher.run("--source=gst:x.pgm", "-o", "out.pgm", "-q", cwd=self.root, text=True, timeout=60)
+        self.assertEqual(done.stderr, "")
         self.assertEqual((self.root / "out.pgm").read_bytes(), (self.root / "gst:x.pgm").read_bytes())
 
     def test_a_fifo_is_refused_without_waiting_for_a_writer(self):
