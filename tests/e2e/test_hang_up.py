@@ -12,8 +12,8 @@ import termios
 import threading
 import unittest
 
-from private_home import private_home
 import launcher
+from private_home import private_home
 from tmux_driver import temp_dir, wait_until
 
 PICTURE = bytes((x * 7 + y * 3) & 0xFF for y in range(256) for x in range(512))

@@ -8,9 +8,9 @@ import signal
 import subprocess
 import unittest
 
+import launcher
 import test_real_card
 from test_real_card import ISA_HARNESS, SLOW
-import launcher
 from tmux_driver import temp_dir
 
 NOBODY = 65534
