@@ -107,12 +107,14 @@ def wait_faults(path, tree, limit):
 
 
 def namespace_faults(path, text, tests, e2e):
-    """A file that starts Aravis's simulated camera must run it in a namespace of its own, and
-    ctest must report the file skipped where no namespace can be made."""
-    if "arv-fake-gv-camera" not in text:
+    """A file that starts Aravis's simulated camera, or makes a network namespace itself, must
+    go through net_namespace, and ctest must report a file that does skipped where no
+    namespace can be made."""
+    uses_helper = "net_namespace" in text
+    if ("arv-fake-gv-camera" in text or "unshare" in text) and not uses_helper and path.name != "net_namespace.py":
+        return [f"{path}: a simulated GigE camera or a namespace of its own outside net_namespace"]
+    if not uses_helper or not path.name.startswith("test_"):
         return []
-    if "net_namespace" not in text:
-        return [f"{path}: starts a simulated GigE camera outside a network namespace of its own"]
     sys.path.insert(0, str(e2e))
     from net_namespace import NEEDS
     skipped = f"... skipped '{NEEDS}: unshare: unshare failed: Operation not permitted'"

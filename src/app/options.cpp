@@ -1,6 +1,7 @@
 #include "app/options.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <getopt.h>
 #include <iterator>
 #include <string_view>
+#include <utility>
 
 #include "app/capture_plan.hpp"
 #include "app/command_table.hpp"
@@ -130,6 +132,15 @@ bool pick(std::string_view value, std::initializer_list<std::pair<std::string_vi
     return false;
 }
 
+// --format's help names every format of the table on a line of its own; made at compile
+// time, where every help line is.
+template <std::size_t... Row>
+consteval std::array<HelpForm, sizeof...(Row)> format_forms(std::index_sequence<Row...> /*rows*/)
+{
+    return {HelpForm{format::kPictureFormats[Row].name, format::kPictureFormats[Row].help}...};
+}
+constexpr auto kFormatForms = format_forms(std::make_index_sequence<format::kPictureFormats.size()>{});
+
 // "pal, ntsc or instant", as an error lists them.
 std::string timing_names()
 {
@@ -216,25 +227,27 @@ const std::vector<OptionRow>& option_table()
              }
              return true;
          }},
-        {"format", 0, "FORMAT",
-         "the picture format frames are saved in: pcx (default),\n"
-         "png, tiff or pgm (8-bit grey, lossless); U and A name\n"
-         "their files with its extension (img001.png)",
+        {"format",
+         0,
+         "FORMAT",
+         "the picture format frames are saved in (U, A and -o);\n"
+         "U and A name their files with its extension (img001.png)",
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              p.options.format = format::format_named(v);
              if (!p.options.format) {
-                 e = "--format must be pcx, png, tiff or pgm";
+                 e = "--format must be " + format::format_names();
                  return false;
              }
              return true;
-         }},
+         },
+         {kFormatForms.begin(), kFormatForms.end()}},
         {"output", 'o', "PATTERN",
          "headless capture: saves frames with no terminal and exits;\n"
          "the files are named as ffmpeg's image2 names them: one %d,\n"
          "or %0Nd for N digits (shots/img%03d.png); a plain name\n"
          "for one frame; - writes the one frame to standard output\n"
          "(with --format); folders are never created; the format\n"
-         "comes from the extension (.pcx .png .tif .tiff .pgm)\n"
+         "comes from the extension (each format's, under --format)\n"
          "unless --format says otherwise",
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              if (v.empty()) {
@@ -302,6 +315,33 @@ const std::vector<OptionRow>& option_table()
              p.options.quiet = true;
              return true;
          }},
+        {"serve", 0, "[ADDRESS:]PORT",
+         "serve the live picture and the program's state over HTTP\n"
+         "(a page at /, /stream.mjpg, /snapshot.png, /state.json),\n"
+         "read-only, also with -o; on 127.0.0.1 unless ADDRESS\n"
+         "says otherwise (an IPv4 address, [IPv6] or localhost);\n"
+         "beyond loopback only with --serve-token",
+         [](std::string_view v, ParsedCommandLine& p, std::string& e) {
+             auto where = host::web::parse_listen_address(v);
+             if (!where) {
+                 e = where.error().reason;
+                 return false;
+             }
+             p.options.serve = std::move(*where);
+             return true;
+         }},
+        {"serve-token", 0, "FILE",
+         "every request to --serve must carry the token on FILE's\n"
+         "first line (?token=TOKEN, or as the password a browser\n"
+         "asks for); FILE must be readable by its owner alone",
+         [](std::string_view v, ParsedCommandLine& p, std::string& e) {
+             if (v.empty()) {
+                 e = "--serve-token needs the name of a file holding the token";
+                 return false;
+             }
+             p.options.serve_token = std::string(v);
+             return true;
+         }},
         {"help", 'h', nullptr, "show this help and exit",
          [](std::string_view, ParsedCommandLine& p, std::string&) {
              p.action = Action::help;
@@ -317,6 +357,23 @@ const std::vector<OptionRow>& option_table()
 }
 
 namespace {
+
+// What --serve and --serve-token need of each other and of the rest of the line.
+std::string check_serve_options(const Options& options)
+{
+    if (!options.serve) {
+        return options.serve_token.empty() ? "" : "--serve-token goes with --serve (see --help)";
+    }
+    if (!options.serve->is_loopback() && options.serve_token.empty()) {
+        return "--serve on " + options.serve->shown +
+               " listens beyond this machine: every request must then carry a token (--serve-token=FILE)";
+    }
+    if (options.card == CardKind::isa && !options.output) {
+        return "--serve needs the simulated card on the screens: the real card's picture is on its own monitor "
+               "(with -o it serves each frame captured)";
+    }
+    return "";
+}
 
 // getopt_long keeps its place in globals; this starts it afresh for every parse.
 void reset_getopt()
@@ -427,6 +484,9 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
     }
     if (parsed.options.monitor == MonitorKind::window && parsed.options.card == CardKind::isa) {
         return fail("--monitor=window needs the simulated card: the real card has its own monitor");
+    }
+    if (std::string error = check_serve_options(parsed.options); !error.empty()) {
+        return fail(error);
     }
     return parsed;
 }
