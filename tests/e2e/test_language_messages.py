@@ -4,12 +4,12 @@ or when LANGUAGE asks for it, and --help within 80 columns in both, its keys the
 letters."""
 import os
 import re
-import subprocess
 import unittest
 
+import launcher
 from po_catalogue import fill, translations
 from private_locales import LOCALE_VARIABLES, make_locales
-from tmux_driver import FRAMEGRAB, temp_dir
+from tmux_driver import temp_dir
 
 FR = translations("fr")
 
@@ -29,10 +29,10 @@ class Messages(unittest.TestCase):
         cls.work = temp_dir()
         cls.locales = make_locales(cls.work / "locales", "fr_FR.UTF-8")
 
-    def run_framegrab(self, *args, **env):
+    def run_framegrab(self, *args, status=0, **env):
         base = {k: v for k, v in os.environ.items() if k not in LOCALE_VARIABLES}
-        return subprocess.run([FRAMEGRAB, *args], env={**base, **self.locales, **env}, cwd=self.work,
-                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+        return launcher.run(*args, status=status, env={**base, **self.locales, **env}, cwd=self.work, text=True,
+                            timeout=60)
 
     def test_a_bad_command_line_in_french_and_in_english(self):
         cases = {
@@ -45,21 +45,19 @@ class Messages(unittest.TestCase):
         }
         for what, (env, said) in cases.items():
             with self.subTest(what):
-                run = self.run_framegrab("--timing=slow", **env)
-                self.assertEqual((run.returncode, run.stderr), (2, f"framegrab: {said}\n"))
+                run = self.run_framegrab("--timing=slow", status=2, **env)
+                self.assertEqual(run.stderr, f"framegrab: {said}\n")
 
     def test_a_headless_error_in_french(self):
-        run = self.run_framegrab("-o", "missing/img%03d.png", "-n", "3", "--timing=instant",
+        run = self.run_framegrab("-o", "missing/img%03d.png", "-n", "3", "--timing=instant", status=1,
                                  LC_MESSAGES="fr_FR.UTF-8")
         why = french("%s: no such folder (folders are never created)", "missing")
-        self.assertEqual((run.returncode, run.stderr),
-                         (1, "framegrab: " + french_counting("%s; %s frame saved", 0, why, 0) + "\n"))
+        self.assertEqual(run.stderr, "framegrab: " + french_counting("%s; %s frame saved", 0, why, 0) + "\n")
         self.assertIn("dossier introuvable", run.stderr)
 
     def test_a_headless_summary_in_french(self):
         run = self.run_framegrab("-o", "frame%d.png", "-n", "2", "--timing=instant", "-y",
                                  LC_MESSAGES="fr_FR.UTF-8")
-        self.assertEqual(run.returncode, 0, run.stderr)
         where = french("%s to %s", "frame1.png", "frame2.png")
         said = re.escape(french_counting("%s frame saved to %s in %s s", 2, 2, where, "SECONDS"))
         self.assertRegex(run.stderr, "^framegrab: " + said.replace("SECONDS", r"\d+\.\d{3}") + "\n$")
@@ -68,7 +66,6 @@ class Messages(unittest.TestCase):
     def test_help_in_french_within_80_columns_with_the_same_keys(self):
         english = self.run_framegrab("--help", LANG="C.UTF-8").stdout
         run = self.run_framegrab("--help", LC_MESSAGES="fr_FR.UTF-8")
-        self.assertEqual(run.returncode, 0)
         help_text = run.stdout
         self.assertTrue(help_text.startswith("Utilisation : framegrab"), help_text[:80])
         self.assertIn("  LANGUAGE=en framegrab\n  LC_MESSAGES=fr_FR.UTF-8 framegrab -o frame.png\n", help_text)

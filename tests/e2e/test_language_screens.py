@@ -72,9 +72,8 @@ class EnglishScreens(unittest.TestCase):
         cls.locales = make_locales(temp_dir() / "locales", "en_US.UTF-8", "fr_FR.UTF-8")
 
     def start(self, *args, lang="en_US.UTF-8", capture=True, **env):
-        s = Session("--preview=none", "--timing=instant", "--drive=C:.", *args, unset=LOCALE_VARIABLES,
+        s = Session(self, "--preview=none", "--timing=instant", "--drive=C:.", *args, unset=LOCALE_VARIABLES,
                     env={**self.locales, "LANG": lang, **env})
-        self.addCleanup(s.close)
         if capture:
             (s.work / "capture").mkdir()
         return s
