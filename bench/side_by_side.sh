@@ -1,11 +1,47 @@
 # shellcheck shell=bash disable=SC2154  # $bench is set by the script that sources this
 # What the side-by-side scripts share, sourced by them with $bench set to framegrab_bench.
+bench_scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# A new folder PARENT/PREFIX-XXXXXX in $work, removed when the script ends in any way:
+# at its exit by the trap, and when it is killed by a remover that holds a pipe from it.
+own_work_folder() {
+    work=$(mktemp -d "$1/$2-XXXXXX")
+    exec {own_work_guard}> >(exec /usr/bin/python3 "$bench_scripts/own_folder.py" --remove-when-closed "$work")
+    trap 'rm -rf "$work"' EXIT
+}
 
 # The time of one benchmark run (mean of its iterations), in ms; $2 is the folder the
-# benchmark writes into.
+# benchmark writes into, and its temporary folder.
 bench_ms() {
-    FRAMEGRAB_BENCH_DIR=$2 "$bench" --benchmark_filter="^$1\$" --benchmark_format=json 2>/dev/null |
+    TMPDIR=$2 FRAMEGRAB_BENCH_DIR=$2 "$bench" --benchmark_filter="^$1\$" --benchmark_format=json 2>/dev/null |
         /usr/bin/python3 -c 'import json,sys; print(json.load(sys.stdin)["benchmarks"][0]["real_time"])'
+}
+
+# One in-process benchmark's round appended to $times/NAME: the wall time of one iteration
+# (the mean of its iterations), in ms. No CPU: the benchmark library counts its main
+# thread's alone, not the writers'; whole_round counts every thread.
+bench_round() {
+    local name=$1 filter=$2 folder=$3
+    TMPDIR=$folder FRAMEGRAB_BENCH_DIR=$folder "$bench" --benchmark_filter="^$filter\$" --benchmark_format=json \
+        2>/dev/null | /usr/bin/python3 -c '
+import json, sys
+b = json.load(sys.stdin)["benchmarks"][0]
+scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
+print(b["real_time"] * scale)' >>"$times/$name"
+}
+
+# One whole process's round appended to $times/NAME: "WALL_MS CPU_MS PEAK_KIB", start-up
+# and exit included, CPU and peak over every process it waited for.
+whole_round() {
+    local name=$1
+    shift
+    /usr/bin/python3 "$bench_scripts/whole_process.py" "$times/$name" -- "$@"
+}
+
+# An empty folder whose emptying, and everything written before, is on the disk already:
+# no timing that follows pays for an earlier case's files.
+fresh_folder() {
+    rm -rf "$1" && mkdir "$1" && sync -f "$(dirname "$1")"
 }
 
 # The wall time of a command, in ms.

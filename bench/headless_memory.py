@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""Peak memory of one long headless capture as it goes: `framegrab -o FOLDER/m%07d.EXT
+-n FRAMES --timing=instant -q` (the test chart), its peak resident set (VmHWM) and its
+resident set read when the 10^3rd, 10^4th, ... file gets its name, and its peak over the
+whole run at its end. The files are removed as soon as they are named (in order, as the
+run names them), so that a run of a million frames holds a few of them on the disk at a
+time; the run does not see it.
+
+With --peer, ffmpeg's image2 writer does the same frames' count of the same format from
+its own test source, measured the same way.
+
+    bench/headless_memory.py FRAMEGRAB FOLDER [--frames N (default 1000000)] [--format png] [--peer]
+"""
+import argparse
+import os
+import subprocess
+import time
+
+
+def status_kib(pid: int) -> dict:
+    fields = {}
+    try:
+        with open(f"/proc/{pid}/status", encoding="ascii") as f:
+            for line in f:
+                key, _, value = line.partition(":")
+                if key in ("VmHWM", "VmRSS"):
+                    fields[key] = int(value.split()[0])
+    except OSError:
+        pass
+    return fields
+
+
+def measure(label: str, argv: list, pattern: str, frames: int) -> None:
+    milestones = [10 ** k for k in range(3, 13) if 10 ** k <= frames]
+    if frames not in milestones:
+        milestones.append(frames)
+    print(f"{label}: {frames} frames; load {os.getloadavg()[0]:.1f} at the start")
+    start = time.monotonic()
+    child = subprocess.Popen(argv, stdin=subprocess.DEVNULL)
+    n = 1
+    try:
+        while n <= frames:
+            path = pattern % n
+            try:
+                os.unlink(path)
+            except FileNotFoundError:
+                if child.poll() is not None:
+                    break  # ended early: it says why on its stderr
+                time.sleep(0.001)
+                continue
+            if n == milestones[0]:
+                milestones.pop(0)
+                kib = status_kib(child.pid)
+                seconds = time.monotonic() - start
+                if kib:
+                    print(f"  {n:>9d} files named  peak so far {kib['VmHWM'] / 1024:7.1f} MiB  "
+                          f"resident {kib['VmRSS'] / 1024:7.1f} MiB  {seconds:7.1f} s  {n / seconds:6.0f} files/s",
+                          flush=True)
+                else:
+                    print(f"  {n:>9d} files named  (the run had ended when the file was reached)")
+            n += 1
+        _, status, usage = os.wait4(child.pid, 0)
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+    print(f"  {n - 1:>9d} files in all, exit status {os.waitstatus_to_exitcode(status)}, peak of the whole run "
+          f"{usage.ru_maxrss / 1024:.1f} MiB; load {os.getloadavg()[0]:.1f} at the end")
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("framegrab")
+    parser.add_argument("folder")
+    parser.add_argument("--frames", type=int, default=1_000_000)
+    parser.add_argument("--format", default="png")
+    parser.add_argument("--peer", action="store_true")
+    args = parser.parse_args()
+    pattern = os.path.join(args.folder, f"m%07d.{args.format}")
+    measure(f"framegrab -o, {args.format}", [args.framegrab, "-o", pattern, "-n", str(args.frames), "--timing=instant",
+                                            "-q"], pattern, args.frames)
+    if args.peer:
+        measure(f"ffmpeg image2, {args.format}",
+                ["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=512x256:rate=25", "-frames:v",
+                 str(args.frames), "-pix_fmt", "gray", pattern], pattern, args.frames)
+    return 0
+
+
+if __name__ == "__main__":
+    raise SystemExit(main())
