@@ -6,10 +6,12 @@ whole run at its end. The files are removed as soon as they are named (in order,
 run names them), so that a run of a million frames holds a few of them on the disk at a
 time; the run does not see it.
 
-With --peer, ffmpeg's image2 writer does the same frames' count of the same format from
-its own test source, measured the same way.
+With --peer, ffmpeg's image2 writer does PEER_FRAMES frames of the same format from its
+own test source, measured the same way (it writes PNG at about a third of framegrab's
+rate).
 
-    bench/headless_memory.py FRAMEGRAB FOLDER [--frames N (default 1000000)] [--format png] [--peer]
+    bench/headless_memory.py FRAMEGRAB FOLDER [--frames N (default 1000000)] [--format png]
+                             [--peer [--peer-frames N (default 100000)]]
 """
 import argparse
 import os
@@ -75,6 +77,7 @@ def main() -> int:
     parser.add_argument("--frames", type=int, default=1_000_000)
     parser.add_argument("--format", default="png")
     parser.add_argument("--peer", action="store_true")
+    parser.add_argument("--peer-frames", type=int, default=100_000)
     args = parser.parse_args()
     pattern = os.path.join(args.folder, f"m%07d.{args.format}")
     measure(f"framegrab -o, {args.format}", [args.framegrab, "-o", pattern, "-n", str(args.frames), "--timing=instant",
@@ -82,7 +85,7 @@ def main() -> int:
     if args.peer:
         measure(f"ffmpeg image2, {args.format}",
                 ["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=512x256:rate=25", "-frames:v",
-                 str(args.frames), "-pix_fmt", "gray", pattern], pattern, args.frames)
+                 str(args.peer_frames), "-pix_fmt", "gray", pattern], pattern, args.peer_frames)
     return 0
 
 

@@ -9,7 +9,7 @@
 # The headless capture, up to FRAMES (default 10^6) frames in one run: its peak read as
 # the 10^3rd, 10^4th, ... file is named (bench/headless_memory.py: the files are removed as
 # they are named, so the disk holds a few at a time), then ffmpeg's image2 writer the same
-# way (HEADLESS_PEER=0 leaves it out). HEADLESS_FORMAT (default png: 2.4 kB a frame, where
+# way up to PEER_FRAMES (default 10^5; HEADLESS_PEER=0 leaves it out). HEADLESS_FORMAT (default png: 2.4 kB a frame, where
 # pgm writes 131 kB a frame, 131 GB for a million) chooses the format.
 # Usage: bench/series_memory.sh [FRAMEGRAB, default build/src/framegrab] [FOLDER ON THE DISK, default /var/tmp] [FRAMES]
 set -euo pipefail
@@ -76,6 +76,6 @@ done
 
 mkdir "$work/headless"
 peer=()
-[ "${HEADLESS_PEER:-1}" = 0 ] || peer=(--peer)
+[ "${HEADLESS_PEER:-1}" = 0 ] || peer=(--peer --peer-frames "${PEER_FRAMES:-100000}")
 /usr/bin/python3 "$bench_scripts/headless_memory.py" "$framegrab" "$work/headless" --frames "$frames" \
   --format "${HEADLESS_FORMAT:-png}" "${peer[@]}"
