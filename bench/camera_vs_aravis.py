@@ -5,7 +5,9 @@ frames/s, and
   - framegrab -o DIR/c%05d.png -n FRAMES --source=genicam:127.0.0.1,AcquisitionFrameRate=RATE
     --metadata=DIR.csv: frames saved a second (from its records' first to last time), and
     the frames the camera sent meanwhile (its datagrams, counted by the network namespace,
-    divided by the datagrams a frame takes): the share of them saved;
+    divided by the datagrams a frame takes): the share of them saved; as root, Aravis then
+    receives through a packet socket, which hands frames over in bursts;
+  - the same without CAP_NET_RAW, so that Aravis receives through its UDP socket;
   - bench/aravis_png_loop.py, the same count of frames through Aravis to durable PNG files
     (Pillow): frames received, frame ids missing, frames dropped, saved a second;
 with each process's CPU time (every thread) and the load.
@@ -107,13 +109,15 @@ def main() -> int:
     remover.wait()
     camera = start_camera(f"FGBENCH{os.getpid()}")
     clock = DatagramClock()
-    rows = {"framegrab": [], "aravis": []}
+    rows = {"framegrab": [], "framegrab_udp": [], "aravis": []}
+    no_raw = ["setpriv", "--inh-caps=-net_raw", "--bounding-set=-net_raw"]
     print(f"camera asked for {args.rate:.0f} frames/s, {args.frames} frames a run; "
           f"load {os.getloadavg()[0]:.1f} at the start", flush=True)
     try:
         per_frame = None
         for r in range(args.rounds):
-            for kind in (("aravis", "framegrab") if r % 2 == 0 else ("framegrab", "aravis")):
+            kinds = ("aravis", "framegrab", "framegrab_udp")
+            for kind in kinds if r % 2 == 0 else reversed(kinds):
                 out = os.path.join(work, "out")
                 shutil.rmtree(out, ignore_errors=True)
                 os.mkdir(out)
@@ -130,7 +134,8 @@ def main() -> int:
                                            f["gaps"], f["dropped"], cpu, wall))
                     continue
                 records = os.path.join(work, "records.csv")
-                wall, cpu, _ = timed([framegrab, "-o", os.path.join(out, "c%05d.png"), "-n", str(args.frames), "-q",
+                runner = no_raw if kind == "framegrab_udp" else []
+                wall, cpu, _ = timed([*runner, framegrab, "-o", os.path.join(out, "c%05d.png"), "-n", str(args.frames), "-q",
                                       "-y", f"--source=genicam:{CAMERA},AcquisitionFrameRate={args.rate:g}",
                                       f"--metadata={records}"])
                 with open(records, newline="", encoding="utf-8") as f:
@@ -139,9 +144,10 @@ def main() -> int:
                 seconds = times[-1] - times[0]
                 saved = (len(times) - 1) / seconds
                 sent = clock.between(times[0], times[-1]) / per_frame / seconds if per_frame else 0.0
-                rows["framegrab"].append((saved, sent, cpu, wall))
-            print(f"  round {r + 1}: framegrab {rows['framegrab'][-1][0]:.0f}/s saved, "
-                  f"aravis loop {rows['aravis'][-1][0]:.0f}/s; load {os.getloadavg()[0]:.1f}", flush=True)
+                rows[kind].append((saved, sent, cpu, wall))
+            print(f"  round {r + 1}: framegrab {rows['framegrab'][-1][0]:.0f}/s saved, without CAP_NET_RAW "
+                  f"{rows['framegrab_udp'][-1][0]:.0f}/s, aravis loop {rows['aravis'][-1][0]:.0f}/s; "
+                  f"load {os.getloadavg()[0]:.1f}", flush=True)
     finally:
         clock.close()
         camera.terminate()
@@ -153,15 +159,17 @@ def main() -> int:
         return statistics.median(row[i] for row in rows[kind])
 
     print(f"medians of {args.rounds} rounds in turns; load {os.getloadavg()[0]:.1f} at the end")
-    print(f"  framegrab -o, PNG: {med('framegrab', 0):6.0f} frames/s saved of {med('framegrab', 1):6.0f}/s sent "
-          f"({statistics.median(r[0] / r[1] for r in rows['framegrab'] if r[1]) * 100:.0f} % saved), "
-          f"cpu {med('framegrab', 2):.2f} s, wall {med('framegrab', 3):.2f} s")
-    print(f"  aravis loop, PNG:  {med('aravis', 0):6.0f} frames/s saved of {med('aravis', 1):6.0f}/s sent, "
+    for kind, label in (("framegrab", "framegrab -o, PNG:          "), ("framegrab_udp", "  without CAP_NET_RAW:       ")):
+        print(f"  {label}{med(kind, 0):6.0f} frames/s saved of {med(kind, 1):6.0f}/s sent "
+              f"({statistics.median(r[0] / r[1] for r in rows[kind] if r[1]) * 100:.0f} % saved), "
+              f"cpu {med(kind, 2):.2f} s, wall {med(kind, 3):.2f} s")
+    print(f"  aravis loop, PNG (as root):   {med('aravis', 0):6.0f} frames/s saved of {med('aravis', 1):6.0f}/s sent, "
           f"{med('aravis', 2):.0f} ids missing, {med('aravis', 3):.0f} dropped, "
           f"cpu {med('aravis', 4):.2f} s, wall {med('aravis', 5):.2f} s")
-    ratios = [a[0] / b[0] for a, b in zip(rows["framegrab"], rows["aravis"])]
-    print(f"  ratio framegrab / aravis loop, frames saved a second: {statistics.median(ratios):.2f} "
-          f"({min(ratios):.2f}-{max(ratios):.2f})")
+    for kind in ("framegrab", "framegrab_udp"):
+        ratios = [a[0] / b[0] for a, b in zip(rows[kind], rows["aravis"])]
+        print(f"  ratio {kind} / aravis loop, frames saved a second: {statistics.median(ratios):.2f} "
+              f"({min(ratios):.2f}-{max(ratios):.2f})")
     return 0
 
 

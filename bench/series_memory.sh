@@ -9,8 +9,9 @@
 # The headless capture, up to FRAMES (default 10^6) frames in one run: its peak read as
 # the 10^3rd, 10^4th, ... file is named (bench/headless_memory.py: the files are removed as
 # they are named, so the disk holds a few at a time), then ffmpeg's image2 writer the same
-# way up to PEER_FRAMES (default 10^5; HEADLESS_PEER=0 leaves it out). HEADLESS_FORMAT (default png: 2.4 kB a frame, where
-# pgm writes 131 kB a frame, 131 GB for a million) chooses the format.
+# way up to PEER_FRAMES (default 10^5; HEADLESS_PEER=0 leaves it out). HEADLESS_FORMAT
+# chooses the format: png by default, 2.4 kB a frame, where pgm writes 131 kB a frame
+# (131 GB for a million, all of it flushed).
 # Usage: bench/series_memory.sh [FRAMEGRAB, default build/src/framegrab] [FOLDER ON THE DISK, default /var/tmp] [FRAMES]
 set -euo pipefail
 framegrab=$(realpath "${1:-build/src/framegrab}")

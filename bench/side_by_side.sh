@@ -10,13 +10,6 @@ own_work_folder() {
     trap 'rm -rf "$work"' EXIT
 }
 
-# The time of one benchmark run (mean of its iterations), in ms; $2 is the folder the
-# benchmark writes into, and its temporary folder.
-bench_ms() {
-    TMPDIR=$2 FRAMEGRAB_BENCH_DIR=$2 "$bench" --benchmark_filter="^$1\$" --benchmark_format=json 2>/dev/null |
-        /usr/bin/python3 -c 'import json,sys; print(json.load(sys.stdin)["benchmarks"][0]["real_time"])'
-}
-
 # One in-process benchmark's round appended to $times/NAME: the wall time of one iteration
 # (the mean of its iterations), in ms. No CPU: the benchmark library counts its main
 # thread's alone, not the writers'; whole_round counts every thread.
@@ -42,13 +35,4 @@ whole_round() {
 # no timing that follows pays for an earlier case's files.
 fresh_folder() {
     rm -rf "$1" && mkdir "$1" && sync -f "$(dirname "$1")"
-}
-
-# The wall time of a command, in ms.
-wall_ms() {
-    local start end
-    start=$(date +%s%N)
-    "$@"
-    end=$(date +%s%N)
-    echo $(((end - start) / 1000))e-3
 }
