@@ -18,6 +18,7 @@ rate=${3:-1000}
 framegrab="$build/src/framegrab"
 if [ "${FRAMEGRAB_BENCH_NETNS:-}" != 1 ]; then
     export FRAMEGRAB_BENCH_NETNS=1
+    # shellcheck disable=SC2016  # expanded by the shell in the namespace
     exec unshare -n sh -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
 fi
 # shellcheck source=bench/side_by_side.sh
@@ -43,7 +44,9 @@ perf probe -q -x "$framegrab" -a "probe_fg_drops:pause=$pause"
 perf probe -q -x "$framegrab" -a "probe_fg_drops:paused=$pause%return"
 perf probe -q -x "$framegrab" -a \
     "probe_fg_drops:frozen=$(address 'machine::LiveSource::render_newest(std::span<unsigned char, 131072ul>) const')"
+# shellcheck disable=SC2016  # $retval is perf's, not the shell's
 perf probe -q -x "$aravis" -a 'probe_arv_drops:popped=arv_stream_timeout_pop_buffer%return $retval'
+# shellcheck disable=SC2016
 perf probe -q -x "$aravis" -a 'probe_arv_drops:newer=arv_stream_try_pop_buffer%return $retval'
 
 arv-fake-gv-camera-0.8 -i 127.0.0.1 -s "FGDROPS$$" >/dev/null 2>&1 &

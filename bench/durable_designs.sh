@@ -72,8 +72,7 @@ one_case() {
     framegrab)
         whole_round "$name" "$framegrab" -o "$out/abc%03d.$format" -n 999 --timing=instant -q ;;
     ffmpeg_sync)
-        whole_round "$name" sh -c 'ffmpeg -v error -f rawvideo -pix_fmt gray -s 512x256 -i "$1" -c:v "$2" "$3" && sync -f "$4"' \
-            sh "$work/frames.raw" "$format" "$out/abc%03d.$format" "$out" ;;
+        whole_round "$name" "${ffmpeg_then_sync[@]}" "$work/frames.raw" "$format" "$out/abc%03d.$format" "$out" ;;
     *)
         # shellcheck disable=SC2086  # the design's arguments are words
         whole_round "$name" "$designs" ${args[$name]} "$work/src" "$out" >"$work/internal"

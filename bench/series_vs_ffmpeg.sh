@@ -46,8 +46,7 @@ one_case() {
     framegrab)
         whole_round framegrab "$framegrab" -o "$out/abc%03d.$format" -n 999 --timing=instant -q ;;
     ffmpeg_sync)
-        whole_round ffmpeg_sync sh -c 'ffmpeg -v error -f rawvideo -pix_fmt gray -s 512x256 -i "$1" -c:v "$2" "$3" && sync -f "$4"' \
-            sh "$work/frames.raw" "$format" "$out/abc%03d.$format" "$out" ;;
+        whole_round ffmpeg_sync "${ffmpeg_then_sync[@]}" "$work/frames.raw" "$format" "$out/abc%03d.$format" "$out" ;;
     ffmpeg)
         whole_round ffmpeg ffmpeg -v error -f rawvideo -pix_fmt gray -s 512x256 -i "$work/frames.raw" -c:v "$format" \
             "$out/abc%03d.$format" ;;

@@ -6,6 +6,7 @@ bench_scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # at its exit by the trap, and when it is killed by a remover that holds a pipe from it.
 own_work_folder() {
     work=$(mktemp -d "$1/$2-XXXXXX")
+    # shellcheck disable=SC2034  # the descriptor is held open, never used: its closing is the signal
     exec {own_work_guard}> >(exec /usr/bin/python3 "$bench_scripts/own_folder.py" --remove-when-closed "$work")
     trap 'rm -rf "$work"' EXIT
 }
@@ -22,6 +23,11 @@ b = json.load(sys.stdin)["benchmarks"][0]
 scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
 print(b["real_time"] * scale)' >>"$times/$name"
 }
+
+# ffmpeg writing the raw grey frames RAW as CODEC files named PATTERN, then `sync -f` of
+# FOLDER: one command for whole_round, followed by RAW CODEC PATTERN FOLDER.
+# shellcheck disable=SC2016,SC2034  # the arguments expand in the shell it starts; used by the scripts
+ffmpeg_then_sync=(sh -c 'ffmpeg -v error -f rawvideo -pix_fmt gray -s 512x256 -i "$1" -c:v "$2" "$3" && sync -f "$4"' sh)
 
 # One whole process's round appended to $times/NAME: "WALL_MS CPU_MS PEAK_KIB", start-up
 # and exit included, CPU and peak over every process it waited for.
