@@ -10,6 +10,7 @@
 # its own data unflushed (a file written, not synced: untimed), and all along it writes
 # 4 KiB and fdatasync's it in a loop (fsync_neighbour.py); its latencies while each case
 # runs show what the case costs it. A design that calls syncfs flushes that data too.
+# DEFER_DELETES=1 keeps every round's files until the end (see side_by_side.sh).
 #   bench/durable_designs.sh BUILD_DIR [FOLDER ON THE DISK, default /var/tmp] [ROUNDS, default 7] [FORMAT, default pcx]
 set -euo pipefail
 build=$(realpath "${1:-build}")
@@ -48,8 +49,12 @@ declare -A args=(
     [group_range_b32_w4]="group -w 4 -b 32 -f range"
     [group_range_b128_w4]="group -w 4 -b 128 -f range"
 )
-cases=(framegrab ffmpeg_sync plain each64 each64_rename each32 each16 each8 each64_range each16_range
-    group_syncfs_b32_w4 group_syncfs_b128_w4 group_syncfs_b999_w1 group_range_b32_w4 group_range_b128_w4)
+# CASES="each16 group_syncfs_b128_w4 ..." times those designs alone, after framegrab -o,
+# ffmpeg + sync -f and the plain floor, which always run.
+default_cases="each64 each64_rename each32 each16 each8 each64_range each16_range group_syncfs_b32_w4
+    group_syncfs_b128_w4 group_syncfs_b999_w1 group_range_b32_w4 group_range_b128_w4"
+# shellcheck disable=SC2206  # the names are words
+cases=(framegrab ffmpeg_sync plain ${CASES:-$default_cases})
 
 if [ -n "${NEIGHBOUR:-}" ]; then
     mkdir "$work/neighbour"

@@ -38,7 +38,17 @@ whole_round() {
 }
 
 # An empty folder whose emptying, and everything written before, is on the disk already:
-# no timing that follows pays for an earlier case's files.
+# no timing that follows pays for an earlier case's files. With DEFER_DELETES=1 the earlier
+# files are set aside in the work folder, not deleted, until the script ends: on ext4
+# without a journal, the inode allocator passes over every inode freed in the last minutes,
+# looking each up under a lock, so that creating files just after deleting as many costs
+# far more processor time (and many writers contend for that lock), by how many of the new
+# folder's inodes fall where the old ones were.
 fresh_folder() {
-    rm -rf "$1" && mkdir "$1" && sync -f "$(dirname "$1")"
+    if [ "${DEFER_DELETES:-0}" = 1 ] && [ -e "$1" ]; then
+        mv "$1" "$(mktemp -u "$1.set-aside-XXXXXX")"
+    else
+        rm -rf "$1"
+    fi
+    mkdir "$1" && sync -f "$(dirname "$1")"
 }
