@@ -2,9 +2,8 @@
 """Peak memory of one long headless capture as it goes: `framegrab -o FOLDER/m%07d.EXT
 -n FRAMES --timing=instant -q` (the test chart), its peak resident set (VmHWM) and its
 resident set read when the 10^3rd, 10^4th, ... file gets its name, and its peak over the
-whole run at its end. The files are removed as soon as they are named (in order, as the
-run names them), so that a run of a million frames holds a few of them on the disk at a
-time; the run does not see it.
+whole run at its end. The files are removed in order behind the run, so that a run of a
+million frames holds few of them on the disk at a time; the run does not see it.
 
 With --peer, ffmpeg's image2 writer does PEER_FRAMES frames of the same format from its
 own test source, measured the same way (it writes PNG at about a third of framegrab's
@@ -16,6 +15,7 @@ rate).
 import argparse
 import os
 import subprocess
+import threading
 import time
 
 
@@ -32,6 +32,24 @@ def status_kib(pid: int) -> dict:
     return fields
 
 
+def remove_behind(pattern: str, frames: int, child, done: threading.Event, milestone: list) -> None:
+    """Removes the files in order as they appear, so that the disk holds few at a time,
+    up to the milestone not yet seen; it may fall behind the run (removing takes the
+    folder's lock as naming does)."""
+    n = 1
+    while n <= frames and not done.is_set():
+        if n >= milestone[0]:
+            time.sleep(0.001)
+            continue
+        try:
+            os.unlink(pattern % n)
+            n += 1
+        except FileNotFoundError:
+            if child.poll() is not None and not os.path.exists(pattern % n):
+                return
+            time.sleep(0.001)
+
+
 def measure(label: str, argv: list, pattern: str, frames: int) -> None:
     milestones = [10 ** k for k in range(3, 13) if 10 ** k <= frames]
     if frames not in milestones:
@@ -39,35 +57,36 @@ def measure(label: str, argv: list, pattern: str, frames: int) -> None:
     print(f"{label}: {frames} frames; load {os.getloadavg()[0]:.1f} at the start")
     start = time.monotonic()
     child = subprocess.Popen(argv, stdin=subprocess.DEVNULL)
-    n = 1
+    done = threading.Event()
+    milestone = [milestones[0]]  # the file the remover leaves for the next reading
+    remover = threading.Thread(target=remove_behind, args=(pattern, frames, child, done, milestone))
+    remover.start()
     try:
-        while n <= frames:
-            path = pattern % n
-            try:
-                os.unlink(path)
-            except FileNotFoundError:
-                if child.poll() is not None:
-                    break  # ended early: it says why on its stderr
+        # A milestone is passed when its file has been named: the files are named in order.
+        for i, n in enumerate(milestones):
+            while not os.path.exists(pattern % n) and child.poll() is None:
                 time.sleep(0.001)
-                continue
-            if n == milestones[0]:
-                milestones.pop(0)
-                kib = status_kib(child.pid)
-                seconds = time.monotonic() - start
-                if kib:
-                    print(f"  {n:>9d} files named  peak so far {kib['VmHWM'] / 1024:7.1f} MiB  "
-                          f"resident {kib['VmRSS'] / 1024:7.1f} MiB  {seconds:7.1f} s  {n / seconds:6.0f} files/s",
-                          flush=True)
-                else:
-                    print(f"  {n:>9d} files named  (the run had ended when the file was reached)")
-            n += 1
+            kib = status_kib(child.pid) if child.poll() is None else {}
+            seconds = time.monotonic() - start
+            if kib:
+                print(f"  {n:>9d} files named  peak so far {kib['VmHWM'] / 1024:7.1f} MiB  "
+                      f"resident {kib['VmRSS'] / 1024:7.1f} MiB  {seconds:7.1f} s  {n / seconds:6.0f} files/s",
+                      flush=True)
+            else:
+                print(f"  {n:>9d} files named  (the run had ended by then)")
+            milestone[0] = milestones[i + 1] if i + 1 < len(milestones) else frames + 1
         _, status, usage = os.wait4(child.pid, 0)
     finally:
         if child.poll() is None:
             child.kill()
             child.wait()
-    print(f"  {n - 1:>9d} files in all, exit status {os.waitstatus_to_exitcode(status)}, peak of the whole run "
-          f"{usage.ru_maxrss / 1024:.1f} MiB; load {os.getloadavg()[0]:.1f} at the end")
+        done.set()
+        remover.join()
+    named = sum(1 for name in os.listdir(os.path.dirname(pattern)))
+    print(f"  exit status {os.waitstatus_to_exitcode(status)}, peak of the whole run {usage.ru_maxrss / 1024:.1f} MiB;"
+          f" load {os.getloadavg()[0]:.1f} at the end ({named} files not yet removed)")
+    for name in os.listdir(os.path.dirname(pattern)):
+        os.unlink(os.path.join(os.path.dirname(pattern), name))
 
 
 def main() -> int:
