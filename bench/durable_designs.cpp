@@ -143,6 +143,31 @@ void give_name(int dir, Unnamed& u, const std::string& name)
     u.fd = -1;
 }
 
+// One file of a design, written without its name: created, its bytes written, and with -s
+// its write-back started.
+Unnamed write_unnamed(int dir, const Settings& s, const Source& f)
+{
+    Unnamed u = create_unnamed(dir, s, f.name);
+    write_all(u.fd, f.bytes, f.name);
+    if (s.range_first && ::sync_file_range(u.fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0) {
+        fail("sync_file_range " + f.name);
+    }
+    return u;
+}
+
+// Runs `writer` on `count` threads and waits for them all.
+template <typename Writer>
+void on_threads(int count, Writer writer)
+{
+    std::vector<std::thread> threads;
+    for (int t = 0; t < count; ++t) {
+        threads.emplace_back(writer);
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+}
+
 void plain(const std::vector<Source>& files, int dir)
 {
     for (const Source& f : files) {
@@ -179,11 +204,7 @@ void each(const std::vector<Source>& files, int dir, const Settings& s)
             }
             const std::size_t i = next++;
             lock.unlock();
-            Unnamed u = create_unnamed(dir, s, files[i].name);
-            write_all(u.fd, files[i].bytes, files[i].name);
-            if (s.range_first && ::sync_file_range(u.fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0) {
-                fail("sync_file_range " + files[i].name);
-            }
+            Unnamed u = write_unnamed(dir, s, files[i]);
             if (::fdatasync(u.fd) != 0) {
                 fail("fdatasync " + files[i].name);
             }
@@ -205,13 +226,7 @@ void each(const std::vector<Source>& files, int dir, const Settings& s)
             changed.notify_all();
         }
     };
-    std::vector<std::thread> threads;
-    for (int t = 0; t < s.writers; ++t) {
-        threads.emplace_back(writer);
-    }
-    for (std::thread& t : threads) {
-        t.join();
-    }
+    on_threads(s.writers, writer);
     if (named != count) {
         fail("not every file was named", EIO);
     }
@@ -242,11 +257,7 @@ void group(const std::vector<Source>& files, int dir, const Settings& s)
             }
             const std::size_t i = next++;
             lock.unlock();
-            Unnamed u = create_unnamed(dir, s, files[i].name);
-            write_all(u.fd, files[i].bytes, files[i].name);
-            if (s.range_first && ::sync_file_range(u.fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0) {
-                fail("sync_file_range " + files[i].name);
-            }
+            Unnamed u = write_unnamed(dir, s, files[i]);
             lock.lock();
             unnamed[i] = std::move(u);
             written[i] = 1;
@@ -289,14 +300,8 @@ void group(const std::vector<Source>& files, int dir, const Settings& s)
             changed.notify_all();
         }
     };
-    std::vector<std::thread> threads;
-    for (int t = 0; t < s.writers; ++t) {
-        threads.emplace_back(writer);
-    }
     std::thread commit(committer);
-    for (std::thread& t : threads) {
-        t.join();
-    }
+    on_threads(s.writers, writer);
     commit.join();
     if (::fsync(dir) != 0) {
         fail("fsync of the folder");

@@ -21,13 +21,11 @@ designs="$build/bench/durable_designs"
 framegrab="$build/src/framegrab"
 # shellcheck source=bench/side_by_side.sh
 source "$(dirname "$0")/side_by_side.sh"
-own_work_folder "$disk" framegrab-durable-designs
-times="$work/times"
-mkdir "$times" "$work/spans"
+side_by_side_start "$disk" framegrab-durable-designs "${NEIGHBOUR:+a neighbour with $NEIGHBOUR MB unflushed}"
+mkdir "$work/spans"
 out="$work/out"
 device=$(basename "$(findmnt -no SOURCE --target "$disk")")
 sectors_written() { awk '{ print $7 }' "/sys/class/block/$device/stat"; }
-echo "load at the start: $(cut -d' ' -f1-3 /proc/loadavg); ${NEIGHBOUR:+a neighbour with ${NEIGHBOUR} MB unflushed}"
 
 fresh_folder "$work/src"
 "$framegrab" -o "$work/src/abc%03d.$format" -n 999 --timing=instant -q

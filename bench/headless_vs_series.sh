@@ -22,10 +22,7 @@ bench="$build/bench/framegrab_bench"
 framegrab="$build/src/framegrab"
 # shellcheck source=bench/side_by_side.sh
 source "$(dirname "$0")/side_by_side.sh"
-own_work_folder "$disk" framegrab-headless-vs-series
-times="$work/times"
-mkdir "$times"
-echo "load at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+side_by_side_start "$disk" framegrab-headless-vs-series
 
 binary() {
     local count=$1

@@ -13,10 +13,7 @@ rounds=${3:-7}
 bench="$build/bench/framegrab_bench"
 # shellcheck source=bench/side_by_side.sh
 source "$(dirname "$0")/side_by_side.sh"
-own_work_folder "${4:-${TMPDIR:-/tmp}}" framegrab-pcx-vs-ffmpeg
-times="$work/times"
-mkdir "$times"
-echo "load at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+side_by_side_start "${4:-${TMPDIR:-/tmp}}" framegrab-pcx-vs-ffmpeg
 
 ffmpeg_round() {
     local kind=$1 count=$2

@@ -26,10 +26,8 @@ designs="$build/bench/durable_designs"
 framegrab="$build/src/framegrab"
 # shellcheck source=bench/side_by_side.sh
 source "$(dirname "$0")/side_by_side.sh"
-own_work_folder "$disk" framegrab-vs-ffmpeg
+side_by_side_start "$disk" framegrab-vs-ffmpeg
 out="$work/out"
-
-echo "load at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 # ffmpeg gets the very frames the series saves: the test chart's first 999.
 "$build/bench/dump_test_chart" 999 >"$work/frames.raw"
 
@@ -62,7 +60,7 @@ one_case() {
 }
 
 for format in $formats; do
-    times="$work/times-$format"
+    times="$work/times/$format"
     mkdir "$times"
     # The floors write framegrab's own files of this format, byte for byte.
     fresh_folder "$work/src"

@@ -11,6 +11,15 @@ own_work_folder() {
     trap 'rm -rf "$work"' EXIT
 }
 
+# The start of a side-by-side run: its own folder (as own_work_folder), $times in it for
+# the cases' rounds, and the load printed, with NOTE after it.
+side_by_side_start() {
+    own_work_folder "$1" "$2"
+    times="$work/times"
+    mkdir "$times"
+    echo "load at the start: $(cut -d' ' -f1-3 /proc/loadavg)${3:+; $3}"
+}
+
 # One in-process benchmark's round appended to $times/NAME: the wall time of one iteration
 # (the mean of its iterations), in ms. No CPU: the benchmark library counts its main
 # thread's alone, not the writers'; whole_round counts every thread.
