@@ -49,7 +49,7 @@ struct Settings {
     std::string design;
     int writers = 64;
     int batch = 64;
-    bool range_first = false;  // sync_file_range(WRITE) before each fdatasync
+    bool range_first = false;   // sync_file_range(WRITE) before each fdatasync
     bool hidden_names = false;  // a hidden name and rename, not O_TMPFILE and linkat
     std::string flush = "syncfs";
     std::string from;
@@ -156,10 +156,10 @@ Unnamed write_unnamed(int dir, const Settings& s, const Source& f)
 }
 
 // Runs `writer` on `count` threads and waits for them all.
-template <typename Writer>
-void on_threads(int count, Writer writer)
+template <typename Writer> void on_threads(int count, Writer writer)
 {
     std::vector<std::thread> threads;
+    threads.reserve(static_cast<std::size_t>(count));
     for (int t = 0; t < count; ++t) {
         threads.emplace_back(writer);
     }
@@ -271,7 +271,8 @@ void group(const std::vector<Source>& files, int dir, const Settings& s)
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] {
                     return std::all_of(written.begin() + static_cast<std::ptrdiff_t>(first),
-                                       written.begin() + static_cast<std::ptrdiff_t>(end), [](char w) { return w != 0; });
+                                       written.begin() + static_cast<std::ptrdiff_t>(end),
+                                       [](char w) { return w != 0; });
                 });
             }
             if (s.flush == "syncfs") {
@@ -310,7 +311,7 @@ void group(const std::vector<Source>& files, int dir, const Settings& s)
 
 double cpu_ms()
 {
-    rusage r {};
+    rusage r{};
     ::getrusage(RUSAGE_SELF, &r);
     return (static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3) +
            (static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3);

@@ -24,8 +24,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/opt.h>
 }
-#include <png.h>
 #include <libdeflate.h>
+#include <png.h>
 #include <zlib.h>
 
 #include "chart_frame.hpp"
@@ -222,7 +222,7 @@ std::vector<std::uint8_t> deflated(const std::vector<std::uint8_t>& in, int leve
         libdeflate_free_compressor(c);
         return out;
     }
-    z_stream z {};
+    z_stream z{};
     deflateInit2(&z, level, Z_DEFLATED, 15, 8, strategy);
     std::vector<std::uint8_t> out(deflateBound(&z, static_cast<uLong>(in.size())));
     z.next_in = const_cast<std::uint8_t*>(in.data());
@@ -261,7 +261,8 @@ std::size_t prototype_png(const Picture& p, RowFilter filter, int level, int str
     }
     const std::vector<std::uint8_t> packed = deflated(filtered, level, strategy);
     static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    const std::uint8_t header[13] = {0, 0, kWidth >> 8, kWidth & 0xff, 0, 0, kHeight >> 8, kHeight & 0xff, 8, 0, 0, 0, 0};
+    const std::uint8_t header[13] = {0, 0, kWidth >> 8, kWidth & 0xff, 0, 0, kHeight >> 8, kHeight & 0xff, 8, 0, 0,
+                                     0, 0};
     std::vector<std::uint8_t> file(std::begin(kSignature), std::end(kSignature));
     chunk(file, "IHDR", header, sizeof header);
     chunk(file, "IDAT", packed.data(), packed.size());
@@ -273,7 +274,7 @@ struct Option {
     std::string name;
     std::function<std::size_t(const Picture&)> encode;
     std::vector<double> round_us[2];  // by picture
-    double bytes[2] = {0, 0};  // the mean over the set
+    double bytes[2] = {0, 0};         // the mean over the set
 };
 
 double median(std::vector<double> v)
@@ -316,8 +317,8 @@ int main(int argc, char** argv)
 
     std::vector<std::unique_ptr<AvEncoder>> encoders;
     std::vector<Option> options;
-    auto av_option = [&](const std::string& name, AVCodecID id, std::vector<std::pair<std::string, std::string>> o,
-                         int level) {
+    auto av_option = [&](const std::string& name, AVCodecID id,
+                         const std::vector<std::pair<std::string, std::string>>& o, int level) {
         encoders.push_back(std::make_unique<AvEncoder>(id, o, level));
         AvEncoder* e = encoders.back().get();
         options.push_back({name, [e](const Picture& p) { return e->encode(p); }, {}, {}});
@@ -332,7 +333,9 @@ int main(int argc, char** argv)
     options.push_back({"libpng defaults", [](const Picture& p) { return libpng_encode(p, -1); }, {}, {}});
     for (int level : {1, 3, 9}) {
         options.push_back({"libpng level " + std::to_string(level),
-                           [level](const Picture& p) { return libpng_encode(p, level); }, {}, {}});
+                           [level](const Picture& p) { return libpng_encode(p, level); },
+                           {},
+                           {}});
     }
     struct Deflate {
         const char* name;
@@ -343,8 +346,8 @@ int main(int argc, char** argv)
                                 {"zlib filtered", Z_FILTERED, {1, 3, 6}},
                                 {"zlib rle", Z_RLE, {1}},  // run-length matching only: the level changes little
                                 {"libdeflate", -1, {1, 3, 6, 7, 8, 9}}};
-    const std::pair<const char*, RowFilter> filters[] = {{"up", RowFilter::up}, {"paeth", RowFilter::paeth},
-                                                         {"adaptive", RowFilter::adaptive}};
+    const std::pair<const char*, RowFilter> filters[] = {
+        {"up", RowFilter::up}, {"paeth", RowFilter::paeth}, {"adaptive", RowFilter::adaptive}};
     for (const auto& [filter_name, filter] : filters) {
         for (const Deflate& d : deflates) {
             for (int level : d.levels) {
