@@ -135,8 +135,8 @@ def main() -> int:
                     continue
                 records = os.path.join(work, "records.csv")
                 runner = no_raw if kind == "framegrab_udp" else []
-                wall, cpu, _ = timed([*runner, framegrab, "-o", os.path.join(out, "c%05d.png"), "-n", str(args.frames), "-q",
-                                      "-y", f"--source=genicam:{CAMERA},AcquisitionFrameRate={args.rate:g}",
+                wall, cpu, _ = timed([*runner, framegrab, "-o", os.path.join(out, "c%05d.png"), "-n", str(args.frames),
+                                      "-q", "-y", f"--source=genicam:{CAMERA},AcquisitionFrameRate={args.rate:g}",
                                       f"--metadata={records}"])
                 with open(records, newline="", encoding="utf-8") as f:
                     times = [datetime.datetime.fromisoformat(row["time_utc"].replace("Z", "+00:00")).timestamp()
@@ -159,7 +159,8 @@ def main() -> int:
         return statistics.median(row[i] for row in rows[kind])
 
     print(f"medians of {args.rounds} rounds in turns; load {os.getloadavg()[0]:.1f} at the end")
-    for kind, label in (("framegrab", "framegrab -o, PNG:          "), ("framegrab_udp", "  without CAP_NET_RAW:       ")):
+    labels = (("framegrab", "framegrab -o, PNG:          "), ("framegrab_udp", "  without CAP_NET_RAW:       "))
+    for kind, label in labels:
         print(f"  {label}{med(kind, 0):6.0f} frames/s saved of {med(kind, 1):6.0f}/s sent "
               f"({statistics.median(r[0] / r[1] for r in rows[kind] if r[1]) * 100:.0f} % saved), "
               f"cpu {med(kind, 2):.2f} s, wall {med(kind, 3):.2f} s")

@@ -11,6 +11,7 @@ is read modulo 65,536, a negative one included.
 
     bench/continuous_preview_fps.py FRAMEGRAB [SECONDS] [RUNS] [--source=...]
 """
+import contextlib
 import pathlib
 import re
 import shutil
@@ -38,15 +39,19 @@ def counted(session, seconds: float) -> tuple:
     return shown % COUNTER_VALUES, stop - start
 
 
-def one_run(seconds: float, extra: list, window: list) -> float:
+def one_run(seconds: float, extra: list, meanwhile=contextlib.nullcontext, window=None) -> float:
+    """B's rate in one run; `meanwhile` is a context that holds while B runs. `window`, a
+    list, keeps the window the first run chose for the runs after it."""
+    window = [] if window is None else window
     s = tmux_driver.Session("--preview=none", "--timing=instant", *extra)
     try:
         s.wait_for(tmux_driver.main_screen_shown, what="the main screen")
-        if not window:
-            frames, took = counted(s, PROBE_SECONDS)
-            # Even at a rate that filled the counter in the probe, the window stays short.
-            window.append(min(seconds, COUNTER_VALUES / 2 / max(frames / took, 1.0)))
-        frames, took = counted(s, window[0])
+        with meanwhile():
+            if not window:
+                frames, took = counted(s, PROBE_SECONDS)
+                # Even at a rate that filled the counter in the probe, the window stays short.
+                window.append(min(seconds, COUNTER_VALUES / 2 / max(frames / took, 1.0)))
+            frames, took = counted(s, window[0])
         if frames > COUNTER_VALUES / 2 * 1.5:
             print(f"warning: {frames} frames in {took:.2f} s, near the counter's wrap", file=sys.stderr)
         s.keys("q")
@@ -62,7 +67,7 @@ def main() -> int:
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 7
     extra = sys.argv[4:]
     window = []
-    rates = [one_run(seconds, extra, window) for _ in range(runs)]
+    rates = [one_run(seconds, extra, window=window) for _ in range(runs)]
     print(f"B, --preview=none {' '.join(extra)}: median {statistics.median(rates):.0f} frames/s "
           f"over {runs} runs of {window[0]:.2f} s ({', '.join(f'{r:.0f}' for r in rates)})")
     return 0

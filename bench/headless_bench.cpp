@@ -7,8 +7,8 @@
 #include "app/headless_capture.hpp"
 #include "app/options.hpp"
 #include "chart_frame.hpp"
+#include "format/picture_format.hpp"
 #include "iterations.hpp"
-#include "saving/frame_file.hpp"
 #include "series_machine.hpp"
 
 namespace {
@@ -39,8 +39,8 @@ void BM_Headless999(benchmark::State& state)
 }
 BENCHMARK(BM_Headless999)->Unit(benchmark::kMillisecond)->Iterations(bench::fixed_iterations(3))->UseRealTime();
 
-// Argument: the format (format::PictureFormat). Frames of the moving chart in turn, so
-// that no encoder sees the same picture twice running.
+// Argument: the format (format::PictureFormat), every row of the table. Frames of the
+// moving chart in turn, so that no encoder sees the same picture twice running.
 void BM_FrameFile(benchmark::State& state)
 {
     const auto format = static_cast<format::PictureFormat>(state.range(0));
@@ -48,24 +48,28 @@ void BM_FrameFile(benchmark::State& state)
     for (std::uint64_t n = 0; n < 16; ++n) {
         frames.push_back(bench::chart_frame(n * 7));
     }
-    saving::FrameFile file(format);
+    format::MadeEncoder encoder = format::make_encoder(format);
+    if (!encoder) {
+        state.SkipWithError(encoder.error().reason.c_str());
+        return;
+    }
     std::size_t n = 0;
     std::size_t bytes = 0;
-    std::string error;
     for (auto _ : state) {
         const frame::Frame& frame = frames[n++ % frames.size()];
-        std::span<const std::uint8_t> out = file.encode(frame.low(), frame.hi(), error);
-        bytes += out.size();
-        benchmark::DoNotOptimize(out.data());
+        base::Result<std::span<const std::uint8_t>> out = format::encode_frame(**encoder, frame.low(), frame.hi());
+        if (!out) {
+            state.SkipWithError(out.error().reason.c_str());
+            break;
+        }
+        bytes += out->size();
+        benchmark::DoNotOptimize(out->data());
     }
     state.SetLabel(format::name_of(format));
     state.counters["file_bytes"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_FrameFile)
-    ->Arg(static_cast<int>(format::PictureFormat::pcx))
-    ->Arg(static_cast<int>(format::PictureFormat::png))
-    ->Arg(static_cast<int>(format::PictureFormat::tiff))
-    ->Arg(static_cast<int>(format::PictureFormat::pgm))
+    ->DenseRange(0, static_cast<int>(format::kPictureFormats.size()) - 1)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

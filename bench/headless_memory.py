@@ -99,8 +99,8 @@ def main() -> int:
     parser.add_argument("--peer-frames", type=int, default=100_000)
     args = parser.parse_args()
     pattern = os.path.join(args.folder, f"m%07d.{args.format}")
-    measure(f"framegrab -o, {args.format}", [args.framegrab, "-o", pattern, "-n", str(args.frames), "--timing=instant",
-                                            "-q"], pattern, args.frames)
+    measure(f"framegrab -o, {args.format}",
+            [args.framegrab, "-o", pattern, "-n", str(args.frames), "--timing=instant", "-q"], pattern, args.frames)
     if args.peer:
         measure(f"ffmpeg image2, {args.format}",
                 ["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=512x256:rate=25", "-frames:v",

@@ -72,7 +72,7 @@ BENCHMARK(BM_EncodeCameraFrameToFile)->Unit(benchmark::kMicrosecond);
 // The encoder alone, without the file system, by the fastest path.
 void encode_into_memory(benchmark::State& state, const frame::Frame& frame, pcx::RowEncoder path)
 {
-    pcx::PcxFileBuffer buffer(path);
+    pcx::PcxFileBuffer buffer = pcx::PcxFileBuffer::using_path(path).value();
     std::size_t size = 0;
     for (auto _ : state) {
         std::span<const std::uint8_t> file = buffer.encode(frame.low(), frame.hi());

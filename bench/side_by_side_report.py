@@ -50,7 +50,8 @@ def main() -> int:
     for name, label in cases:
         rows = data[name]
         peak = column(rows, 2)
-        print(f"  {name:14s} {label:36s} {spread(column(rows, 0), '{:.0f}'):>18s} {spread(column(rows, 1), '{:.0f}'):>18s} "
+        wall, cpu = spread(column(rows, 0), '{:.0f}'), spread(column(rows, 1), '{:.0f}')
+        print(f"  {name:14s} {label:36s} {wall:>18s} {cpu:>18s} "
               f"{(f'{statistics.median(peak) / 1024:.1f}' if peak else '-'):>9s}")
     if ratios:
         print("  ratios, median of the rounds' own (min-max):")

@@ -6,6 +6,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/source_setup.hpp"
 #include "card/card.hpp"
 #include "machine/bus/port_bus.hpp"
 #include "machine/clock.hpp"
@@ -42,13 +43,12 @@ void BM_LectureSramVideo(benchmark::State& state)
         return;
     }
     machine::SteadyClock clock;
-    std::string error;
-    auto source = machine::open_video_source(clip(), machine::VideoTiming::instant(), clock, error);
+    auto source = app::open_source(clip(), machine::VideoTiming::instant(), clock);
     if (!source) {
-        state.SkipWithError(error.c_str());
+        state.SkipWithError(source.error().reason.c_str());
         return;
     }
-    bench::read_frames(state, std::move(source));
+    bench::read_frames(state, std::move(*source));
 }
 BENCHMARK(BM_LectureSramVideo)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -59,17 +59,23 @@ void BM_VideoDecodeAndScale(benchmark::State& state)
         state.SkipWithError("ffmpeg could not make the clip");
         return;
     }
-    std::string error;
-    auto decoder = media::MediaDecoder::open(clip(), 512, 256, error);
+    auto decoder = media::MediaDecoder::open(clip(), 512, 256);
     if (!decoder) {
-        state.SkipWithError(error.c_str());
+        state.SkipWithError(decoder.error().reason.c_str());
         return;
     }
     std::vector<std::uint8_t> out(frame::kFrameBytes);
     for (auto _ : state) {
-        if (decoder->next(out, error) != media::MediaDecoder::Step::picture && !decoder->rewind(error)) {
-            state.SkipWithError(error.c_str());
+        auto step = (*decoder)->next(out);
+        if (!step) {
+            state.SkipWithError(step.error().reason.c_str());
             return;
+        }
+        if (*step == media::MediaDecoder::Step::end) {
+            if (auto rewound = (*decoder)->rewind(); !rewound) {
+                state.SkipWithError(rewound.error().reason.c_str());
+                return;
+            }
         }
         benchmark::DoNotOptimize(out.data());
     }

@@ -1,12 +1,9 @@
 #include "app/capture_plan.hpp"
 
-#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <climits>
 #include <cstdio>
-
-#include "machine/vga/cp437.hpp"
 
 namespace app {
 namespace {
@@ -16,7 +13,7 @@ constexpr int kMaxWidth = 19;
 
 }  // namespace
 
-std::optional<OutputPattern> parse_output_pattern(std::string_view text, std::string& error)
+base::Result<OutputPattern> parse_output_pattern(std::string_view text)
 {
     OutputPattern pattern;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -37,16 +34,13 @@ std::optional<OutputPattern> parse_output_pattern(std::string_view text, std::st
             ++j;
         }
         if (j >= text.size() || text[j] != 'd') {
-            error = "in the pattern, % is followed by d, 0Nd or % (as in img%03d.png)";
-            return std::nullopt;
+            return base::Failure{"in the pattern, % is followed by d, 0Nd or % (as in img%03d.png)"};
         }
         if (width > kMaxWidth) {
-            error = "in the pattern, the width of %d is at most " + std::to_string(kMaxWidth);
-            return std::nullopt;
+            return base::Failure{"in the pattern, the width of %d is at most " + std::to_string(kMaxWidth)};
         }
         if (pattern.numbered) {
-            error = "the pattern holds %d twice: one number per file";
-            return std::nullopt;
+            return base::Failure{"the pattern holds %d twice: one number per file"};
         }
         pattern.numbered = true;
         pattern.width = width;
@@ -65,25 +59,13 @@ std::string expand(const OutputPattern& pattern, long number)
     return pattern.before + digits + pattern.after;
 }
 
-namespace {
-
-bool same_letters(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-}  // namespace
-
 std::optional<long> CapturePlan::number_of(std::string_view entry) const
 {
     if (!name.numbered) {
-        return same_letters(entry, name.before) ? std::optional<long>(0) : std::nullopt;
+        return entry == name.before ? std::optional<long>(0) : std::nullopt;
     }
-    if (entry.size() <= name.before.size() + name.after.size() ||
-        !same_letters(entry.substr(0, name.before.size()), name.before) ||
-        !same_letters(entry.substr(entry.size() - name.after.size()), name.after)) {
+    if (entry.size() <= name.before.size() + name.after.size() || !entry.starts_with(name.before) ||
+        !entry.ends_with(name.after)) {
         return std::nullopt;
     }
     std::string_view digits = entry.substr(name.before.size(), entry.size() - name.before.size() - name.after.size());
@@ -92,25 +74,23 @@ std::optional<long> CapturePlan::number_of(std::string_view entry) const
     }
     long number = 0;
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (ec != std::errc() || end != digits.data() + digits.size() || !same_letters(expand(name, number), entry)) {
+    if (ec != std::errc() || end != digits.data() + digits.size() || expand(name, number) != entry) {
         return std::nullopt;
     }
     return number;
 }
 
-std::optional<CapturePlan> plan_capture(const Options& options, std::string& error)
+base::Result<CapturePlan> plan_capture(const Options& options)
 {
     CapturePlan plan;
     const std::string& output = options.output.value_or("");
     if (output == "-") {
         plan.to_stdout = true;
         if (options.count != 1) {
-            error = "-o - writes one frame to standard output: -n must be 1";
-            return std::nullopt;
+            return base::Failure{"-o - writes one frame to standard output: -n must be 1"};
         }
         if (!options.format) {
-            error = "-o - needs --format=pcx, png, tiff or pgm";
-            return std::nullopt;
+            return base::Failure{"-o - needs --format=" + format::format_names()};
         }
         plan.format = *options.format;
         return plan;
@@ -124,38 +104,27 @@ std::optional<CapturePlan> plan_capture(const Options& options, std::string& err
         plan.folder = ".";
     }
     if (plan.shown_folder.find('%') != std::string::npos) {
-        error = "the pattern's %d goes in the file name, not in a folder (folders are never created)";
-        return std::nullopt;
+        return base::Failure{"the pattern's %d goes in the file name, not in a folder (folders are never created)"};
     }
-    std::optional<OutputPattern> name = parse_output_pattern(base, error);
+    base::Result<OutputPattern> name = parse_output_pattern(base);
     if (!name) {
-        return std::nullopt;
+        return name.error();
     }
     if (name->before.empty() && name->after.empty() && !name->numbered) {
-        error = "-o needs a file name after the folder";
-        return std::nullopt;
-    }
-    // Saved files are named as on the DOS program's drives: "\" would part folders there,
-    // and the name must survive code page 437.
-    if (base.find('\\') != std::string::npos || machine::cp437::to_utf8(machine::cp437::from_utf8(base)) != base) {
-        error = "the file name may hold neither \\ nor characters outside code page 437";
-        return std::nullopt;
+        return base::Failure{"-o needs a file name after the folder"};
     }
     if (!name->numbered && options.count > 1) {
-        error = "-n " + std::to_string(options.count) + " needs %d in the pattern (as in img%03d.png)";
-        return std::nullopt;
+        return base::Failure{"-n " + std::to_string(options.count) + " needs %d in the pattern (as in img%03d.png)"};
     }
     if (options.count - 1 > LONG_MAX - options.start_number) {
-        error = "--start-number and -n go past the largest number";
-        return std::nullopt;
+        return base::Failure{"--start-number and -n go past the largest number"};
     }
     plan.name = std::move(*name);
     std::optional<format::PictureFormat> format =
         options.format ? options.format : format::format_of_file(expand(plan.name, options.start_number));
     if (!format) {
-        error =
-            "the format is not known from '" + base + "': end it in .pcx, .png, .tif, .tiff or .pgm, or give --format";
-        return std::nullopt;
+        return base::Failure{"the format is not known from '" + base + "': end it in " + format::extension_names() +
+                             ", or give --format"};
     }
     plan.format = *format;
     return plan;
@@ -163,8 +132,8 @@ std::optional<CapturePlan> plan_capture(const Options& options, std::string& err
 
 std::string check_capture_options(const Options& options)
 {
-    std::string error;
-    return plan_capture(options, error) ? std::string() : error;
+    base::Result<CapturePlan> plan = plan_capture(options);
+    return plan ? std::string() : plan.error().reason;
 }
 
 }  // namespace app

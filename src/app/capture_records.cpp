@@ -78,20 +78,19 @@ CaptureRecords::~CaptureRecords()
     }
 }
 
-bool CaptureRecords::open(const std::string& path, bool overwrite, RecordSource source, std::string& error)
+base::Result<void> CaptureRecords::open(const std::string& path, bool overwrite, RecordSource source)
 {
     json_ = path.ends_with(".jsonl");
     path_ = path;
     source_ = std::move(source);
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL), 0666);
     if (fd_ < 0) {
-        error = path + ": " + std::strerror(errno);
-        return false;
+        return base::Failure{path + ": " + std::strerror(errno), errno};
     }
-    return json_ || write_line("file,index,time_utc,seconds,source,timing,base\n", error);
+    return json_ ? base::Result<void>() : write_line("file,index,time_utc,seconds,source,timing,base\n");
 }
 
-bool CaptureRecords::add(const FrameRecord& record, std::string& error)
+base::Result<void> CaptureRecords::add(const FrameRecord& record)
 {
     // The fields as name and value, in the header's order; appended one by one into the
     // line (GCC's -Wrestrict misreads a chain of + on temporaries).
@@ -116,31 +115,30 @@ bool CaptureRecords::add(const FrameRecord& record, std::string& error)
         line += value;
     }
     line += json_ ? "}\n" : "\n";
-    return write_line(line, error);
+    return write_line(line);
 }
 
-bool CaptureRecords::write_line(const std::string& line, std::string& error)
+base::Result<void> CaptureRecords::write_line(const std::string& line)
 {
     if (const int err = machine::write_all(fd_, line); err != 0) {
-        error = path_ + ": " + std::strerror(err);
-        return false;
+        return base::Failure{path_ + ": " + std::strerror(err), err};
     }
-    return true;
+    return {};
 }
 
-bool CaptureRecords::close(std::string& error)
+base::Result<void> CaptureRecords::close()
 {
     if (fd_ < 0) {
-        return true;
+        return {};
     }
     const int fd = fd_;
     fd_ = -1;
-    bool ok = ::fsync(fd) == 0 || errno == EINVAL;  // a pipe or a device has nothing to flush
-    if (!ok) {
-        error = path_ + ": " + std::strerror(errno);
+    base::Result<void> flushed;
+    if (::fsync(fd) != 0 && errno != EINVAL) {  // a pipe or a device has nothing to flush
+        flushed = base::Failure{path_ + ": " + std::strerror(errno), errno};
     }
     ::close(fd);
-    return ok;
+    return flushed;
 }
 
 }  // namespace app

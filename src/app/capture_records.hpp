@@ -5,6 +5,8 @@
 #include <chrono>
 #include <string>
 
+#include "base/result.hpp"
+
 namespace app {
 
 struct FrameRecord {
@@ -31,16 +33,16 @@ public:
     CaptureRecords(const CaptureRecords&) = delete;
     CaptureRecords& operator=(const CaptureRecords&) = delete;
 
-    // Creates `path` (replacing it only with `overwrite`); false with a reason.
-    bool open(const std::string& path, bool overwrite, RecordSource source, std::string& error);
+    // Creates `path` (replacing it only with `overwrite`).
+    base::Result<void> open(const std::string& path, bool overwrite, RecordSource source);
     bool is_open() const { return fd_ >= 0; }
-    // False with a reason when the line could not be written.
-    bool add(const FrameRecord& record, std::string& error);
+    // Fails when the line could not be written.
+    base::Result<void> add(const FrameRecord& record);
     // Flushes the records to the disk and closes the file.
-    bool close(std::string& error);
+    base::Result<void> close();
 
 private:
-    bool write_line(const std::string& line, std::string& error);
+    base::Result<void> write_line(const std::string& line);
 
     int fd_ = -1;
     bool json_ = false;

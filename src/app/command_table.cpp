@@ -1,8 +1,9 @@
 #include "app/command_table.hpp"
 
+#include <algorithm>
 #include <array>
-#include <utility>
 
+#include "app/program.hpp"
 #include "app/quit_command.hpp"
 #include "card/gel_command.hpp"
 #include "preview/preview_commands.hpp"
@@ -43,33 +44,28 @@ void continuous(Program& p)
     preview::continuous_command({p.con, p.state, p.frame, p.vga, {p.bus, p.clock}, p.report});
 }
 
-constexpr std::array<std::pair<int, Command>, 14> kCommands = {{
-    {'A', acquire_series},
-    {'a', acquire_series},
-    {'B', continuous},
-    {'b', continuous},
-    {'C', configure},
-    {'c', configure},
-    {'G', gel},
-    {'g', gel},
-    {'M', single_frame},
-    {'m', single_frame},
-    {'Q', quit_command},
-    {'q', quit_command},
-    {'U', save_one},
-    {'u', save_one},
+constexpr std::array<CommandRow, 7> kCommands{{
+    {'G', gel, "freeze the live picture, or release it"},
+    {'M', single_frame, "preview one frame"},
+    {'B', continuous, "preview frames until a key is pressed"},
+    {'U', save_one, "save the current frame in the format saved in"},
+    {'A', acquire_series, "save a numbered series of frames (up to 999) in the format saved in"},
+    {'C', configure, "configuration: the card's base address and the save directory"},
+    {'Q', quit_command, "quit"},
 }};
 
 }  // namespace
 
+std::span<const CommandRow> command_table()
+{
+    return kCommands;
+}
+
 Command find_command(int key)
 {
-    for (const auto& [code, command] : kCommands) {
-        if (code == key) {
-            return command;
-        }
-    }
-    return nullptr;
+    const auto* row = std::find_if(kCommands.begin(), kCommands.end(),
+                                   [key](const CommandRow& r) { return key == r.key || key == r.key - 'A' + 'a'; });
+    return row != kCommands.end() ? row->run : nullptr;
 }
 
 }  // namespace app

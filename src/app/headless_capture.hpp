@@ -1,11 +1,14 @@
-// framegrab -o PATTERN: frames acquired as the series command acquires them and saved
-// without a terminal, for scripts and cron. Returns the process's exit status.
+// framegrab -o PATTERN: frames acquired through A's capture loop and saved without a
+// terminal, to host paths as typed or to standard output, for scripts and cron.
 #pragma once
 
 #include "app/options.hpp"
+#include "machine/work_report.hpp"
 
 namespace app {
 
-int run_headless(const Options& options);
+// Returns the process's exit status; `report` hears of each frame acquired and each file
+// saved.
+int run_headless(const Options& options, machine::WorkReport& report = machine::no_work_report());
 
 }  // namespace app

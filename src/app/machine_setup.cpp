@@ -11,27 +11,15 @@
 namespace app {
 namespace {
 
-machine::VideoTiming timing_of(Timing timing)
-{
-    switch (timing) {
-    case Timing::ntsc:
-        return machine::VideoTiming::ntsc();
-    case Timing::instant:
-        return machine::VideoTiming::instant();
-    case Timing::pal:
-        break;
-    }
-    return machine::VideoTiming::pal();
-}
-
 bool add_simulated_card(Machine& m, const Options& options, std::string& error)
 {
-    auto source = open_source(options.source, timing_of(options.timing), m.clock, error);
+    auto source = open_source(options.source, timing_row(options.timing).video, m.clock);
     if (!source) {
+        error = source.error().reason;
         return false;
     }
-    machine::SimCard::Config config{options.sim_base, timing_of(options.timing), options.sim_fail_after};
-    auto card = std::make_unique<machine::SimCard>(config, std::move(source), m.clock);
+    machine::SimCard::Config config{options.sim_base, timing_row(options.timing).video, options.sim_fail_after};
+    auto card = std::make_unique<machine::SimCard>(config, std::move(*source), m.clock);
     card->attach(m.bus);
     m.sim_card = card.get();
     m.devices.push_back(std::move(card));

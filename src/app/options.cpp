@@ -1,6 +1,7 @@
 #include "app/options.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -8,9 +9,13 @@
 #include <getopt.h>
 #include <iterator>
 #include <string_view>
+#include <utility>
 
 #include "app/capture_plan.hpp"
+#include "app/command_table.hpp"
+#include "app/kind_settings.hpp"
 #include "app/option_row.hpp"
+#include "app/source_kinds.hpp"
 
 // The build passes the project's version; a test holds --version, the package and CMake to it.
 #ifndef FRAMEGRAB_VERSION
@@ -62,38 +67,35 @@ bool parse_card(std::string_view value, Options& options, std::string& error)
         return true;
     }
     constexpr std::string_view kSyntax = "--card must be sim[:BASE][,fail-after=N] or isa";
-    if (!value.starts_with("sim")) {
+    constexpr SettingsSyntax kCardSettings{"a card setting", "name=value", true};
+    constexpr std::string_view kSim = "sim";
+    auto parsed = names_kind(value, kSim) ? parse_settings(value.substr(kSim.size()), kCardSettings)
+                                          : base::Result<KindSettings>(base::Failure{});
+    if (!parsed) {
         error = kSyntax;
         return false;
     }
     options.card = CardKind::sim;
-    constexpr std::string_view kFailAfter = "fail-after=";
-    std::string_view rest = value.substr(3);
-    if (rest.starts_with(':') && !rest.substr(1).starts_with(kFailAfter)) {
-        std::string_view base_text = rest.substr(1, rest.find(',') - 1);
-        rest = rest.substr(1 + base_text.size());
+    if (parsed->head) {
         unsigned base = 0;
-        if (!parse_number(base_text, base, 0) || base > 0xFFFD) {
+        if (!parse_number(*parsed->head, base, 0) || base > 0xFFFD) {
             error = "--card: the simulated card's base address must be a port from 0 to 65533";
             return false;
         }
         options.sim_base = static_cast<std::uint16_t>(base);
     }
-    if (rest.empty()) {
-        return true;
+    for (const Setting& setting : parsed->settings) {
+        if (setting.name != "fail-after" || options.sim_fail_after) {
+            error = kSyntax;
+            return false;
+        }
+        long frames = 0;
+        if (!parse_number(setting.value, frames) || frames < 0) {
+            error = "--card: fail-after needs a number of frames";
+            return false;
+        }
+        options.sim_fail_after = frames;
     }
-    // The ':' of sim:fail-after=N is the only other separator before fail-after.
-    const bool separated = rest.starts_with(',') || (rest.starts_with(':') && value.size() == 3 + rest.size());
-    if (!separated || !rest.substr(1).starts_with(kFailAfter)) {
-        error = kSyntax;
-        return false;
-    }
-    long frames = 0;
-    if (!parse_number(rest.substr(1 + kFailAfter.size()), frames) || frames < 0) {
-        error = "--card: fail-after needs a number of frames";
-        return false;
-    }
-    options.sim_fail_after = frames;
     return true;
 }
 
@@ -108,6 +110,16 @@ bool parse_drive(std::string_view value, Options& options, std::string& error)
     return true;
 }
 
+// A --source=FORM entry of --help for each row of the source table.
+std::vector<HelpForm> source_help_forms()
+{
+    std::vector<HelpForm> forms;
+    std::transform(source_kinds().begin(), source_kinds().end(), std::back_inserter(forms), [](const SourceKind& kind) {
+        return HelpForm{kind.form, kind.help};
+    });
+    return forms;
+}
+
 template <typename E>
 bool pick(std::string_view value, std::initializer_list<std::pair<std::string_view, E>> choices, E& out)
 {
@@ -118,6 +130,27 @@ bool pick(std::string_view value, std::initializer_list<std::pair<std::string_vi
         }
     }
     return false;
+}
+
+// --format's help names every format of the table on a line of its own; made at compile
+// time, where every help line is.
+template <std::size_t... Row>
+consteval std::array<HelpForm, sizeof...(Row)> format_forms(std::index_sequence<Row...> /*rows*/)
+{
+    return {HelpForm{format::kPictureFormats[Row].name, format::kPictureFormats[Row].help}...};
+}
+constexpr auto kFormatForms = format_forms(std::make_index_sequence<format::kPictureFormats.size()>{});
+
+// "pal, ntsc or instant", as an error lists them.
+std::string timing_names()
+{
+    std::string names;
+    const std::span<const TimingRow> rows = timing_table();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        names += i == 0 ? "" : i + 1 == rows.size() ? " or " : ", ";
+        names += rows[i].name;
+    }
+    return names;
 }
 
 }  // namespace
@@ -135,14 +168,10 @@ const std::vector<OptionRow>& option_table()
          [](std::string_view v, ParsedCommandLine& p, std::string& e) { return parse_card(v, p.options, e); },
          {{"isa", "the real card, through the host's I/O ports\n"
                   "(x86 Linux, needs root or CAP_SYS_RAWIO)"}}},
-        {"source",
-         0,
-         "SOURCE",
-         "the simulated card's live picture: test (a moving chart,\n"
-         "default), a picture file (PNG, JPEG, TIFF, PGM, PCX...),\n"
-         "a folder of pictures shown in natural order (a2 before\n"
-         "a10) one per frame, or a video file played one frame per\n"
-         "card frame, looping",
+        {"source", 0, "SOURCE",
+         "the simulated card's live picture, of one of the kinds\n"
+         "below; a camera or a stream keeps its own pace, and one\n"
+         "that is lost is opened again when it is back",
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              if (v.empty()) {
                  e = "--source needs test, a picture or video file, a folder or a camera";
@@ -151,24 +180,20 @@ const std::vector<OptionRow>& option_table()
              p.options.source = std::string(v);
              return true;
          },
-         {{"genicam[:ID][,Feature=Value,...]", "a GenICam camera through Aravis (the first one found,\n"
-                                               "or the camera ID), its features set before acquisition\n"
-                                               "starts"},
-          {"v4l2:DEVICE[,NAME=VALUE,...]", "a V4L2 camera through FFmpeg's v4l2 input, with its\n"
-                                           "settings (input_format, video_size, framerate...);\n"
-                                           "a bare /dev/videoN is one too"},
-          {"URL", "an rtsp://, http://, https://, udp:// or srt:// stream"}}},
+         source_help_forms()},
         {"timing", 0, "TIMING",
          "the simulated card's video timing: pal (default), ntsc,\n"
          "or instant (always ready); for files and the chart: a\n"
          "camera keeps its own pace",
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
-             if (!pick(v, {{"pal", Timing::pal}, {"ntsc", Timing::ntsc}, {"instant", Timing::instant}},
-                       p.options.timing)) {
-                 e = "--timing must be pal, ntsc or instant";
-                 return false;
+             for (const TimingRow& row : timing_table()) {
+                 if (v == row.name) {
+                     p.options.timing = row.timing;
+                     return true;
+                 }
              }
-             return true;
+             e = "--timing must be " + timing_names();
+             return false;
          }},
         {"drive", 0, "L:FOLDER",
          "the host folder that DOS drive L: stands for\n"
@@ -202,25 +227,27 @@ const std::vector<OptionRow>& option_table()
              }
              return true;
          }},
-        {"format", 0, "FORMAT",
-         "the picture format frames are saved in: pcx (default),\n"
-         "png, tiff or pgm (8-bit grey, lossless); U and A name\n"
-         "their files with its extension (img001.png)",
+        {"format",
+         0,
+         "FORMAT",
+         "the picture format frames are saved in (U, A and -o);\n"
+         "U and A name their files with its extension (img001.png)",
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              p.options.format = format::format_named(v);
              if (!p.options.format) {
-                 e = "--format must be pcx, png, tiff or pgm";
+                 e = "--format must be " + format::format_names();
                  return false;
              }
              return true;
-         }},
+         },
+         {kFormatForms.begin(), kFormatForms.end()}},
         {"output", 'o', "PATTERN",
          "headless capture: saves frames with no terminal and exits;\n"
          "the files are named as ffmpeg's image2 names them: one %d,\n"
          "or %0Nd for N digits (shots/img%03d.png); a plain name\n"
          "for one frame; - writes the one frame to standard output\n"
          "(with --format); folders are never created; the format\n"
-         "comes from the extension (.pcx .png .tif .tiff .pgm)\n"
+         "comes from the extension (each format's, under --format)\n"
          "unless --format says otherwise",
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              if (v.empty()) {
@@ -288,6 +315,33 @@ const std::vector<OptionRow>& option_table()
              p.options.quiet = true;
              return true;
          }},
+        {"serve", 0, "[ADDRESS:]PORT",
+         "serve the live picture and the program's state over HTTP\n"
+         "(a page at /, /stream.mjpg, /snapshot.png, /state.json),\n"
+         "read-only, also with -o; on 127.0.0.1 unless ADDRESS\n"
+         "says otherwise (an IPv4 address, [IPv6] or localhost);\n"
+         "beyond loopback only with --serve-token",
+         [](std::string_view v, ParsedCommandLine& p, std::string& e) {
+             auto where = host::web::parse_listen_address(v);
+             if (!where) {
+                 e = where.error().reason;
+                 return false;
+             }
+             p.options.serve = std::move(*where);
+             return true;
+         }},
+        {"serve-token", 0, "FILE",
+         "every request to --serve must carry the token on FILE's\n"
+         "first line (?token=TOKEN, or as the password a browser\n"
+         "asks for); FILE must be readable by its owner alone",
+         [](std::string_view v, ParsedCommandLine& p, std::string& e) {
+             if (v.empty()) {
+                 e = "--serve-token needs the name of a file holding the token";
+                 return false;
+             }
+             p.options.serve_token = std::string(v);
+             return true;
+         }},
         {"help", 'h', nullptr, "show this help and exit",
          [](std::string_view, ParsedCommandLine& p, std::string&) {
              p.action = Action::help;
@@ -303,6 +357,23 @@ const std::vector<OptionRow>& option_table()
 }
 
 namespace {
+
+// What --serve and --serve-token need of each other and of the rest of the line.
+std::string check_serve_options(const Options& options)
+{
+    if (!options.serve) {
+        return options.serve_token.empty() ? "" : "--serve-token goes with --serve (see --help)";
+    }
+    if (!options.serve->is_loopback() && options.serve_token.empty()) {
+        return "--serve on " + options.serve->shown +
+               " listens beyond this machine: every request must then carry a token (--serve-token=FILE)";
+    }
+    if (options.card == CardKind::isa && !options.output) {
+        return "--serve needs the simulated card on the screens: the real card's picture is on its own monitor "
+               "(with -o it serves each frame captured)";
+    }
+    return "";
+}
 
 // getopt_long keeps its place in globals; this starts it afresh for every parse.
 void reset_getopt()
@@ -414,6 +485,9 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
     if (parsed.options.monitor == MonitorKind::window && parsed.options.card == CardKind::isa) {
         return fail("--monitor=window needs the simulated card: the real card has its own monitor");
     }
+    if (std::string error = check_serve_options(parsed.options); !error.empty()) {
+        return fail(error);
+    }
     return parsed;
 }
 
@@ -439,6 +513,16 @@ void add_help_entry(std::string& out, const std::string& option, std::string_vie
     }
     out += help;
     out += '\n';
+}
+
+// The keys part of --help, from the command table.
+std::string keys_help()
+{
+    std::string out;
+    for (const CommandRow& row : command_table()) {
+        out += std::string("  ") + row.key + "   " + row.help + "\n";
+    }
+    return out;
 }
 
 }  // namespace
@@ -469,16 +553,8 @@ With no option it runs on the built-in simulated card.
 
 Options take their value as in --timing=pal or --timing pal; -- ends them:
 )" + options_help() +
+           "\nKeys on the main screen:\n" + keys_help() +
            R"(
-Keys on the main screen:
-  G   freeze the live picture, or release it
-  M   preview one frame
-  B   preview frames until a key is pressed
-  U   save the current frame as a PCX file
-  A   save a numbered series of frames (up to 999)
-  C   configuration: the card's base address and the save directory
-  Q   quit
-
 Examples of headless capture:
   framegrab -o frame.png                  one frame
   framegrab -o lapse/img%03d.png -n 100 --interval=1 --metadata=lapse.csv

@@ -1,45 +1,38 @@
 #include "app/source_setup.hpp"
 
-#include "host/cameras/aravis_camera.hpp"
-#include "host/cameras/genicam_source.hpp"
-#include "host/cameras/v4l2_camera.hpp"
-#include "host/cameras/v4l2_source.hpp"
-#include "machine/grabber/live_source.hpp"
-#include "machine/grabber/stream_camera.hpp"
-#include "media/network_stream.hpp"
+#include "app/source_kinds.hpp"
 
 namespace app {
 
-std::unique_ptr<machine::VideoSource> open_source(const std::string& source, machine::VideoTiming timing,
-                                                  const machine::Clock& clock, std::string& error)
+base::Result<std::unique_ptr<machine::VideoSource>> open_source(const std::string& source, machine::VideoTiming timing,
+                                                                const machine::Clock& clock)
 {
-    const std::string scheme = media::url_scheme(source);
-    const bool v4l2 = host::cameras::names_v4l2(source);
-    if (!host::cameras::names_genicam(source) && !v4l2 && scheme.empty()) {
-        return machine::open_video_source(source, timing, clock, error);
+    auto refused = [](const base::Failure& why) {
+        return base::Failure{"cannot use the source " + why.reason, why.code};
+    };
+    base::Result<const SourceKind*> kind = source_kind_of(source);
+    if (!kind) {
+        return refused(kind.error());
     }
-    std::string why;
-    std::unique_ptr<machine::Camera> camera;
-    if (v4l2) {
-        if (auto wanted = host::cameras::parse_v4l2(source, why)) {
-            camera = host::cameras::V4l2Camera::open(*wanted, why);
+    SourceRequest request{source, {}, timing, clock};
+    if ((*kind)->settings != nullptr) {
+        // A prefix ends where the settings' head begins (v4l2:DEVICE); a kind's name is
+        // followed by ':' or ',' (genicam:ID, genicam,Feature=Value).
+        const std::string_view text = (*kind)->text;
+        const std::string_view after = std::string_view(source).substr(text.size());
+        const std::string rest =
+            (*kind)->match == SourceKind::Match::prefix ? ":" + std::string(after) : std::string(after);
+        base::Result<KindSettings> settings = parse_settings(rest, *(*kind)->settings);
+        if (!settings) {
+            return refused({source + ": " + settings.error().reason});
         }
-    } else if (!scheme.empty()) {
-        if (media::stream_scheme_usable(scheme)) {
-            camera = machine::StreamCamera::open(source, why);
-        } else {
-            why = scheme + " is not a kind of stream framegrab opens (rtsp, http, https, udp, srt where the "
-                           "libraries have them)";
-        }
-    } else if (auto wanted = host::cameras::parse_genicam(source, why)) {
-        camera = host::cameras::AravisCamera::open(*wanted, why);
+        request.settings = std::move(*settings);
     }
-    if (!camera) {
-        error = "cannot use the source " + source + ": " + why;
-        return nullptr;
+    base::Result<std::unique_ptr<machine::VideoSource>> opened = (*kind)->open(request);
+    if (!opened) {
+        return refused(opened.error());
     }
-    // A camera keeps its own pace: the card's timing does not apply to it.
-    return std::make_unique<machine::LiveSource>(std::move(camera), clock);
+    return opened;
 }
 
 }  // namespace app

@@ -1,18 +1,20 @@
-// The simulated card's live signal as --source names it: a camera, a network stream, or
-// what the machine itself opens (the chart, files, folders).
+// The simulated card's live signal as --source names it, opened by the row of the source
+// table (source_kinds.hpp) that it matches.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "base/result.hpp"
 #include "machine/clock.hpp"
 #include "machine/grabber/video_source.hpp"
 #include "machine/grabber/video_timing.hpp"
 
 namespace app {
 
-// Null with a one-line `error` when the source cannot be used.
-std::unique_ptr<machine::VideoSource> open_source(const std::string& source, machine::VideoTiming timing,
-                                                  const machine::Clock& clock, std::string& error);
+// The reason is one line: "cannot use the source ...". `clock` must be safe to read from
+// another thread.
+base::Result<std::unique_ptr<machine::VideoSource>> open_source(const std::string& source, machine::VideoTiming timing,
+                                                                const machine::Clock& clock);
 
 }  // namespace app

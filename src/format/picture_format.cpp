@@ -1,31 +1,36 @@
 #include "format/picture_format.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
-#include <string>
-#include <utility>
+#include <iterator>
+#include <vector>
+
+#include "format/ffmpeg_encoder.hpp"
+#include "format/pcx_frame_encoder.hpp"
 
 namespace format {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, PictureFormat>, 4> kNames = {{
-    {"pcx", PictureFormat::pcx},
-    {"png", PictureFormat::png},
-    {"tiff", PictureFormat::tiff},
-    {"pgm", PictureFormat::pgm},
-}};
+// "a, b, c or d".
+std::string listed(const std::vector<std::string_view>& items)
+{
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) {
+            out += i + 1 == items.size() ? " or " : ", ";
+        }
+        out += items[i];
+    }
+    return out;
+}
 
 }  // namespace
 
 std::optional<PictureFormat> format_named(std::string_view name)
 {
-    for (const auto& [text, format] : kNames) {
-        if (name == text) {
-            return format;
-        }
-    }
-    return std::nullopt;
+    const auto* row = std::find_if(kPictureFormats.begin(), kPictureFormats.end(),
+                                   [name](const PictureFormatRow& r) { return name == r.name; });
+    return row != kPictureFormats.end() ? std::optional(row->format) : std::nullopt;
 }
 
 std::optional<PictureFormat> format_of_file(std::string_view file_name)
@@ -36,38 +41,42 @@ std::optional<PictureFormat> format_of_file(std::string_view file_name)
     if (dot == std::string_view::npos || dot == 0) {
         return std::nullopt;
     }
-    std::string extension(base.substr(dot + 1));
+    std::string extension(base.substr(dot));
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (extension == "tif") {
-        return PictureFormat::tiff;
-    }
-    return format_named(extension);
-}
-
-const char* name_of(PictureFormat format)
-{
-    for (const auto& [text, named] : kNames) {
-        if (named == format) {
-            return text.data();
+    for (const PictureFormatRow& row : kPictureFormats) {
+        if (std::find(row.extensions.begin(), row.extensions.end(), extension) != row.extensions.end()) {
+            return row.format;
         }
     }
-    return "pcx";
+    return std::nullopt;
 }
 
-const char* extension_of(PictureFormat format)
+std::string format_names()
 {
-    switch (format) {
-    case PictureFormat::png:
-        return ".png";
-    case PictureFormat::tiff:
-        return ".tif";
-    case PictureFormat::pgm:
-        return ".pgm";
-    case PictureFormat::pcx:
-        break;
+    std::vector<std::string_view> names(kPictureFormats.size());
+    std::transform(kPictureFormats.begin(), kPictureFormats.end(), names.begin(),
+                   [](const PictureFormatRow& row) { return std::string_view(row.name); });
+    return listed(names);
+}
+
+std::string extension_names()
+{
+    std::vector<std::string_view> extensions;
+    for (const PictureFormatRow& row : kPictureFormats) {
+        std::copy_if(row.extensions.begin(), row.extensions.end(), std::back_inserter(extensions),
+                     [](std::string_view e) { return !e.empty(); });
     }
-    return ".pcx";
+    return listed(extensions);
+}
+
+MadeEncoder make_encoder(PictureFormat format, PictureShape shape)
+{
+    const PictureFormatRow& row = row_of(format);
+    if (!row.layouts.holds(shape.layout)) {
+        return base::Failure{std::string(row.name) + " files cannot hold " + name_of(shape.layout) + " pictures"};
+    }
+    return row.ffmpeg_encoder != nullptr ? make_ffmpeg_encoder(row.ffmpeg_encoder, shape) : make_pcx_encoder(shape);
 }
 
 }  // namespace format

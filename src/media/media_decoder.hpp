@@ -1,5 +1,6 @@
-// Reads pictures and videos through FFmpeg's libraries, one picture at a time, each turned
-// into 8-bit grey of a chosen size (area averaging when it shrinks).
+// Reads pictures and videos from local files through the FFmpeg input core, one picture at
+// a time, each turned into 8-bit grey of a chosen size (area averaging when it shrinks):
+// the file is read under its source's rule, seeks and loops as a video source needs.
 #pragma once
 
 #include <cstdint>
@@ -7,32 +8,30 @@
 #include <span>
 #include <string>
 
-#include "frame/grey_image.hpp"
+#include "base/result.hpp"
+#include "media/media_input.hpp"
 #include "media/source_io.hpp"
 
 namespace media {
 
-// Larger pictures (64 Mpixels) are refused before they are decoded: one would take gigabytes.
-inline constexpr long long kMaxSourcePixels = static_cast<long long>(frame::kMaxPixels);
-
 class MediaDecoder {
 public:
-    enum class Step { picture, end, failed };
+    enum class Step { picture, end };
 
-    // Null with `error` ("PATH: reason", the reason in the library's words) when the file
-    // cannot be opened or holds no picture.
-    static std::unique_ptr<MediaDecoder> open(const std::string& path, int width, int height, std::string& error);
+    // Fails with "PATH: reason" (the reason in the library's words) when the file cannot
+    // be opened or holds no picture.
+    static base::Result<std::unique_ptr<MediaDecoder>> open(const std::string& path, int width, int height);
     // The same under another policy than a local file's.
-    static std::unique_ptr<MediaDecoder> open(OpenPolicy policy, int width, int height, std::string& error);
+    static base::Result<std::unique_ptr<MediaDecoder>> open(OpenPolicy policy, int width, int height);
     ~MediaDecoder();
     MediaDecoder(const MediaDecoder&) = delete;
     MediaDecoder& operator=(const MediaDecoder&) = delete;
 
     // Decodes the next picture into `out` (width * height bytes); with an empty `out` it
-    // decodes without converting, to skip a picture cheaply. `error` is set on failed.
-    Step next(std::span<std::uint8_t> out, std::string& error);
+    // decodes without converting, to skip a picture cheaply. Failures read "PATH: reason".
+    base::Result<Step> next(std::span<std::uint8_t> out);
     // Back to the first picture, for a video that loops.
-    bool rewind(std::string& error);
+    base::Result<void> rewind();
     // How many pictures one pass holds, as the container tells it; 0 when it does not.
     std::uint64_t pictures() const;
     // So that the next picture is picture `index` (from 0) of the pass, by its timestamp:
@@ -41,9 +40,15 @@ public:
     bool seek_to(std::uint64_t index);
 
 private:
-    struct Impl;
-    explicit MediaDecoder(std::unique_ptr<Impl> impl);
-    std::unique_ptr<Impl> impl_;
+    MediaDecoder(OpenPolicy policy, int width, int height);
+    base::Result<void> open_input(std::optional<int> lowres);
+    base::Failure named(const base::Failure& failure) const;
+
+    std::string path_;
+    SourceIo io_;
+    MediaInput input_;
+    int chosen_lowres_ = 0;                    // once known, kept when the file is opened again
+    std::optional<std::int64_t> skip_before_;  // after a seek: pictures before this time are passed over
 };
 
 }  // namespace media

@@ -21,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kBufferBytes = 32 * 1024;
+constexpr const char* kNotRegular = "not a regular file";
 
 // What one of our AVIOContexts reads, and for whom.
 struct Descriptor {
@@ -93,30 +94,26 @@ bool is_inside(const fs::path& path, const fs::path& folder)
 
 }  // namespace
 
-int open_regular_file(const std::string& path, std::string& error)
+base::Result<int> open_regular_file(const std::string& path)
 {
     // stat first: opening a device can act on it (a tape rewinds), and a FIFO would wait.
     struct stat named {};
     if (::stat(path.c_str(), &named) != 0) {
-        error = std::strerror(errno);
-        return -1;
+        return base::Failure{std::strerror(errno), errno};
     }
     if (!S_ISREG(named.st_mode)) {
-        error = "not a regular file";
-        return -1;
+        return base::Failure{kNotRegular};
     }
     // Without waiting, and checked again once open, in case it was replaced in between.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        error = std::strerror(errno);
-        return -1;
+        return base::Failure{std::strerror(errno), errno};
     }
     struct stat opened {};
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_ino != named.st_ino ||
         opened.st_dev != named.st_dev) {
         ::close(fd);
-        error = "not a regular file";
-        return -1;
+        return base::Failure{kNotRegular};
     }
     // Regular files never wait; the flag only matters for what they might have been.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -135,21 +132,19 @@ OpenPolicy OpenPolicy::local_file(const std::string& path)
     return policy;
 }
 
-std::string OpenPolicy::nested_path(const std::string& url, std::string& why) const
+base::Result<std::string> OpenPolicy::nested_path(const std::string& url) const
 {
     std::string path = url;
     if (path.rfind("file:", 0) == 0) {
         path.erase(0, 5);
     }
     if (path.empty() || path.front() != '/') {
-        why = url + ": not a local file";
-        return {};
+        return base::Failure{url + ": not a local file"};
     }
     std::error_code ec;
     const fs::path resolved = fs::weakly_canonical(path, ec);
     if (within.empty() || ec || !is_inside(resolved, within)) {
-        why = url + ": outside " + (within.empty() ? std::string("the source") : within.string());
-        return {};
+        return base::Failure{url + ": outside " + (within.empty() ? std::string("the source") : within.string())};
     }
     return resolved.string();
 }
@@ -159,25 +154,21 @@ SourceIo::~SourceIo()
     free_io(top_);
 }
 
-AVIOContext* SourceIo::open_top(std::string& error)
+base::Result<AVIOContext*> SourceIo::open_top()
 {
     if (top_ != nullptr) {
         if (avio_seek(top_, 0, SEEK_SET) < 0) {
-            error = "cannot go back to its start";
-            return nullptr;
+            return base::Failure{"cannot go back to its start"};
         }
         return top_;
     }
-    const int fd = open_regular_file(policy_.top, error);
-    if (fd < 0) {
-        if (error == "not a regular file") {
-            error = "not a regular file or a folder";
-        }
-        return nullptr;
+    base::Result<int> fd = open_regular_file(policy_.top);
+    if (!fd) {
+        return fd.error().reason == kNotRegular ? base::Failure{"not a regular file or a folder"} : fd.error();
     }
-    top_ = io_over(fd, this);
+    top_ = io_over(*fd, this);
     if (top_ == nullptr) {
-        error = std::strerror(ENOMEM);
+        return base::Failure{std::strerror(ENOMEM), ENOMEM};
     }
     return top_;
 }
@@ -217,18 +208,17 @@ int SourceIo::open_nested(AVIOContext** pb, const char* url, int flags)
         refusal_ = name + ": more than " + std::to_string(policy_.max_opens) + " files opened";
         return AVERROR(EMFILE);
     }
-    std::string why;
-    const std::string path = policy_.nested_path(name, why);
-    if (path.empty()) {
-        refusal_ = why;
+    const base::Result<std::string> path = policy_.nested_path(name);
+    if (!path) {
+        refusal_ = path.error().reason;
         return AVERROR(EPERM);
     }
-    const int fd = open_regular_file(path, why);
-    if (fd < 0) {
-        refusal_ = name + ": " + why;
+    const base::Result<int> fd = open_regular_file(*path);
+    if (!fd) {
+        refusal_ = name + ": " + fd.error().reason;
         return AVERROR(EPERM);
     }
-    *pb = io_over(fd, this);
+    *pb = io_over(*fd, this);
     if (*pb == nullptr) {
         return AVERROR(ENOMEM);
     }

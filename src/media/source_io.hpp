@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "base/result.hpp"
+
 struct AVFormatContext;
 struct AVIOContext;
 struct AVDictionary;
@@ -25,8 +27,8 @@ struct OpenPolicy {
     static OpenPolicy local_file(const std::string& path);
 
     // The local path a demuxer's URL stands for when the policy lets it be opened, by its
-    // name alone (no file is looked at); otherwise empty, with `why`.
-    std::string nested_path(const std::string& url, std::string& why) const;
+    // name alone (no file is looked at); otherwise why not.
+    base::Result<std::string> nested_path(const std::string& url) const;
 };
 
 class SourceIo {
@@ -40,8 +42,8 @@ public:
 
     // The source's own file, opened once without waiting (a FIFO put in its place never
     // blocks) and checked to be a regular file; later calls go back to its first byte, so
-    // that a source starts again without opening anything by name. Null with `error` ("reason").
-    AVIOContext* open_top(std::string& error);
+    // that a source starts again without opening anything by name.
+    base::Result<AVIOContext*> open_top();
 
     // Routes the container's own opens through this object; a new pass starts counting.
     void attach(AVFormatContext& container);
@@ -64,7 +66,7 @@ private:
     std::string refusal_;
 };
 
-// A regular file opened for reading without waiting on it; -1 with `error` otherwise.
-int open_regular_file(const std::string& path, std::string& error);
+// A regular file opened for reading without waiting on it, or why not ("not a regular file").
+base::Result<int> open_regular_file(const std::string& path);
 
 }  // namespace media

@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 
+#include "base/result.hpp"
 #include "frame/frame.hpp"
 #include "pcx/pcx_header.hpp"
 #include "pcx/row_encoder.hpp"
@@ -18,13 +19,20 @@ inline constexpr std::size_t kMaxFileBytes =
 
 class PcxFileBuffer {
 public:
-    // Throws std::invalid_argument when `path` does not run on this processor.
-    explicit PcxFileBuffer(RowEncoder path = fastest_row_encoder());
+    // By the fastest row encoder this processor runs.
+    PcxFileBuffer() : PcxFileBuffer(fastest_row_encoder()) {}
+    // By the row encoder `path`, when this processor runs it.
+    static base::Result<PcxFileBuffer> using_path(RowEncoder path);
 
     // The file's bytes, valid until the next encode or the buffer's end.
     std::span<const std::uint8_t> encode(frame::ConstHalf pimagelow, frame::ConstHalf pimagehi);
+    // The same from the frame's rows, top to bottom, in parts of whole rows that add up to
+    // the frame.
+    std::span<const std::uint8_t> encode(std::span<const std::span<const std::uint8_t>> rows);
 
 private:
+    explicit PcxFileBuffer(RowEncoder path);
+
     struct alignas(64) Storage {
         std::uint8_t bytes[kMaxFileBytes + kRowSlack];
     };

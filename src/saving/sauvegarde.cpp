@@ -1,22 +1,11 @@
 #include "saving/sauvegarde.hpp"
 
-#include <cerrno>
-#include <cstring>
-
 #include "machine/files/durable_file.hpp"
 #include "machine/files/file_size_signal.hpp"
-#include "machine/files/folder_protection.hpp"
 #include "machine/stop.hpp"
-#include "saving/frame_file.hpp"
+#include "saving/dos_target.hpp"
 
 namespace saving {
-namespace {
-
-// A file that could be written but not in that folder: the folder is not ours to write,
-// or it is sticky and the file and the folder are someone else's.
-constexpr const char* kProtectedFolder = "répertoire protégé en écriture";
-
-}  // namespace
 
 std::string nom_de_fichier(const settings::RunState& state, int number, std::string_view extension)
 {
@@ -27,51 +16,6 @@ std::string nom_de_fichier(const settings::RunState& state, int number, std::str
         fichier += "0";
     }
     return fichier + std::to_string(number) + std::string(extension);
-}
-
-std::string reason_for(int error)
-{
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-        return "répertoire introuvable";
-    case EACCES:
-    case EPERM:
-        return "accès refusé";
-    case ENOSPC:
-        return "disque plein";
-    case EFBIG:
-        return "fichier trop grand";
-    case EDQUOT:
-        return "quota dépassé";
-    case EROFS:
-        return "disque en lecture seule";
-    case EISDIR:
-        return "c'est un répertoire";
-    case ENAMETOOLONG:
-        return "nom trop long";
-    case EMLINK:
-    case ELOOP:
-        return "trop de liens";
-    case EIO:
-        return "erreur d'entrée-sortie";
-    case EMFILE:
-    case ENFILE:
-        return "trop de fichiers ouverts";
-    case ENODEV:
-    case ENXIO:
-        return "périphérique absent";
-    default: {
-        const char* name = ::strerrorname_np(error);
-        return std::string("erreur système ") + (name != nullptr ? name : std::to_string(error));
-    }
-    }
-}
-
-std::string reason_for_save(int error, const std::string& folder, const std::string& name)
-{
-    const bool folders_refusal = (error == EACCES || error == EPERM) && machine::folder_protects(folder, name);
-    return folders_refusal ? kProtectedFolder : reason_for(error);
 }
 
 SaveResult name_next_file(settings::RunState& state, std::string_view extension)
@@ -89,23 +33,25 @@ SaveResult name_next_file(settings::RunState& state, std::string_view extension)
 
 void save_bytes(SaveResult& result, const machine::DriveMap& drives, std::span<const std::uint8_t> bytes)
 {
-    machine::DriveMap::Resolved target = drives.resolve(result.fichier);
-    if (target.unmapped_drive != 0) {
-        result.reason = std::string("lecteur ") + target.unmapped_drive + ": non attribué";
+    base::Result<FileTarget> target = dos_target(drives, result.fichier);
+    if (!target) {
+        result.reason = target.error().reason;
+        result.error = target.error().code;
         return;
     }
-    int error = target.error;
-    if (error == 0) {
+    int error = 0;
+    {
         const machine::FileSizeSignalHeld file_size_limit_is_an_error;
-        error = machine::write_durably(target.folder, target.name, bytes);
+        error = machine::write_durably(target->folder, target->name, bytes);
     }
     if (error != 0) {
-        result.reason = reason_for_save(error, target.folder, target.name);
+        result.reason = reason_for_save(error, target->folder, target->name);
+        result.error = error;
         return;
     }
     result.ok = true;
-    result.folder = target.folder;
-    result.host_path = target.host_path();
+    result.folder = target->folder;
+    result.host_path = target->host_path();
 }
 
 void flush_folder(SaveResult& result)
@@ -116,6 +62,7 @@ void flush_folder(SaveResult& result)
     if (int error = machine::sync_folder(result.folder); error != 0) {
         result.ok = false;
         result.reason = reason_for(error);
+        result.error = error;
     }
 }
 
@@ -127,14 +74,14 @@ SaveResult sauvegarde(settings::RunState& state, const machine::DriveMap& drives
         return result;
     }
     machine::check_stop();  // a stop signal starts no new file
-    FrameFile file(format);
-    std::string error;
-    std::span<const std::uint8_t> bytes = file.encode(pimagelow, pimagehi, error);
-    if (bytes.empty()) {
+    format::MadeEncoder encoder = format::make_encoder(format);
+    base::Result<std::span<const std::uint8_t>> bytes =
+        encoder ? format::encode_frame(**encoder, pimagelow, pimagehi) : encoder.error();
+    if (!bytes) {
         result.reason = kNotEncoded;
         return result;
     }
-    save_bytes(result, drives, bytes);
+    save_bytes(result, drives, *bytes);
     flush_folder(result);
     return result;
 }

@@ -1,4 +1,5 @@
-// Saving the frame in the two halves as the next numbered PCX file.
+// U's save: the frame in the two halves as the next numbered file of the save directory,
+// in the format the run saves in; and the naming and writing of one file that A shares.
 #pragma once
 
 #include <span>
@@ -8,11 +9,12 @@
 #include "format/picture_format.hpp"
 #include "frame/frame.hpp"
 #include "machine/files/dos_paths.hpp"
+#include "saving/save_reasons.hpp"
 #include "settings/run_state.hpp"
 
 namespace saving {
 
-inline constexpr const char* kExtension = ".pcx";
+inline constexpr std::string_view kExtension = ".pcx";
 
 // the_path, prefix, the number (at least three digits) and the extension (".pcx" unless
 // the run saves in another format), in code page 437.
@@ -44,14 +46,5 @@ void flush_folder(SaveResult& result);
 // flushes its folder.
 SaveResult sauvegarde(settings::RunState& state, const machine::DriveMap& drives, frame::ConstHalf pimagelow,
                       frame::ConstHalf pimagehi, format::PictureFormat format = format::PictureFormat::pcx);
-
-// Why a frame could not be turned into a file (the picture library failed).
-inline constexpr const char* kNotEncoded = "codage de l'image impossible";
-
-// The French reason for a failed save.
-std::string reason_for(int error);
-// The same for the file `name` in the host folder `folder`: a refusal that comes from the
-// folder (the file itself could be written) says so.
-std::string reason_for_save(int error, const std::string& folder, const std::string& name);
 
 }  // namespace saving

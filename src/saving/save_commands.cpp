@@ -3,8 +3,11 @@
 #include <optional>
 
 #include "card/card_messages.hpp"
+#include "machine/files/dos_name_match.hpp"
 #include "machine/stop.hpp"
 #include "machine/vga/cp437.hpp"
+#include "saving/capture_loop.hpp"
+#include "saving/dos_target.hpp"
 #include "saving/sauvegarde.hpp"
 #include "saving/series_writer.hpp"
 #include "ui/main_screen.hpp"
@@ -17,22 +20,17 @@ namespace {
 // The file name is the operator's text, already in code page 437; the reason is ours. A
 // series also says how many images it saved before the one that failed. The name gives
 // way in the middle when the message would not fit the line.
-void show_failure(console::Console& con, const SaveResult& result, std::optional<int> saved = std::nullopt)
+void show_failure(console::Console& con, std::string_view name, const std::string& reason,
+                  std::optional<long> saved = std::nullopt)
 {
-    std::string reason = machine::cp437::from_utf8(result.reason);
-    std::string_view name(result.fichier);
+    std::string shown_reason = machine::cp437::from_utf8(reason);
     ui::blank_input_line(con);
     if (saved) {
-        ui::line_message(con, "%s : %s ; %d images enregistrées.", {name, std::string_view(reason), *saved}, 0);
+        ui::line_message(con, "%s : %s ; %d images enregistrées.",
+                         {name, std::string_view(shown_reason), static_cast<int>(*saved)}, 0);
     } else {
-        ui::line_message(con, "Erreur d'écriture de %s : %s", {name, std::string_view(reason)}, 0);
+        ui::line_message(con, "Erreur d'écriture de %s : %s", {name, std::string_view(shown_reason)}, 0);
     }
-}
-
-// Where a saved file is on the host, for the caption; empty for none.
-std::string host_path_of(const SaveResult& saved)
-{
-    return saved.ok ? saved.host_path : std::string();
 }
 
 void completion(console::Console& con, std::string_view text, std::initializer_list<console::Arg> args)
@@ -51,59 +49,53 @@ void save_one_command(SaveContext c)
     c.state.compteur = 0;
     SaveResult result = sauvegarde(c.state, c.drives, c.frame.low(), c.frame.hi(), c.format);
     if (!result.ok) {
-        show_failure(c.con, result);
+        show_failure(c.con, result.fichier, result.reason);
         return;
     }
-    c.report.file_written(host_path_of(result));
+    c.report.file_written(result.host_path);
     completion(c.con, "Enregistrement de l'image dans %s terminée.", {std::string_view(c.state.the_path)});
 }
 
 namespace {
 
-// The series' files, encoded and written while the next frames are read out: several are
-// in hand at once, and a failure stops the series as soon as it is known.
-class SeriesSaves {
+// Why a file of the series failed, in the screens' French.
+std::string reason_of(const SinkFailure& failure)
+{
+    switch (failure.stage) {
+    case SinkFailure::Stage::encoding:
+        return kNotEncoded;
+    case SinkFailure::Stage::writing:
+        return reason_for_save(failure.why.code, failure.target.folder, failure.target.name);
+    case SinkFailure::Stage::folder:
+        return reason_for(failure.why.code);
+    case SinkFailure::Stage::naming:
+    case SinkFailure::Stage::none:
+        break;
+    }
+    return failure.why.reason;
+}
+
+// The caption hears of each file as it is saved; nothing is printed and no key tested.
+class SeriesProgress final : public CaptureWatcher {
 public:
-    SeriesSaves(const machine::DriveMap& drives, format::PictureFormat format)
-        : writer_(drives, format), format_(format)
+    SeriesProgress(machine::WorkReport& report, const SeriesWriter& writer, int total)
+        : report_(report), writer_(writer), total_(total)
     {
     }
-
-    // Names the next file and hands the frame over; false when the series stops.
-    bool save(settings::RunState& state, const frame::Frame& frame)
+    bool progressed(long saved) override
     {
-        machine::check_stop();  // a stop signal starts no new file
-        SaveResult named = name_next_file(state, format::extension_of(format_));
-        if (!named.reason.empty()) {
-            refused_ = std::move(named);
-            return false;
+        if (saved != reported_) {
+            reported_ = saved;
+            report_.series_progress(static_cast<int>(saved), total_, writer_.last_host_path());
         }
-        return writer_.hand_over(std::move(named), frame.low(), frame.hi());
+        return true;
     }
-
-    // Saves the files in hand in order and makes their names durable: the folder is
-    // flushed before any of them is reported saved. False when a file failed.
-    bool finish()
-    {
-        bool ok = writer_.finish();
-        if (!ok) {
-            failure_ = writer_.failure();
-        } else if (!refused_.fichier.empty()) {
-            failure_ = refused_;
-            ok = false;
-        }
-        return ok;
-    }
-
-    int saved() { return writer_.saved(); }
-    const SaveResult& last() const { return writer_.last(); }
-    const SaveResult& failure() const { return failure_; }
 
 private:
-    SeriesWriter writer_;
-    format::PictureFormat format_;
-    SaveResult refused_;  // a name that could not be given
-    SaveResult failure_;  // the first file that failed
+    machine::WorkReport& report_;
+    const SeriesWriter& writer_;
+    int total_;
+    long reported_ = 0;
 };
 
 }  // namespace
@@ -135,38 +127,37 @@ void acquire_series_command(SaveContext c, card::CardLink card)
     }
     c.con.discard_pending_input();
     // No preview, nothing printed and no key tested between images: the series runs
-    // through, unless the card stops answering or a file cannot be written.
-    SeriesSaves saves(c.drives, c.format);
-    bool card_answered = true;
-    int reported = 0;  // files written as far as the caption knows
+    // through, unless the card stops answering or a file cannot be written. Its files are
+    // encoded and written while the next frames are read out.
+    machine::FolderListings listings;  // each folder read once for names in another case
+    const std::string_view extension = format::extension_of(c.format);
+    SeriesWriter writer(c.format, [&](long) {
+        SaveResult named = name_next_file(c.state, extension);
+        if (!named.reason.empty()) {
+            return NamedFile{named.fichier, base::Failure{named.reason}};
+        }
+        return NamedFile{named.fichier, dos_target(c.drives, named.fichier, &listings)};
+    });
+    SeriesProgress progress(c.report, writer, c.state.nb_bcle);
     c.report.series_progress(0, c.state.nb_bcle, {});
-    for (int boucle = 1; boucle <= c.state.nb_bcle; ++boucle) {
-        if (!card::lecture_sram(card, c.state, c.frame.low(), c.frame.hi())) {
-            card_answered = false;
-            break;
-        }
-        if (!saves.save(c.state, c.frame)) {
-            break;
-        }
-        if (saves.saved() != reported) {
-            reported = saves.saved();
-            c.report.series_progress(reported, c.state.nb_bcle, host_path_of(saves.last()));
-        }
+    const CaptureEnd end = capture({card, c.state, c.frame, c.state.nb_bcle}, writer, progress);
+    if (end == CaptureEnd::stop_signal) {
+        machine::check_stop();  // the files in hand are named: the stop goes on to main
     }
-    // The files already saved are flushed into their folder even when a later one failed:
-    // the message counts them as saved.
-    const bool all_saved = saves.finish();
-    c.report.series_ended(host_path_of(saves.last()));
+    // The loop finished the writer: the files saved before one that failed are flushed into
+    // their folder too, since the message counts them as saved.
+    const bool all_saved = writer.finish();
+    c.report.series_ended(writer.last_host_path());
     if (!all_saved) {
         // The series ended at the file that failed; those after it were never saved.
-        c.state.compteur = static_cast<std::int16_t>(saves.saved() + 1);
-        show_failure(c.con, saves.failure(), saves.saved());
+        c.state.compteur = static_cast<std::int16_t>(writer.saved() + 1);
+        show_failure(c.con, writer.failure().shown, reason_of(writer.failure()), writer.saved());
         return;
     }
-    if (!card_answered) {
+    if (end == CaptureEnd::card_silent) {
         ui::blank_input_line(c.con);
         ui::line_message(c.con, "Pas de réponse de la carte au port %d ; %d images enregistrées.",
-                         {static_cast<int>(c.state.ctrl_port), saves.saved()});
+                         {static_cast<int>(c.state.ctrl_port), static_cast<int>(writer.saved())});
         return;
     }
     completion(c.con, "Enregistrement de %d images dans %s terminée.",

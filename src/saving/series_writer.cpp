@@ -1,76 +1,81 @@
 #include "saving/series_writer.hpp"
 
-#include <new>
-#include <optional>
-
-#include "saving/frame_file.hpp"
+#include <array>
+#include <cstring>
+#include <utility>
 
 namespace saving {
-
 namespace {
 
-// Each writer encodes in a file buffer of its own: a writer serves one series, so one
-// format. The frame comes as its low half, then its high half. An encoder that fails can
-// only have run out of memory: the series reports it so.
-machine::DurableSeries::Maker encoder_for(format::PictureFormat format)
+// A writer's encoder, as the durable series makes a file's bytes: the frame comes as one
+// part, its rows top to bottom.
+class EncodedFile final : public machine::DurableSeries::FileMaker {
+public:
+    explicit EncodedFile(std::unique_ptr<format::FrameEncoder> encoder) : encoder_(std::move(encoder)) {}
+    base::Result<std::span<const std::uint8_t>> make(std::span<const std::uint8_t> input) override
+    {
+        const std::array<std::span<const std::uint8_t>, 1> rows{input};
+        return encoder_->encode(rows);
+    }
+
+private:
+    std::unique_ptr<format::FrameEncoder> encoder_;
+};
+
+machine::DurableSeries::MakerFactory files_made_by(SeriesWriter::EncoderMaker make_encoder)
 {
-    return [format](std::span<const std::uint8_t> halves) {
-        thread_local std::optional<FrameFile> file;
-        if (!file) {
-            file.emplace(format);
+    return [make = std::move(make_encoder)]() -> base::Result<std::unique_ptr<machine::DurableSeries::FileMaker>> {
+        format::MadeEncoder encoder = make();
+        if (!encoder) {
+            return encoder.error();
         }
-        std::string error;
-        std::span<const std::uint8_t> bytes =
-            file->encode(frame::ConstHalf(halves.data(), frame::kHalfBytes),
-                         frame::ConstHalf(halves.data() + frame::kHalfBytes, frame::kHalfBytes), error);
-        if (bytes.empty()) {
-            throw std::bad_alloc();
-        }
-        return bytes;
+        return std::unique_ptr<machine::DurableSeries::FileMaker>(std::make_unique<EncodedFile>(std::move(*encoder)));
     };
+}
+
+base::Failure errno_failure(int error)
+{
+    return {std::strerror(error), error};
 }
 
 }  // namespace
 
-SeriesWriter::SeriesWriter(const machine::DriveMap& drives, format::PictureFormat format, int in_flight)
-    : drives_(drives), files_(in_flight, machine::TemporaryFile::unnamed_where_possible, encoder_for(format))
+SeriesWriter::SeriesWriter(format::PictureFormat format, Namer namer, int in_flight)
+    : SeriesWriter([format] { return format::make_encoder(format); }, std::move(namer), in_flight)
 {
 }
 
-bool SeriesWriter::hand_over(SaveResult named, frame::ConstHalf pimagelow, frame::ConstHalf pimagehi)
+SeriesWriter::SeriesWriter(EncoderMaker make_encoder, Namer namer, int in_flight)
+    : namer_(std::move(namer)),
+      files_(in_flight, machine::TemporaryFile::unnamed_where_possible, files_made_by(std::move(make_encoder)))
 {
-    machine::DriveMap::Resolved target = drives_.resolve(named.fichier, &listings_);
-    if (target.unmapped_drive != 0) {
-        named.reason = std::string("lecteur ") + target.unmapped_drive + ": non attribué";
-    } else if (target.error != 0) {
-        named.reason = reason_for(target.error);
-        named.error = target.error;
-    }
-    if (!named.reason.empty()) {
-        refused_ = std::move(named);
+}
+
+bool SeriesWriter::take(long index, const frame::Frame& frame)
+{
+    NamedFile named = namer_(index);
+    if (!named.target) {
+        refused_ = {SinkFailure::Stage::naming, std::move(named.shown), {}, named.target.error()};
         return false;
     }
-    named.folder = target.folder;
-    named.host_path = target.host_path();
-    if (!files_.add(target.folder, target.name, {pimagelow, pimagehi})) {
+    const FileTarget& target = *named.target;
+    if (!files_.add(target.folder, target.name, {frame.hi(), frame.low()})) {
         return false;
     }
-    listings_.add(target.folder, target.name);
-    in_hand_.push_back({std::move(named), target.name});
+    in_hand_.push_back({std::move(named.shown), std::move(*named.target)});
     return true;
 }
 
-void SeriesWriter::take_named(int count)
+void SeriesWriter::take_named(long long count)
 {
     while (saved_ < count && !in_hand_.empty()) {
-        last_ = std::move(in_hand_.front().file);
-        last_.ok = true;
+        last_ = std::move(in_hand_.front());
         in_hand_.pop_front();
         ++saved_;
     }
 }
 
-int SeriesWriter::saved()
+long SeriesWriter::saved()
 {
     take_named(files_.named());
     return saved_;
@@ -78,25 +83,28 @@ int SeriesWriter::saved()
 
 bool SeriesWriter::finish()
 {
+    if (finished_) {
+        return failure_.stage == SinkFailure::Stage::none;
+    }
+    finished_ = true;
     machine::DurableSeries::Outcome outcome = files_.finish();
     take_named(outcome.named);
     if (outcome.failed >= 0) {
         // The first file not named is the one that failed.
         InHand failed = in_hand_.empty() ? InHand{} : std::move(in_hand_.front());
-        failure_ = std::move(failed.file);
-        failure_.ok = false;
-        failure_.reason = reason_for_save(outcome.error, failure_.folder, failed.name);
-        failure_.error = outcome.error;
-    } else if (!refused_.fichier.empty()) {
+        const bool unmade = !outcome.unmade.empty();
+        failure_ = {unmade ? SinkFailure::Stage::encoding : SinkFailure::Stage::writing, std::move(failed.shown),
+                    std::move(failed.target),
+                    unmade ? base::Failure{outcome.unmade, outcome.error} : errno_failure(outcome.error)};
+    } else if (refused_.stage != SinkFailure::Stage::none) {
         failure_ = refused_;
-    } else if (outcome.folder_failed) {
-        last_.ok = false;  // its name may not survive a power cut
-        failure_ = last_;
-        failure_.reason = reason_for(outcome.error);
-        failure_.error = outcome.error;
+    } else if (outcome.folder_failed && last_) {
+        failure_ = {SinkFailure::Stage::folder, std::move(last_->shown), std::move(last_->target),
+                    errno_failure(outcome.error)};
+        last_.reset();
     }
     in_hand_.clear();
-    return failure_.fichier.empty();
+    return failure_.stage == SinkFailure::Stage::none;
 }
 
 }  // namespace saving

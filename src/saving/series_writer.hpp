@@ -1,56 +1,55 @@
-// A series' files as command A saves them: each named by the operator's DOS name, its
-// frame handed to the durable series writer, which encodes and writes several at once,
-// and reported as the first files saved, in order, while later ones are still in flight.
+// A series' files through the durable series writer: each frame copied in and encoded in
+// the run's format on the writer that writes its file, several at once, and the files
+// named strictly in order, so that the files saved are always the first ones handed over.
+// A and -o give it resolved host targets: it knows nothing of DOS names.
 #pragma once
 
 #include <deque>
-#include <span>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "format/picture_format.hpp"
-#include "frame/frame.hpp"
-#include "machine/files/dos_paths.hpp"
 #include "machine/files/durable_series.hpp"
-#include "saving/sauvegarde.hpp"
+#include "saving/frame_sink.hpp"
 
 namespace saving {
 
-class SeriesWriter {
+class SeriesWriter final : public FrameSink {
 public:
-    // Each frame is encoded in `format`, on the writer that writes its file.
-    explicit SeriesWriter(const machine::DriveMap& drives, format::PictureFormat format = format::PictureFormat::pcx,
-                          int in_flight = machine::DurableSeries::kDefaultInFlight);
+    // The file of acquisition `index`, as the run names it.
+    using Namer = std::function<NamedFile(long index)>;
+    // Makes one writer's encoder.
+    using EncoderMaker = std::function<format::MadeEncoder()>;
 
-    // Starts saving the frame in the two halves (copied) as `named.fichier`. False when
-    // the series stops here: this file cannot be written, or an earlier one failed (finish
-    // tells which).
-    bool hand_over(SaveResult named, frame::ConstHalf pimagelow, frame::ConstHalf pimagehi);
-    // How many files are saved so far: the first ones handed over.
-    int saved();
-    // Waits for the files in hand, saves them in order up to the first that failed and
-    // flushes the folder. False when a file failed (failure() says which, saved() how
-    // many were saved before it).
-    bool finish();
+    SeriesWriter(format::PictureFormat format, Namer namer, int in_flight = machine::DurableSeries::kDefaultInFlight);
+    SeriesWriter(EncoderMaker make_encoder, Namer namer, int in_flight = machine::DurableSeries::kDefaultInFlight);
 
-    // The last file saved, and the first that failed.
-    const SaveResult& last() const { return last_; }
-    const SaveResult& failure() const { return failure_; }
+    bool take(long index, const frame::Frame& frame) override;
+    long saved() override;
+    // Also flushes the folders the names went into before any file counts as saved.
+    bool finish() override;
+    const SinkFailure& failure() const override { return failure_; }
+
+    // Where the last file saved is on the host; empty while none is, or when its folder
+    // could not be flushed (its name may not survive a power cut).
+    std::string last_host_path() const { return last_ ? last_->target.host_path() : std::string(); }
 
 private:
-    void take_named(int count);
-
-    const machine::DriveMap& drives_;
-    machine::FolderListings listings_;
-    machine::DurableSeries files_;
     struct InHand {
-        SaveResult file;
-        std::string name;  // in its host folder
+        std::string shown;
+        FileTarget target;
     };
-    std::deque<InHand> in_hand_;  // handed over and not named yet, in order
-    int saved_ = 0;
-    SaveResult last_;
-    SaveResult refused_;  // a file that could not even be started
-    SaveResult failure_;
+    void take_named(long long count);
+
+    Namer namer_;
+    machine::DurableSeries files_;
+    std::deque<InHand> in_hand_;  // handed over and not named yet, in order: at most the number in flight
+    long saved_ = 0;
+    std::optional<InHand> last_;
+    SinkFailure refused_;  // a file that had no place to go
+    SinkFailure failure_;
+    bool finished_ = false;
 };
 
 }  // namespace saving

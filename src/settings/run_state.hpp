@@ -8,11 +8,17 @@
 
 namespace settings {
 
+// One of the card's ports at a base address: the status and command ports follow the data port.
+constexpr std::uint16_t card_port(std::uint16_t base, std::uint16_t offset)
+{
+    return static_cast<std::uint16_t>(base + offset);
+}
+
 struct RunState {
     // The card's three ports; changed together through set_data_port.
     std::uint16_t data_port = machine::card_registers::kDefaultBase;
-    std::uint16_t ctrl_port = static_cast<std::uint16_t>(data_port + machine::card_registers::kStatus);
-    std::uint16_t cmde_port = static_cast<std::uint16_t>(data_port + machine::card_registers::kCommand);
+    std::uint16_t ctrl_port = card_port(data_port, machine::card_registers::kStatus);
+    std::uint16_t cmde_port = card_port(data_port, machine::card_registers::kCommand);
 
     // Operator texts, in code page 437 as typed.
     std::string the_path = "C:/capture/";  // at most kPathLength
@@ -28,12 +34,11 @@ struct RunState {
 inline constexpr std::size_t kPathLength = 20;
 inline constexpr std::size_t kPrefixLength = 3;
 
-// The status and command ports always follow the base address.
 inline void set_data_port(RunState& state, std::uint16_t base)
 {
     state.data_port = base;
-    state.ctrl_port = static_cast<std::uint16_t>(base + 1);
-    state.cmde_port = static_cast<std::uint16_t>(base + 2);
+    state.ctrl_port = card_port(base, machine::card_registers::kStatus);
+    state.cmde_port = card_port(base, machine::card_registers::kCommand);
 }
 
 }  // namespace settings

@@ -31,7 +31,8 @@ class Workspace:
 class DyingCard(unittest.TestCase):
     def start(self, *args):
         self.w = Workspace(self)
-        s = Session("--preview=none", "--timing=instant", f"--source={self.w.source}", f"--drive=C:{self.w.root}", *args)
+        s = Session("--preview=none", "--timing=instant", f"--source={self.w.source}", f"--drive=C:{self.w.root}",
+                    *args)
         self.addCleanup(s.close)
         s.wait_for(main_screen_shown)
         return s

@@ -118,12 +118,6 @@ class Headless(unittest.TestCase):
         self.assertIn(b"0 frames saved", done.stderr)
         self.assertEqual(self.names(), ["img002.png", "img004.png"])
         self.assertEqual(old.read_bytes(), b"earlier capture")
-        # Names are found whatever their case, as the files are saved.
-        old.rename(self.out / "IMG002.PNG")
-        done = self.run_fg("-o", "img%03d.png", "-n", "3")
-        self.assertEqual(done.returncode, 1)
-        self.assertIn(b"IMG002.PNG exists", done.stderr)
-        (self.out / "IMG002.PNG").rename(old)
         (self.out / "img004.png").unlink()
         # -y replaces it whole, with the permission bits it had.
         old.chmod(0o640)
@@ -132,6 +126,35 @@ class Headless(unittest.TestCase):
         self.assertEqual(stat.S_IMODE(old.stat().st_mode), 0o640)
         with Image.open(old) as im:
             self.assertEqual(im.tobytes(), self.picture)
+
+    def test_names_are_host_names_as_typed_matched_exactly(self):
+        # Each case: the files there before, the run, the files it must have made; the files
+        # there before stay as they were, and every record names a file that exists.
+        cases = [
+            ({"frame.png": b"earlier"}, ["-o", "FRAME.png", "-y"], ["FRAME.png"], b"1 frame saved to FRAME.png"),
+            ({}, ["-o", "photo\u20ac.png"], ["photo\u20ac.png"], "1 frame saved to photo\u20ac.png".encode()),
+            ({}, ["-o", "\u5199\u771f.png"], ["\u5199\u771f.png"], "1 frame saved to \u5199\u771f.png".encode()),
+            ({"IMG2.PNG": b"earlier"}, ["-o", "img%d.png", "-n", "3", "-y"], ["img1.png", "img2.png", "img3.png"],
+             b"3 frames saved"),
+            ({"S\u00c9RIE002.png": b"earlier"}, ["-o", "s\u00e9rie%03d.png", "-n", "3"],
+             ["s\u00e9rie001.png", "s\u00e9rie002.png", "s\u00e9rie003.png"], b"3 frames saved"),
+        ]
+        for before, args, made, said in cases:
+            with self.subTest(args=args):
+                for p in self.out.iterdir():
+                    p.unlink()
+                for name, content in before.items():
+                    (self.out / name).write_bytes(content)
+                done = self.run_fg(*args, "--metadata=m.csv")
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertIn(said, done.stderr)
+                self.assertEqual(self.names(), sorted([*before, *made, "m.csv"]))
+                for name, content in before.items():
+                    self.assertEqual((self.out / name).read_bytes(), content, name)
+                for name in made:
+                    with Image.open(self.out / name) as im:
+                        self.assertEqual(im.tobytes(), self.picture, name)
+                self.assertEqual([r["file"] for r in self.records(self.out / "m.csv")], made)
 
     def test_an_existing_record_file_is_refused_too(self):
         (self.out / "run.jsonl").write_text("old\n")
@@ -211,23 +234,19 @@ class Headless(unittest.TestCase):
                 for p in self.out.iterdir():
                     p.unlink()
 
-    def test_interval_keeps_its_pace_without_drift(self):
-        # At PAL timing (40 ms frames), 100 ms after an acquisition that ended in a blanking
-        # interval is half a frame away from the next one: a run that counted each interval
-        # from the frame before would start every frame some 20 ms later than the last, half
-        # a second behind by the twenty-sixth. On time, only a frame that is itself held up
-        # starts late, so the best of the last few stays close to its time however loaded
-        # the machine.
-        interval, count = 0.1, 31
+    def test_interval_spaces_the_acquisitions_on_the_real_clock(self):
+        # That each start is counted from the run's, without drift, is held on a stepped
+        # clock (unit test CaptureLoop); here the real run at PAL timing: no frame starts
+        # before its time, and the run is not held up for long, however loaded the machine.
+        interval, count = 0.1, 11
         done = self.run_fg("-o", "t%02d.pgm", "-n", str(count), f"--interval={interval}", "--metadata=t.csv",
                            timing="pal")
         self.assertEqual(done.returncode, 0, done.stderr)
         seconds = [float(r["seconds"]) for r in self.records(self.out / "t.csv")]
         self.assertEqual(len(seconds), count)
-        lateness = [at - k * interval for k, at in enumerate(seconds)]
-        for k, late in enumerate(lateness):
-            self.assertGreaterEqual(late, -0.001, f"frame {k + 1} started early: {seconds}")
-        self.assertLess(min(lateness[-5:]), 0.25, f"the run drifted: {seconds}")
+        for k, at in enumerate(seconds):
+            self.assertGreaterEqual(at - k * interval, -0.001, f"frame {k + 1} started early: {seconds}")
+        self.assertLess(seconds[-1], (count - 1) * interval + 10, f"the run was held up: {seconds}")
 
     def test_progress_line_and_summary_on_a_terminal_stderr(self):
         for quiet in (False, True):

@@ -72,6 +72,5 @@ class PrivilegesGivenUp(unittest.TestCase):
                 s.close()
 
 
-
 if __name__ == "__main__":
     unittest.main()

@@ -130,5 +130,6 @@ class Durability(unittest.TestCase):
                 self.assertEqual(sorted(p.name for p in (root / "capture").iterdir()),
                                  before + [f"dur{failing:03d}.pcx"], "nothing after it, nothing hidden")
 
+
 if __name__ == "__main__":
     unittest.main()

@@ -149,6 +149,16 @@ class Refused(Work):
         self.assertNotIn("terminal", stderr, "refused before the terminal is looked at")
         return stderr
 
+    def test_an_unknown_kind_of_source_is_refused_naming_the_kinds_but_a_path_with_a_colon_opens(self):
+        self.assertIn('cannot use the source gstreamer:x: unknown source kind "gstreamer" (the kinds are test, '
+                      'a file, a folder, genicam, v4l2:, a V4L2 device, rtsp://, http://',
+                      self.refusal("gstreamer:x"))
+        (self.root / "gst:x.pgm").write_bytes(b"P5\n512 256\n255\n" + bytes(range(256)) * 512)
+        done = subprocess.run([FRAMEGRAB, "--source=gst:x.pgm", "-o", "out.pgm", "-q"], cwd=self.root,
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        self.assertEqual((self.root / "out.pgm").read_bytes(), (self.root / "gst:x.pgm").read_bytes())
+
     def test_a_fifo_is_refused_without_waiting_for_a_writer(self):
         fifo = self.root / "camera"
         os.mkfifo(fifo)
@@ -167,8 +177,8 @@ class Refused(Work):
         for name, text, demuxer in cases:
             with self.subTest(name):
                 (self.root / name).write_text(text)
-                self.assertIn(f"{self.root / name}: a list of other files to read ({demuxer}), not a picture or a video",
-                              self.refusal(self.root / name))
+                self.assertIn(f"{self.root / name}: a list of other files to read ({demuxer}), "
+                              "not a picture or a video", self.refusal(self.root / name))
 
     def test_a_damaged_file_is_named_with_the_librarys_reason(self):
         bad = self.root / "broken.jpg"

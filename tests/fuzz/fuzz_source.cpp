@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "machine/grabber/video_source.hpp"
+#include "app/source_setup.hpp"
 
 namespace {
 
@@ -42,9 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = path_for(data[0] % kExtensions.size());
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
-    std::string error;
-    auto source = machine::open_video_source(path, error);
+    static const machine::SteadyClock clock;
+    auto source = app::open_source(path, machine::VideoTiming::instant(), clock);
     if (!source) {
+        const std::string& error = source.error().reason;
         if (error.find(path) == std::string::npos || error.find('\n') != std::string::npos) {
             std::abort();
         }
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::vector<std::uint8_t> picture(static_cast<std::size_t>(frame::kFrameWidth) * frame::kFrameHeight);
     for (std::uint64_t frame = 0; frame < 4; ++frame) {
-        source->render(frame, machine::CardPicture(picture.data(), picture.size()));
+        (*source)->render(frame, machine::CardPicture(picture.data(), picture.size()));
     }
     return 0;
 }

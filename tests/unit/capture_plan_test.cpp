@@ -23,9 +23,8 @@ TEST(OutputPattern, NamesFilesAsImage2Does)
         {"100%%.pcx", 1, "100%.pcx"},
     };
     for (const Case& c : cases) {
-        std::string error;
-        auto pattern = app::parse_output_pattern(c.pattern, error);
-        ASSERT_TRUE(pattern) << c.pattern << ": " << error;
+        auto pattern = app::parse_output_pattern(c.pattern);
+        ASSERT_TRUE(pattern) << c.pattern << ": " << pattern.error().reason;
         EXPECT_EQ(app::expand(*pattern, c.number), c.name) << c.pattern;
     }
 }
@@ -33,9 +32,9 @@ TEST(OutputPattern, NamesFilesAsImage2Does)
 TEST(OutputPattern, RefusesWhatImage2Refuses)
 {
     for (const char* bad : {"a%d%d.png", "a%s.png", "a%", "a%0", "a%05x.png", "a%99999999999999999999d"}) {
-        std::string error;
-        EXPECT_FALSE(app::parse_output_pattern(bad, error)) << bad;
-        EXPECT_FALSE(error.empty()) << bad;
+        auto pattern = app::parse_output_pattern(bad);
+        ASSERT_FALSE(pattern) << bad;
+        EXPECT_FALSE(pattern.error().reason.empty()) << bad;
     }
 }
 
@@ -53,37 +52,55 @@ TEST(CapturePlan, SplitsTheFolderAndTakesTheFormatFromTheExtension)
         {"/x%d.tiff", "/", "/x1.tiff", format::PictureFormat::tiff},
         {"a%d.pgm", ".", "a1.pgm", format::PictureFormat::pgm},
         {"a/b/c%d.pcx", "a/b", "a/b/c1.pcx", format::PictureFormat::pcx},
+        // Host names as typed: whatever the file system takes, no code page, no case folding.
+        {"photo€%d.png", ".", "photo€1.png", format::PictureFormat::png},
+        {"写真/写真%d.PGM", "写真", "写真/写真1.PGM", format::PictureFormat::pgm},
+        {"a\\b%d.tif", ".", "a\\b1.tif", format::PictureFormat::tiff},
     };
     for (const Case& c : cases) {
         app::Options options;
         options.output = c.output;
         options.count = 2;
-        std::string error;
-        auto plan = app::plan_capture(options, error);
-        ASSERT_TRUE(plan) << c.output << ": " << error;
+        auto plan = app::plan_capture(options);
+        ASSERT_TRUE(plan) << c.output << ": " << plan.error().reason;
         EXPECT_EQ(plan->folder, c.folder);
         EXPECT_EQ(plan->shown_name(1), c.shown);
         EXPECT_EQ(plan->format, c.format);
     }
 }
 
-TEST(CapturePlan, KnowsWhichExistingEntriesAreItsFilesWhateverTheirCase)
+TEST(CapturePlan, KnowsWhichExistingEntriesAreItsFilesExactlyAsTheyAreNamed)
 {
-    app::Options options;
-    options.output = "shots/img%03d.png";
-    options.count = 3;
-    std::string error;
-    auto plan = app::plan_capture(options, error);
-    ASSERT_TRUE(plan) << error;
     struct Case {
         const char* entry;
         std::optional<long> number;
     };
-    const std::vector<Case> cases = {
-        {"img002.png", 2},   {"IMG002.PNG", 2}, {"img1234.png", 1234}, {"img02.png", {}},  {"img0002.png", {}},
-        {"img002.pngx", {}}, {"img.png", {}},   {"img-02.png", {}},    {"imgabc.png", {}},
+    struct Pattern {
+        const char* output;
+        std::vector<Case> cases;
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(plan->number_of(c.entry), c.number) << c.entry;
+    const std::vector<Pattern> patterns = {
+        {"shots/img%03d.png",
+         {{"img002.png", 2},
+          {"IMG002.PNG", {}},
+          {"img002.PNG", {}},
+          {"img1234.png", 1234},
+          {"img02.png", {}},
+          {"img0002.png", {}},
+          {"img002.pngx", {}},
+          {"img.png", {}},
+          {"img-02.png", {}},
+          {"imgabc.png", {}}}},
+        {"série%03d.png", {{"série002.png", 2}, {"SÉRIE002.png", {}}, {"SéRIE002.png", {}}}},
+        {"frame.png", {{"frame.png", 0}, {"FRAME.png", {}}, {"frame.PNG", {}}}},
+    };
+    for (const Pattern& p : patterns) {
+        app::Options options;
+        options.output = p.output;
+        auto plan = app::plan_capture(options);
+        ASSERT_TRUE(plan) << plan.error().reason;
+        for (const Case& c : p.cases) {
+            EXPECT_EQ(plan->number_of(c.entry), c.number) << p.output << " " << c.entry;
+        }
     }
 }

@@ -1,5 +1,6 @@
 // The durable series writer: many files in flight, names given strictly in the series'
 // order, a failure ending the series with the files after it left unnamed.
+#include <atomic>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -114,21 +115,46 @@ TEST(DurableSeries, LeavingWithoutFinishingNamesEveryFileHandedOver)
     EXPECT_EQ(dir.names(), names_up_to(30));
 }
 
+// Reverses its input; refuses four bytes, and runs out of memory on three.
+class Reversing final : public machine::DurableSeries::FileMaker {
+public:
+    base::Result<std::span<const std::uint8_t>> make(std::span<const std::uint8_t> input) override
+    {
+        out_.assign(input.rbegin(), input.rend());
+        if (out_.size() == 3) {
+            throw std::bad_alloc();
+        }
+        if (out_.size() == 4) {
+            return base::Failure{"four bytes will not do"};
+        }
+        return std::span<const std::uint8_t>(out_);
+    }
+
+private:
+    std::vector<std::uint8_t> out_;  // each writer's own: its maker is its alone
+};
+
+// Counts the makers it made: one per writer at most, whatever the number of files.
+struct ReversingMakers {
+    std::atomic<int> made{0};
+    machine::DurableSeries::MakerFactory factory()
+    {
+        return [this]() -> base::Result<std::unique_ptr<machine::DurableSeries::FileMaker>> {
+            ++made;
+            return std::unique_ptr<machine::DurableSeries::FileMaker>(std::make_unique<Reversing>());
+        };
+    }
+};
+
 // The bytes are made on the writers from the input handed over, several files at once,
-// each from its own input; a maker that cannot make its file fails it like a write.
+// each from its own input by the writer's own maker; a maker that cannot make its file
+// fails it like a write, with its reason.
 TEST(DurableSeries, AMakerTurnsEachInputIntoItsFile)
 {
     TempDir dir;
-    machine::DurableSeries::Maker reverse = [](std::span<const std::uint8_t> input) {
-        thread_local std::vector<std::uint8_t> out;
-        out.assign(input.rbegin(), input.rend());
-        if (out.size() == 3) {
-            throw std::bad_alloc();
-        }
-        return std::span<const std::uint8_t>(out);
-    };
+    ReversingMakers makers;
     {
-        machine::DurableSeries series(16, machine::TemporaryFile::unnamed_where_possible, reverse);
+        machine::DurableSeries series(16, machine::TemporaryFile::unnamed_where_possible, makers.factory());
         for (int n = 1; n <= 100; ++n) {
             std::vector<std::uint8_t> head = bytes_of(n);
             std::vector<std::uint8_t> tail(static_cast<std::size_t>(n), 0xEE);
@@ -136,17 +162,45 @@ TEST(DurableSeries, AMakerTurnsEachInputIntoItsFile)
         }
         EXPECT_EQ(series.finish().named, 100);
     }
+    EXPECT_GE(makers.made, 1);
+    EXPECT_LE(makers.made, 16) << "one maker per writer, not per file";
     for (int n = 1; n <= 100; ++n) {
         std::vector<std::uint8_t> want = bytes_of(n);
         want.insert(want.end(), static_cast<std::size_t>(n), 0xEE);
         ASSERT_EQ(dir.read(name_of(n)), std::string(want.rbegin(), want.rend())) << n;
     }
-    machine::DurableSeries failing(4, machine::TemporaryFile::unnamed_where_possible, reverse);
-    EXPECT_TRUE(failing.add(dir.str(), "x.pcx", std::vector<std::uint8_t>{1, 2, 3}));
-    machine::DurableSeries::Outcome outcome = failing.finish();
-    EXPECT_EQ(outcome.failed, 0);
-    EXPECT_EQ(outcome.error, ENOMEM);
+    struct Case {
+        std::vector<std::uint8_t> input;
+        int error;
+        const char* unmade;
+    };
+    for (const Case& c : {Case{{1, 2, 3}, ENOMEM, ""}, Case{{1, 2, 3, 4}, 0, "four bytes will not do"}}) {
+        machine::DurableSeries failing(4, machine::TemporaryFile::unnamed_where_possible, makers.factory());
+        EXPECT_TRUE(failing.add(dir.str(), "x.pcx", c.input));
+        machine::DurableSeries::Outcome outcome = failing.finish();
+        EXPECT_EQ(outcome.failed, 0);
+        EXPECT_EQ(outcome.error, c.error);
+        EXPECT_EQ(outcome.unmade, c.unmade);
+    }
     EXPECT_EQ(dir.names(), names_up_to(100));
+}
+
+// A writer whose maker cannot be made fails its files with the reason, never as another fault.
+TEST(DurableSeries, AMakerThatCannotBeMadeFailsTheFirstFileWithItsReason)
+{
+    TempDir dir;
+    machine::DurableSeries series(8, machine::TemporaryFile::unnamed_where_possible,
+                                  []() -> base::Result<std::unique_ptr<machine::DurableSeries::FileMaker>> {
+                                      return base::Failure{"no such encoder here"};
+                                  });
+    for (int n = 1; n <= 3 && series.add(dir.str(), name_of(n), bytes_of(n)); ++n) {
+    }
+    machine::DurableSeries::Outcome outcome = series.finish();
+    EXPECT_EQ(outcome.named, 0);
+    EXPECT_EQ(outcome.failed, 0);
+    EXPECT_EQ(outcome.error, 0);
+    EXPECT_EQ(outcome.unmade, "no such encoder here");
+    EXPECT_TRUE(dir.names().empty());
 }
 
 TEST(DurableSeries, AMissingFolderFailsTheFirstFile)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "card/card.hpp"
 #include "machine/bus/port_bus.hpp"
@@ -25,39 +26,38 @@ public:
         std::condition_variable changed;
         std::optional<std::uint8_t> pending;
         bool interrupted = false;
-        bool stuck = false;          // a grab then ignores its timeout and interrupt() until unstuck
+        bool stuck = false;          // a read then ignores its wait and interrupt() until unstuck
         bool closing_stuck = false;  // closing the camera then takes until unstuck (20 s at most)
-        int grabs_started = 0;
-        int grabs_done = 0;
+        int reads_started = 0;
+        int reads_done = 0;
         bool closed = false;
     };
     explicit ScriptedCamera(std::shared_ptr<Script> script) : script_(std::move(script)) {}
-    ~ScriptedCamera() override
+
+    base::Result<void> open() override { return {}; }
+    Read read(machine::CameraFrame& frame, std::chrono::milliseconds wait) override
+    {
+        std::unique_lock lock(script_->mutex);
+        ++script_->reads_started;
+        script_->changed.notify_all();
+        script_->changed.wait(lock, [this] { return !script_->stuck; });
+        const bool got = script_->changed.wait_for(
+            lock, wait, [this] { return script_->pending.has_value() || script_->interrupted; });
+        ++script_->reads_done;
+        script_->changed.notify_all();
+        if (!got || !script_->pending) {
+            return Read::nothing;
+        }
+        std::fill(frame.picture.begin(), frame.picture.end(), *script_->pending);
+        script_->pending.reset();
+        return Read::picture;
+    }
+    void close() override
     {
         std::unique_lock lock(script_->mutex);
         script_->changed.wait_for(lock, 20s, [this] { return !script_->closing_stuck; });
         script_->closed = true;
         script_->changed.notify_all();
-    }
-    ScriptedCamera(const ScriptedCamera&) = delete;
-    ScriptedCamera& operator=(const ScriptedCamera&) = delete;
-
-    Grab grab(machine::CardPicture out, std::chrono::milliseconds timeout) override
-    {
-        std::unique_lock lock(script_->mutex);
-        ++script_->grabs_started;
-        script_->changed.notify_all();
-        script_->changed.wait(lock, [this] { return !script_->stuck; });
-        const bool got = script_->changed.wait_for(
-            lock, timeout, [this] { return script_->pending.has_value() || script_->interrupted; });
-        ++script_->grabs_done;
-        script_->changed.notify_all();
-        if (!got || !script_->pending) {
-            return Grab::nothing;
-        }
-        std::fill(out.begin(), out.end(), *script_->pending);
-        script_->pending.reset();
-        return Grab::picture;
     }
     void interrupt() override
     {
@@ -70,10 +70,51 @@ private:
     std::shared_ptr<Script> script_;
 };
 
+// The steady clock, telling the test when the card's driver waits on it: the card gives
+// the processor away each time its status says it is not ready.
+class WatchedClock final : public machine::Clock {
+public:
+    duration now() const override { return steady_.now(); }
+    void pause(duration d) const override
+    {
+        if (std::this_thread::get_id() == watched_) {
+            std::lock_guard lock(mutex_);
+            ++pauses_;
+            changed_.notify_all();
+        }
+        steady_.pause(d);
+    }
+    // How often the thread that made the clock has paused on it.
+    int pauses() const
+    {
+        std::lock_guard lock(mutex_);
+        return pauses_;
+    }
+    bool wait_for_more_pauses_than(int count) const
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 20s, [&] { return pauses_ > count; });
+    }
+
+private:
+    machine::SteadyClock steady_;
+    const std::thread::id watched_ = std::this_thread::get_id();
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    mutable int pauses_ = 0;
+};
+
+std::unique_ptr<machine::LiveSource> open_live(std::shared_ptr<ScriptedCamera::Script> script,
+                                               const machine::Clock& clock)
+{
+    auto source = machine::LiveSource::open(std::make_unique<ScriptedCamera>(std::move(script)), clock);
+    EXPECT_TRUE(source);
+    return source ? std::move(*source) : nullptr;
+}
+
 struct LiveRig {
     LiveRig()
-        : script(std::make_shared<ScriptedCamera::Script>()),
-          source(new machine::LiveSource(std::make_unique<ScriptedCamera>(script), clock)),
+        : script(std::make_shared<ScriptedCamera::Script>()), source(open_live(script, clock).release()),
           card({768, machine::VideoTiming::pal(), std::nullopt}, std::unique_ptr<machine::VideoSource>(source), clock)
     {
         card.attach(bus);
@@ -110,7 +151,7 @@ struct LiveRig {
                std::all_of(frame.imagelow.begin(), frame.imagelow.end(), is);
     }
 
-    machine::SteadyClock clock;
+    WatchedClock clock;
     std::shared_ptr<ScriptedCamera::Script> script;
     machine::LiveSource* source;
     machine::PortBus bus;
@@ -129,8 +170,9 @@ TEST(LiveSource, EachReadOutHoldsACameraFrameNoEarlierReadOutHeld)
     // The read-out left the card live: the next one waits for the camera's next frame,
     // which comes only once the driver is already waiting.
     EXPECT_EQ(rig.bus.in(769), 0x01);
-    std::thread later([&rig] {
-        std::this_thread::sleep_for(50ms);
+    const int pauses = rig.clock.pauses();
+    std::thread later([&rig, pauses] {
+        EXPECT_TRUE(rig.clock.wait_for_more_pauses_than(pauses)) << "the driver never waited for the card";
         rig.deliver(20);
     });
     auto second = rig.read_out();
@@ -185,16 +227,16 @@ TEST(LiveSource, TheEndDoesNotWaitForACameraStuckInItsLibrary)
         script->stuck = true;
     }
     {
-        machine::LiveSource source(std::make_unique<ScriptedCamera>(script), clock);
+        auto source = open_live(script, clock);
         std::unique_lock lock(script->mutex);
-        ASSERT_TRUE(script->changed.wait_for(lock, 20s, [&script] { return script->grabs_started > 0; }));
-    }  // returns although the thread is held in grab()
+        ASSERT_TRUE(script->changed.wait_for(lock, 20s, [&script] { return script->reads_started > 0; }));
+    }  // returns although the thread is held in read()
     std::unique_lock lock(script->mutex);
-    EXPECT_EQ(script->grabs_done, 0);
+    EXPECT_EQ(script->reads_done, 0);
     script->stuck = false;
     script->changed.notify_all();
     // The left thread ends on its own once the camera lets it go.
-    EXPECT_TRUE(script->changed.wait_for(lock, 20s, [&script] { return script->grabs_done > 0; }));
+    EXPECT_TRUE(script->changed.wait_for(lock, 20s, [&script] { return script->reads_done > 0; }));
 }
 
 TEST(LiveSource, TheEndDoesNotWaitForACameraThatTakesLongToClose)
@@ -207,9 +249,9 @@ TEST(LiveSource, TheEndDoesNotWaitForACameraThatTakesLongToClose)
         script->closing_stuck = true;
     }
     {
-        machine::LiveSource source(std::make_unique<ScriptedCamera>(script), clock);
+        auto source = open_live(script, clock);
         std::unique_lock lock(script->mutex);
-        ASSERT_TRUE(script->changed.wait_for(lock, 20s, [&script] { return script->grabs_started > 0; }));
+        ASSERT_TRUE(script->changed.wait_for(lock, 20s, [&script] { return script->reads_started > 0; }));
     }
     std::unique_lock lock(script->mutex);
     EXPECT_FALSE(script->closed) << "the end waited for the camera to close";

@@ -1,14 +1,16 @@
 // The option table is the one list of options: --help is made from it, and the manual page
 // names exactly the options it holds.
 #include <cctype>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/option_row.hpp"
 #include "app/options.hpp"
+#include "app/source_kinds.hpp"
+#include "man_page_tags.hpp"
 
 namespace {
 
@@ -39,27 +41,45 @@ void add_options_of(std::string line, std::set<std::string>& found)
     }
 }
 
-// The options that the manual page's OPTIONS section describes, taken from the tag line
-// after each .TP.
+// The options that the manual page's OPTIONS section describes, taken from its tags.
 std::set<std::string> options_of_the_man_page()
 {
-    std::ifstream file(FRAMEGRAB_MAN_PAGE);
-    std::stringstream text;
-    text << file.rdbuf();
-    const std::string page = text.str();
-    const std::size_t start = page.find("\n.SH OPTIONS\n");
-    const std::size_t end = page.find("\n.SH ", start + 1);
-    EXPECT_NE(start, std::string::npos);
-    std::istringstream section(page.substr(start, end - start));
     std::set<std::string> found;
-    bool tag_next = false;
-    for (std::string line; std::getline(section, line);) {
-        if (tag_next) {
-            add_options_of(line, found);
-        }
-        tag_next = line == ".TP";
+    for (const std::string& tag : man_page_tags("OPTIONS")) {
+        add_options_of(tag, found);
     }
     return found;
+}
+
+// A line of roff as the reader sees it: a font macro's words (joined by spaces for .B and
+// .I, run together for the alternating ones such as .BI), font changes and "\-" undone.
+std::string plain_text_of(const std::string& line)
+{
+    std::istringstream words(line);
+    std::string macro;
+    if (line.starts_with('.')) {
+        words >> macro;
+    }
+    const bool alternating = macro.size() == 3;
+    std::string out;
+    for (std::string word; words >> word;) {
+        if (!out.empty() && !alternating) {
+            out += ' ';
+        }
+        out += word;
+    }
+    std::string plain;
+    for (std::size_t at = 0; at < out.size(); ++at) {
+        if (out.compare(at, 2, "\\f") == 0) {
+            at += 2;  // and the font's letter after it
+        } else if (out.compare(at, 2, "\\-") == 0) {
+            plain += '-';
+            ++at;
+        } else if (out[at] != '"') {
+            plain += out[at];
+        }
+    }
+    return plain;
 }
 
 TEST(OptionTable, TheManPageNamesEveryOptionOfTheTableAndNoOther)
@@ -72,6 +92,22 @@ TEST(OptionTable, TheManPageNamesEveryOptionOfTheTableAndNoOther)
         }
     }
     EXPECT_EQ(options_of_the_man_page(), table);
+}
+
+TEST(OptionTable, TheManPageListsEverySourceKindOfTheTableAndNoOther)
+{
+    std::set<std::string> table{"SOURCE"};
+    for (const app::SourceKind& kind : app::source_kinds()) {
+        table.insert(kind.form);
+    }
+    std::set<std::string> page;
+    for (const std::string& tag : man_page_tags("OPTIONS")) {
+        const std::string plain = plain_text_of(tag);
+        if (plain.starts_with("--source=")) {
+            page.insert(plain.substr(9));
+        }
+    }
+    EXPECT_EQ(page, table);
 }
 
 TEST(OptionTable, HelpShowsEveryOptionWithItsValueNameAndHelpLine)

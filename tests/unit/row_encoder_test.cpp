@@ -79,7 +79,7 @@ protected:
         ASSERT_TRUE(differ.first == file.end())
             << what << ": first difference at byte " << (differ.first - file.begin());
     }
-    pcx::PcxFileBuffer buffer{GetParam()};
+    pcx::PcxFileBuffer buffer = pcx::PcxFileBuffer::using_path(GetParam()).value();
 };
 
 TEST_P(RowEncoderPath, RandomNoisyAndCameraLikeFramesAreTheRulesBytes)
@@ -168,7 +168,7 @@ TEST(RowEncoders, TheProcessorCheckPicksTheWidestPathItHas)
     __builtin_cpu_init();
     EXPECT_EQ(pcx::fastest_row_encoder() == pcx::RowEncoder::avx2, __builtin_cpu_supports("avx2") != 0);
 #endif
-    EXPECT_THROW(pcx::PcxFileBuffer(static_cast<pcx::RowEncoder>(7)), std::invalid_argument);
+    EXPECT_FALSE(pcx::PcxFileBuffer::using_path(static_cast<pcx::RowEncoder>(7)).has_value());
 }
 
 }  // namespace

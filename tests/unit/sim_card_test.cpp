@@ -10,6 +10,7 @@
 #include "machine/clock.hpp"
 #include "machine/grabber/sim_card.hpp"
 #include "machine/grabber/video_source.hpp"
+#include "source_opening.hpp"
 
 namespace {
 
@@ -243,7 +244,7 @@ TEST(VideoSource, AFolderPlaysItsPicturesInNameOrderLooping)
     write_pgm(dir.path() / "a.pgm", 64, 32, 10);     // scaled up
     write_pgm(dir.path() / "c.PGM", 1024, 512, 30);  // scaled down
     std::string error;
-    auto source = machine::open_video_source(dir.path().string(), error);
+    auto source = open_source(dir.path().string(), error);
     ASSERT_TRUE(source) << error;
     std::vector<std::uint8_t> picture(frame::kFrameBytes);
     for (std::uint64_t frame : {0, 1, 2, 3}) {
@@ -291,7 +292,7 @@ TEST(VideoSource, UnreadableSourcesAreReportedInOneLine)
     for (const std::string& source : {std::string("/nonexistent.pgm"), (dir.path() / "bad.pgm").string(),
                                       (dir.path() / "cut.pcx").string(), empty.path().string()}) {
         std::string error;
-        EXPECT_FALSE(machine::open_video_source(source, error)) << source;
+        EXPECT_FALSE(open_source(source, error)) << source;
         EXPECT_FALSE(error.empty()) << source;
         EXPECT_EQ(error.find('\n'), std::string::npos);
     }

@@ -45,10 +45,12 @@ TEST(OpenPolicy, ANestedFileMustBeALocalPathInsideTheSourcesFolder)
         {clips + "/link.ts", "", "outside"},  // a link inside that leads out
     };
     for (const Case& c : cases) {
-        std::string why;
-        EXPECT_EQ(policy.nested_path(c.url, why), c.path) << c.url;
-        if (c.path.empty()) {
-            EXPECT_NE(why.find(c.why), std::string::npos) << c.url << ": " << why;
+        const base::Result<std::string> path = policy.nested_path(c.url);
+        EXPECT_EQ(path.has_value(), !c.path.empty()) << c.url;
+        if (path) {
+            EXPECT_EQ(*path, c.path) << c.url;
+        } else {
+            EXPECT_NE(path.error().reason.find(c.why), std::string::npos) << c.url << ": " << path.error().reason;
         }
     }
 }
@@ -65,11 +67,10 @@ TEST(OpenPolicy, OnlyARegularFileIsOpenedAndNeverWaitedOn)
              {dir.str(), false},
              {(dir.path() / "missing").string(), false},
          }) {
-        std::string error;
-        const int fd = media::open_regular_file(path, error);
-        EXPECT_EQ(fd >= 0, fine) << path << ": " << error;
-        if (fd >= 0) {
-            ::close(fd);
+        const base::Result<int> fd = media::open_regular_file(path);
+        EXPECT_EQ(fd.has_value(), fine) << path << ": " << (fd ? "" : fd.error().reason);
+        if (fd) {
+            ::close(*fd);
         }
     }
 }
@@ -97,17 +98,19 @@ protected:
 
 TEST_P(HostileList, IsRefusedForAPlainPathWithItsReason)
 {
-    std::string error;
-    EXPECT_FALSE(media::MediaDecoder::open(path(), 512, 256, error));
-    EXPECT_EQ(error, path() + ": a list of other files to read (" + GetParam().list + "), not a picture or a video");
+    auto decoder = media::MediaDecoder::open(path(), 512, 256);
+    ASSERT_FALSE(decoder);
+    EXPECT_EQ(decoder.error().reason,
+              path() + ": a list of other files to read (" + GetParam().list + "), not a picture or a video");
 }
 
 TEST_P(HostileList, IsHeldToTheRuleWhenListsAreLetThrough)
 {
     media::OpenPolicy policy = media::OpenPolicy::local_file(path());
     policy.lists_of_files = true;
-    std::string error;
-    EXPECT_FALSE(media::MediaDecoder::open(policy, 512, 256, error));
+    auto decoder = media::MediaDecoder::open(policy, 512, 256);
+    ASSERT_FALSE(decoder);
+    const std::string& error = decoder.error().reason;
     EXPECT_EQ(error.rfind(path() + ": ", 0), 0u) << error;
     EXPECT_NE(error.find(GetParam().held), std::string::npos) << error;
 }
@@ -138,11 +141,12 @@ TEST(HostileListNeighbour, APlaylistLetThroughStillPlaysItsOwnSegments)
     std::ofstream(dir.path() / "list.m3u8") << kSegment << "seg.ts\n#EXT-X-ENDLIST\n";
     media::OpenPolicy policy = media::OpenPolicy::local_file((dir.path() / "list.m3u8").string());
     policy.lists_of_files = true;
-    std::string error;
-    auto decoder = media::MediaDecoder::open(policy, 512, 256, error);
-    ASSERT_TRUE(decoder) << error;
+    auto decoder = media::MediaDecoder::open(policy, 512, 256);
+    ASSERT_TRUE(decoder) << decoder.error().reason;
     std::vector<std::uint8_t> picture(frame::kFrameBytes);
-    ASSERT_EQ(decoder->next(picture, error), media::MediaDecoder::Step::picture) << error;
+    auto step = (*decoder)->next(picture);
+    ASSERT_TRUE(step) << step.error().reason;
+    ASSERT_EQ(*step, media::MediaDecoder::Step::picture);
     EXPECT_NEAR(picture[0], 128, 4);
 }
 

@@ -13,6 +13,7 @@
 
 #include "machine/grabber/video_file.hpp"
 #include "machine/grabber/video_source.hpp"
+#include "source_opening.hpp"
 #include "temp_dir.hpp"
 
 namespace {
@@ -88,7 +89,7 @@ TEST(VideoFileSource, InstantGivesTheNextPictureForEachNewFrameAndLoops)
     TempDir dir;
     write_pgm_video(dir.path() / "clip.pgm", {10, 20, 30, 40, 50});
     std::string error;
-    auto source = machine::open_video_source((dir.path() / "clip.pgm").string(), error);
+    auto source = open_source((dir.path() / "clip.pgm").string(), error);
     ASSERT_TRUE(source) << error;
     std::vector<int> seen;
     for (std::uint64_t frame = 0; frame < 12; ++frame) {
@@ -106,7 +107,7 @@ TEST(VideoFileSource, TimedFollowsTheClockAcrossFramesNobodyLookedAt)
     const auto timing = machine::VideoTiming::pal();
     clock.advance(timing.period * 1000);  // the first picture belongs to whatever frame is current
     std::string error;
-    auto source = machine::open_video_source((dir.path() / "clip.pgm").string(), timing, clock, error);
+    auto source = open_source((dir.path() / "clip.pgm").string(), timing, clock, error);
     ASSERT_TRUE(source) << error;
     const std::uint64_t start = timing.frame_at(clock.now());
     EXPECT_EQ(level_of(*source, start), 10);
@@ -125,7 +126,7 @@ TEST(VideoFileSource, AVideoSlowerToDecodeThanItsFrameRateStillGivesPictures)
     const auto timing = machine::VideoTiming::pal();
     SharedClock clock;
     std::string error;
-    auto source = machine::open_video_source((dir.path() / "clip.pgm").string(), timing, clock, error);
+    auto source = open_source((dir.path() / "clip.pgm").string(), timing, clock, error);
     ASSERT_TRUE(source) << error;
     for (int n = 0; n < 5; ++n) {
         // Ten frames go by between two reads: more than the decoder has decoded. Only the
@@ -152,7 +153,7 @@ TEST(VideoFileSource, FramesNobodyLooksAtAreNotDecoded)
     SharedClock clock;
     const auto timing = machine::VideoTiming::pal();
     std::string error;
-    auto source = machine::open_video_source((dir.path() / "clip.pgm").string(), timing, clock, error);
+    auto source = open_source((dir.path() / "clip.pgm").string(), timing, clock, error);
     ASSERT_TRUE(source) << error;
     const std::uint64_t start = timing.frame_at(clock.now());
     EXPECT_EQ(level_of(*source, start + 3), 40);
@@ -174,7 +175,7 @@ TEST(VideoFileSource, ALongWayIntoAVideoIsASeekToTheSamePicture)
         GTEST_SKIP() << "ffmpeg could not make the clip";
     }
     std::string error;
-    auto every = machine::open_video_source(clip, error);  // instant: every picture in turn
+    auto every = open_source(clip, error);  // instant: every picture in turn
     ASSERT_TRUE(every) << error;
     std::vector<Picture> pictures(100, Picture(frame::kFrameBytes));
     for (std::uint64_t n = 0; n < 100; ++n) {
@@ -182,7 +183,7 @@ TEST(VideoFileSource, ALongWayIntoAVideoIsASeekToTheSamePicture)
     }
     SharedClock clock;
     const auto timing = machine::VideoTiming::pal();
-    auto source = machine::open_video_source(clip, timing, clock, error);
+    auto source = open_source(clip, timing, clock, error);
     ASSERT_TRUE(source) << error;
     const std::uint64_t start = timing.frame_at(clock.now());
     for (std::uint64_t gap : {63u, 30u, 1207u}) {  // into the pass, back across its end, many passes on
@@ -215,7 +216,7 @@ TEST(VideoFileSource, AStreamReplacedByAFifoWhileItPlaysLoopsOnWithoutOpeningIt)
             continue;
         }
         std::string error;
-        auto source = machine::open_video_source(clip.string(), error);
+        auto source = open_source(clip.string(), error);
         ASSERT_TRUE(source) << error;
         std::vector<Picture> seen(9, Picture(frame::kFrameBytes));
         source->render(0, machine::CardPicture(seen[0].data(), seen[0].size()));
@@ -254,7 +255,7 @@ TEST(VideoFileSource, AFolderTakesAnyPictureFormatAndPassesOverHiddenFilesAndFol
     std::ofstream(dir.path() / ".thumbnail") << "not a picture";
     std::filesystem::create_directory(dir.path() / "old");
     std::string error;
-    auto source = machine::open_video_source(dir.str(), error);
+    auto source = open_source(dir.str(), error);
     ASSERT_TRUE(source) << error;
     EXPECT_EQ(level_of(*source, 0, 1), 10);
     EXPECT_EQ(level_of(*source, 1), 20);
@@ -294,7 +295,7 @@ TEST(VideoFileSource, RefusalsNameTheFileAndTheReason)
     };
     for (const Case& c : cases) {
         std::string error;
-        EXPECT_FALSE(machine::open_video_source((dir.path() / c.source).string(), error)) << c.source;
+        EXPECT_FALSE(open_source((dir.path() / c.source).string(), error)) << c.source;
         EXPECT_NE(error.find((dir.path() / c.named).string() + ": "), std::string::npos) << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
@@ -306,7 +307,7 @@ TEST(VideoFileSource, SixtyFourMegapixelsIsStillAPicture)
     TempDir dir;
     write_png_header(dir.path() / "limit.png", 8192, 8192);  // cut short, so refused, but not for its size
     std::string error;
-    EXPECT_FALSE(machine::open_video_source((dir.path() / "limit.png").string(), error));
+    EXPECT_FALSE(open_source((dir.path() / "limit.png").string(), error));
     EXPECT_EQ(error.find("64 Mpixels"), std::string::npos) << error;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <thread>
+#include <utility>
 
 #include "host/window/window_key_codes.hpp"
 #include "host/window/window_keyboard.hpp"
@@ -36,6 +37,17 @@ TEST(WindowKeyCodes, CharactersAreTheirCodePage437BytesAndOtherKeysTheirPcCodes)
     EXPECT_EQ(pc_codes(key_pressed(SDLK_RIGHT)), (std::vector<int>{0, 77}));
     EXPECT_EQ(pc_codes(key_pressed(SDLK_F7)), (std::vector<int>{0, 65}));
     EXPECT_EQ(pc_codes(key_pressed(SDLK_F12)), (std::vector<int>{0, 134}));
+    // Every key without a character is the PC's plain key: no modifier reaches the window's.
+    const std::pair<SDL_Keycode, int> plain_keys[] = {
+        {SDLK_F1, 59},   {SDLK_F10, 68}, {SDLK_F11, 133},   {SDLK_UP, 72},       {SDLK_DOWN, 80},   {SDLK_LEFT, 75},
+        {SDLK_HOME, 71}, {SDLK_END, 79}, {SDLK_PAGEUP, 73}, {SDLK_PAGEDOWN, 81}, {SDLK_INSERT, 82}, {SDLK_DELETE, 83},
+    };
+    for (const auto& [key, scan] : plain_keys) {
+        EXPECT_EQ(pc_codes(key_pressed(key)), (std::vector<int>{0, scan})) << SDL_GetKeyName(key);
+    }
+    EXPECT_EQ(pc_codes(key_pressed(SDLK_KP_ENTER)), std::vector<int>{13});
+    EXPECT_EQ(pc_codes(key_pressed(SDLK_BACKSPACE)), std::vector<int>{8});
+    EXPECT_EQ(pc_codes(key_pressed(SDLK_TAB)), std::vector<int>{9});
     // A letter's own press gives nothing: its text does, once.
     EXPECT_TRUE(pc_codes(key_pressed(SDLK_b)).empty());
     EXPECT_TRUE(pc_codes(key_pressed(SDLK_LSHIFT)).empty());

@@ -1,7 +1,6 @@
 #include "host/cameras/aravis_camera.hpp"
 
 #include <algorithm>
-#include <thread>
 
 extern "C" {
 #include <arv.h>
@@ -13,10 +12,9 @@ namespace {
 
 // Frames a camera may have in flight at once: enough not to drop any at its own rate.
 constexpr int kBuffers = 4;
-// A camera that sends nothing for this long, or four of its frame intervals, is opened again.
-constexpr std::chrono::seconds kSilenceLost{2};
-// How often a camera that has gone away is looked for again.
-constexpr std::chrono::milliseconds kRetryEvery{500};
+// The longest one wait for a buffer lasts: Aravis cannot be woken from it, and a stop
+// must be seen soon.
+constexpr std::chrono::milliseconds kLongestWait{100};
 
 struct Format {
     ArvPixelFormat arv;
@@ -81,14 +79,14 @@ struct AravisCamera::Connection {
     std::atomic<bool> lost{false};  // set from Aravis's own thread when control is lost
 };
 
-std::unique_ptr<AravisCamera::Connection> AravisCamera::connect(std::string& error) const
+base::Result<void> AravisCamera::open()
 {
+    close();
     auto c = std::make_unique<Connection>();
     GError* e = nullptr;
     c->camera = arv_camera_new(wanted_.id.empty() ? nullptr : wanted_.id.c_str(), &e);
     if (c->camera == nullptr) {
-        error = taken(e);
-        return nullptr;
+        return base::Failure{taken(e)};
     }
     ArvDevice* device = arv_camera_get_device(c->camera);
     g_signal_connect(device, "control-lost", G_CALLBACK(on_control_lost), &c->lost);
@@ -97,67 +95,55 @@ std::unique_ptr<AravisCamera::Connection> AravisCamera::connect(std::string& err
     for (const auto& [feature, value] : wanted_.features) {
         ArvGcNode* node = arv_device_get_feature(device, feature.c_str());
         if (node == nullptr || ARV_IS_GC_FEATURE_NODE(node) == FALSE) {
-            error = feature + ": the camera has no such feature";
-            return nullptr;
+            return base::Failure{feature + ": the camera has no such feature"};
         }
         arv_gc_feature_node_set_value_from_string(ARV_GC_FEATURE_NODE(node), value.c_str(), &e);
         if (e != nullptr) {
-            error = feature;
-            error += "=" + value + ": " + taken(e);
-            return nullptr;
+            std::string refused = feature;
+            refused += "=" + value + ": " + taken(e);
+            return base::Failure{refused};
         }
     }
     const ArvPixelFormat pixel_format = arv_camera_get_pixel_format(c->camera, &e);
     if (e != nullptr) {
-        error = "PixelFormat: " + taken(e);
-        return nullptr;
+        return base::Failure{"PixelFormat: " + taken(e)};
     }
     if (format_of(pixel_format) == nullptr) {
         const char* format_name = arv_camera_get_pixel_format_as_string(c->camera, nullptr);
-        error = std::string("the pixel format ") + (format_name != nullptr ? format_name : "?") +
-                " is not one framegrab turns into grey";
-        return nullptr;
+        return base::Failure{std::string("the pixel format ") + (format_name != nullptr ? format_name : "?") +
+                             " is not one framegrab turns into grey"};
     }
     arv_camera_set_acquisition_mode(c->camera, ARV_ACQUISITION_MODE_CONTINUOUS, &e);
     if (e != nullptr) {
-        error = "AcquisitionMode: " + taken(e);
-        return nullptr;
+        return base::Failure{"AcquisitionMode: " + taken(e)};
     }
     c->stream = arv_camera_create_stream(c->camera, nullptr, nullptr, &e);
     if (c->stream == nullptr) {
-        error = "cannot open its stream: " + taken(e);
-        return nullptr;
+        return base::Failure{"cannot open its stream: " + taken(e)};
     }
     const guint payload = arv_camera_get_payload(c->camera, &e);
     if (e != nullptr) {
-        error = "PayloadSize: " + taken(e);
-        return nullptr;
+        return base::Failure{"PayloadSize: " + taken(e)};
     }
     for (int i = 0; i < kBuffers; ++i) {
         arv_stream_push_buffer(c->stream, arv_buffer_new_allocate(payload));
     }
     arv_camera_start_acquisition(c->camera, &e);
     if (e != nullptr) {
-        error = "cannot start acquisition: " + taken(e);
-        return nullptr;
+        return base::Failure{"cannot start acquisition: " + taken(e)};
     }
-    return c;
+    connection_ = std::move(c);
+    return {};
 }
 
-std::unique_ptr<AravisCamera> AravisCamera::open(const GenicamSource& wanted, std::string& error)
-{
-    std::unique_ptr<AravisCamera> camera(new AravisCamera(wanted));
-    camera->connection_ = camera->connect(error);
-    if (!camera->connection_) {
-        return nullptr;
-    }
-    camera->last_picture_ = Steady::now();
-    return camera;
-}
-
-AravisCamera::AravisCamera(GenicamSource wanted) : wanted_(std::move(wanted)) {}
+AravisCamera::AravisCamera(Wanted wanted) : wanted_(std::move(wanted)) {}
 
 AravisCamera::~AravisCamera() = default;
+
+void AravisCamera::close()
+{
+    connection_.reset();
+}
 
 bool AravisCamera::convert(const void* data, std::size_t size, int width, int height, unsigned pixel_format,
                            machine::CardPicture out)
@@ -172,33 +158,15 @@ bool AravisCamera::convert(const void* data, std::size_t size, int width, int he
     return scaler_.scale(planes, strides, width, height, f->av, out);
 }
 
-machine::Camera::Grab AravisCamera::grab(machine::CardPicture out, std::chrono::milliseconds timeout)
+machine::Camera::Read AravisCamera::read(machine::CameraFrame& frame, std::chrono::milliseconds wait)
 {
-    if (interrupted_.load()) {
-        return Grab::nothing;
+    if (interrupted_.load() || !connection_) {
+        return Read::nothing;
     }
-    const Steady::time_point now = Steady::now();
-    if (!connection_) {
-        if (now < next_attempt_) {
-            std::this_thread::sleep_for(std::min<Steady::duration>(timeout, next_attempt_ - now));
-            return Grab::nothing;
-        }
-        std::string ignored;
-        connection_ = connect(ignored);
-        next_attempt_ = Steady::now() + kRetryEvery;
-        last_picture_ = Steady::now();
-        interval_ = {};
-        return Grab::nothing;
-    }
-    const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(timeout);
-    ArvBuffer* buffer = arv_stream_timeout_pop_buffer(connection_->stream, static_cast<guint64>(wait.count()));
+    const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(std::min(wait, kLongestWait));
+    ArvBuffer* buffer = arv_stream_timeout_pop_buffer(connection_->stream, static_cast<guint64>(waited.count()));
     if (buffer == nullptr) {
-        if (connection_->lost.load() ||
-            Steady::now() - last_picture_ > std::max<Steady::duration>(kSilenceLost, 4 * interval_)) {
-            connection_.reset();
-            next_attempt_ = Steady::now();
-        }
-        return Grab::nothing;
+        return connection_->lost.load() ? Read::lost : Read::nothing;
     }
     // Only the newest picture counts: older ones still queued go straight back.
     for (ArvBuffer* newer = arv_stream_try_pop_buffer(connection_->stream); newer != nullptr;
@@ -212,17 +180,13 @@ machine::Camera::Grab AravisCamera::grab(machine::CardPicture out, std::chrono::
         std::size_t size = 0;
         const void* data = arv_buffer_get_image_data(buffer, &size);
         converted = convert(data, size, arv_buffer_get_image_width(buffer), arv_buffer_get_image_height(buffer),
-                            arv_buffer_get_image_pixel_format(buffer), out);
-        last_timestamp_ = arv_buffer_get_system_timestamp(buffer);
+                            arv_buffer_get_image_pixel_format(buffer), frame.picture);
+        frame.id = arv_buffer_get_frame_id(buffer);
+        frame.timestamp = std::chrono::nanoseconds(arv_buffer_get_timestamp(buffer));
+        last_system_timestamp_ = arv_buffer_get_system_timestamp(buffer);
     }
     arv_stream_push_buffer(connection_->stream, buffer);
-    if (!converted) {
-        return Grab::nothing;
-    }
-    const Steady::time_point arrived = Steady::now();
-    interval_ = arrived - last_picture_;
-    last_picture_ = arrived;
-    return Grab::picture;
+    return converted ? Read::picture : Read::nothing;
 }
 
 }  // namespace host::cameras

@@ -1,5 +1,6 @@
 // A GenICam camera (GigE Vision, USB3 Vision) through Aravis as the simulated card's
-// camera. A camera that goes away is opened again, with its settings, when it comes back.
+// camera: the first one found or the one named, its features set in order at every
+// opening, so that a camera that comes back is set as it was.
 #pragma once
 
 #include <atomic>
@@ -7,8 +8,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "host/cameras/genicam_source.hpp"
 #include "machine/grabber/camera.hpp"
 #include "media/grey_scaler.hpp"
 
@@ -16,36 +18,36 @@ namespace host::cameras {
 
 class AravisCamera final : public machine::Camera {
 public:
-    // Opens the camera, sets its features and starts acquisition; null with `error` (the
-    // camera's own reason) when any of it fails.
-    static std::unique_ptr<AravisCamera> open(const GenicamSource& wanted, std::string& error);
+    struct Wanted {
+        std::string id;                                             // empty: the first camera found
+        std::vector<std::pair<std::string, std::string>> features;  // set in order before acquisition starts
+    };
+
+    explicit AravisCamera(Wanted wanted);
     ~AravisCamera() override;
     AravisCamera(const AravisCamera&) = delete;
     AravisCamera& operator=(const AravisCamera&) = delete;
 
-    Grab grab(machine::CardPicture out, std::chrono::milliseconds timeout) override;
+    // Opens the camera, sets its features and starts acquisition; the camera's own reason
+    // when any of it fails.
+    base::Result<void> open() override;
+    Read read(machine::CameraFrame& frame, std::chrono::milliseconds wait) override;
+    void close() override;
     void interrupt() override { interrupted_.store(true); }
-    // When the last picture grabbed reached the host, as Aravis stamps it (nanoseconds of
-    // the system's real-time clock), for measuring what follows.
-    std::uint64_t last_system_timestamp() const { return last_timestamp_; }
+    // When the last frame read reached the host, as Aravis stamps it (nanoseconds of the
+    // system's real-time clock), for measuring what follows.
+    std::uint64_t last_system_timestamp() const { return last_system_timestamp_; }
 
 private:
     struct Connection;
-    explicit AravisCamera(GenicamSource wanted);
-
-    std::unique_ptr<Connection> connect(std::string& error) const;
     bool convert(const void* data, std::size_t size, int width, int height, unsigned pixel_format,
                  machine::CardPicture out);
 
-    using Steady = std::chrono::steady_clock;
-    GenicamSource wanted_;
+    Wanted wanted_;
     std::unique_ptr<Connection> connection_;
     media::GreyScaler scaler_{frame::kFrameWidth, frame::kFrameHeight};
     std::atomic<bool> interrupted_{false};
-    Steady::time_point last_picture_;
-    Steady::duration interval_{};
-    Steady::time_point next_attempt_;
-    std::uint64_t last_timestamp_ = 0;
+    std::uint64_t last_system_timestamp_ = 0;
 };
 
 }  // namespace host::cameras

@@ -1,4 +1,3 @@
-// host/ports: the real card through the host's I/O ports, and the privileges that takes.
 // The real card through the host's I/O ports (x86 Linux): access is taken once, at
 // start-up, for the window of base addresses the configuration dialog offers.
 #pragma once

@@ -1,4 +1,3 @@
-// host/signals: the stop signals, turned into an orderly end of the run.
 // Every signal whose default action ends the process ends the run in an orderly way: the
 // handler only records the signal as a machine stop, which the machine's waiting points
 // act on; the process then ends by that same signal.

@@ -1,4 +1,3 @@
-// host/window: the SDL2 windows beside the terminal, the control monitor and the preview.
 // Where a picture goes inside a window of any size: the card's frame at 4:3 as large as it
 // fits, the mode-13h picture at the largest whole multiple of its pixels; both centred.
 #pragma once

@@ -1,22 +1,40 @@
 #include "host/window/window_key_codes.hpp"
 
 #include <algorithm>
+#include <array>
 #include <string>
+#include <utility>
 
 #include "machine/keyboard.hpp"
+#include "machine/pc_key_table.hpp"
 #include "machine/vga/cp437.hpp"
 
 namespace host::window {
 namespace {
 
-namespace scan = machine::key::scan;
+// The keys without a character, by the PC's names for them.
+constexpr std::array<std::pair<SDL_Keycode, machine::NamedKey>, 22> kNamedKeys{{
+    {SDLK_F1, machine::NamedKey::f1},          {SDLK_F2, machine::NamedKey::f2},
+    {SDLK_F3, machine::NamedKey::f3},          {SDLK_F4, machine::NamedKey::f4},
+    {SDLK_F5, machine::NamedKey::f5},          {SDLK_F6, machine::NamedKey::f6},
+    {SDLK_F7, machine::NamedKey::f7},          {SDLK_F8, machine::NamedKey::f8},
+    {SDLK_F9, machine::NamedKey::f9},          {SDLK_F10, machine::NamedKey::f10},
+    {SDLK_F11, machine::NamedKey::f11},        {SDLK_F12, machine::NamedKey::f12},
+    {SDLK_UP, machine::NamedKey::up},          {SDLK_DOWN, machine::NamedKey::down},
+    {SDLK_LEFT, machine::NamedKey::left},      {SDLK_RIGHT, machine::NamedKey::right},
+    {SDLK_HOME, machine::NamedKey::home},      {SDLK_END, machine::NamedKey::end},
+    {SDLK_PAGEUP, machine::NamedKey::page_up}, {SDLK_PAGEDOWN, machine::NamedKey::page_down},
+    {SDLK_INSERT, machine::NamedKey::insert},  {SDLK_DELETE, machine::NamedKey::del},
+}};
 
-// Keys that give no text: SDL sends characters as text input, these as key presses.
+// Keys that give no text: SDL sends characters as text input, these as key presses. The
+// window tells no modifiers: a key is its plain self.
 std::vector<int> key_codes(SDL_Keycode key)
 {
-    using machine::key::extended;
-    if (key >= SDLK_F1 && key <= SDLK_F10) {
-        return {extended, scan::f1 + static_cast<int>(key - SDLK_F1)};
+    for (const auto& [code, named] : kNamedKeys) {
+        if (code == key) {
+            return machine::pc_codes(named, 0);
+        }
     }
     switch (key) {
     case SDLK_RETURN:
@@ -28,30 +46,6 @@ std::vector<int> key_codes(SDL_Keycode key)
         return {machine::key::backspace};
     case SDLK_TAB:
         return {machine::key::tab};
-    case SDLK_F11:
-        return {extended, scan::f11};
-    case SDLK_F12:
-        return {extended, scan::f12};
-    case SDLK_HOME:
-        return {extended, scan::home};
-    case SDLK_UP:
-        return {extended, scan::up};
-    case SDLK_PAGEUP:
-        return {extended, scan::page_up};
-    case SDLK_LEFT:
-        return {extended, scan::left};
-    case SDLK_RIGHT:
-        return {extended, scan::right};
-    case SDLK_END:
-        return {extended, scan::end};
-    case SDLK_DOWN:
-        return {extended, scan::down};
-    case SDLK_PAGEDOWN:
-        return {extended, scan::page_down};
-    case SDLK_INSERT:
-        return {extended, scan::insert};
-    case SDLK_DELETE:
-        return {extended, scan::del};
     default:
         return {};
     }

@@ -1,4 +1,3 @@
-// host/window: SDL2 windows on a thread of their own, the control monitor and the preview.
 // The thread that owns SDL and every window on it, the control monitor and the preview, so
 // that neither ever waits on the program's thread nor slows it.
 #pragma once

@@ -1,4 +1,3 @@
-// machine/bus: the port bus, its sequences and taps, and the card's register values.
 // The PC's I/O port space: devices claim port ranges, everything else is an empty ISA bus.
 #pragma once
 

@@ -1,4 +1,3 @@
-// machine/files: DOS drives and paths, durable files, byte writers and file sinks.
 // DOS file names on the host: "C:/capture/img001.pcx" names a file in the folder that
 // drive C: stands for. DOS rules throughout: "/" and "\" both separate, a name without a
 // drive is on C:, "." and ".." are resolved inside the drive and never climb above its

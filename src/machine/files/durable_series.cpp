@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -10,8 +11,8 @@
 
 namespace machine {
 
-DurableSeries::DurableSeries(int in_flight, TemporaryFile kind, Maker make)
-    : in_flight_(std::max(in_flight, 1)), kind_(kind), make_(std::move(make)),
+DurableSeries::DurableSeries(int in_flight, TemporaryFile kind, MakerFactory make_maker)
+    : in_flight_(std::max(in_flight, 1)), kind_(kind), make_maker_(std::move(make_maker)),
       slots_(static_cast<std::size_t>(in_flight_))
 {
     writers_.reserve(static_cast<std::size_t>(in_flight_));
@@ -29,7 +30,8 @@ void DurableSeries::start_writer()
         if (writers_.empty()) {
             std::unique_lock lock(mutex_);
             long long index = taken_++;
-            completed(index, slot_of(index), FlushedFile(), e.code().value() != 0 ? e.code().value() : EAGAIN, lock);
+            completed(index, slot_of(index), FlushedFile(), {e.code().value() != 0 ? e.code().value() : EAGAIN, {}},
+                      lock);
         }
     }
 }
@@ -77,10 +79,10 @@ bool DurableSeries::add(const std::string& folder, const std::string& name,
     return true;
 }
 
-int DurableSeries::named() const
+long long DurableSeries::named() const
 {
     std::lock_guard lock(mutex_);
-    return static_cast<int>(named_);
+    return named_;
 }
 
 DurableSeries::Outcome DurableSeries::finish()
@@ -91,9 +93,10 @@ DurableSeries::Outcome DurableSeries::finish()
         return outcome_;
     }
     finished_ = true;
-    outcome_.named = static_cast<int>(named_);
-    outcome_.failed = static_cast<int>(failed_);
-    outcome_.error = error_;
+    outcome_.named = named_;
+    outcome_.failed = failed_;
+    outcome_.error = fault_.error;
+    outcome_.unmade = fault_.unmade;
     std::set<std::string> folders = std::move(folders_);
     lock.unlock();
     // The names are on the disk before the series is reported saved, even the names of
@@ -112,6 +115,7 @@ DurableSeries::Outcome DurableSeries::finish()
 
 void DurableSeries::run()
 {
+    WritersMaker mine;
     std::unique_lock lock(mutex_);
     for (;;) {
         ++idle_;
@@ -123,34 +127,60 @@ void DurableSeries::run()
         long long index = taken_++;
         Slot& slot = slot_of(index);
         FlushedFile file;
-        int error = 0;
+        Fault fault;
         if (!dropped(index)) {  // a file after one that failed is not even started
             lock.unlock();
-            try {
-                std::span<const std::uint8_t> bytes = slot.bytes;
-                if (make_) {
-                    bytes = make_(bytes);
-                }
-                error = write_unnamed(slot.folder, slot.name, bytes, file, kind_);
-            } catch (const std::exception&) {
-                error = ENOMEM;
-            }
+            fault = write(slot, mine, file);
             lock.lock();
         }
-        completed(index, slot, std::move(file), error, lock);
+        completed(index, slot, std::move(file), std::move(fault), lock);
+    }
+}
+
+// Unlocked: the slot is this writer's until it is completed.
+DurableSeries::Fault DurableSeries::write(const Slot& slot, WritersMaker& mine, FlushedFile& file)
+{
+    try {
+        std::span<const std::uint8_t> bytes = slot.bytes;
+        if (make_maker_) {
+            if (!mine.tried) {
+                mine.tried = true;
+                base::Result<std::unique_ptr<FileMaker>> made = make_maker_();
+                if (made) {
+                    mine.maker = std::move(*made);
+                } else {
+                    mine.cannot = made.error().reason;
+                }
+            }
+            if (!mine.maker) {
+                return {0, mine.cannot.empty() ? "the file's bytes could not be made" : mine.cannot};
+            }
+            base::Result<std::span<const std::uint8_t>> made = mine.maker->make(bytes);
+            if (!made) {
+                return {made.error().code,
+                        made.error().reason.empty() ? "the file's bytes could not be made" : made.error().reason};
+            }
+            bytes = *made;
+        }
+        return {write_unnamed(slot.folder, slot.name, bytes, file, kind_), {}};
+    } catch (const std::bad_alloc&) {
+        return {ENOMEM, {}};
+    } catch (const std::exception& e) {
+        return {0, e.what()};
     }
 }
 
 // Called with the lock held; gives the names that can be given now, in order.
-void DurableSeries::completed(long long index, Slot& slot, FlushedFile file, int error,
+void DurableSeries::completed(long long index, Slot& slot, FlushedFile file, Fault fault,
                               std::unique_lock<std::mutex>& lock)
 {
     ++settled_;
-    if (error != 0 && (failed_ < 0 || index < failed_)) {
+    const bool failed = fault.failed();
+    if (failed && (failed_ < 0 || index < failed_)) {
         failed_ = index;  // the series stops here at the latest
-        error_ = error;
+        fault_ = std::move(fault);
     }
-    if (!dropped(index) && error == 0) {
+    if (!dropped(index) && !failed) {
         slot.file = std::move(file);
     }
     slot.done = true;
@@ -166,13 +196,13 @@ void DurableSeries::completed(long long index, Slot& slot, FlushedFile file, int
         int named_error = 0;
         try {
             named_error = flushed.give_name();
-        } catch (const std::exception&) {
+        } catch (const std::bad_alloc&) {
             named_error = ENOMEM;
         }
         lock.lock();
         if (named_error != 0) {
             failed_ = named_;
-            error_ = named_error;
+            fault_ = {named_error, {}};
             break;
         }
         folders_.insert(next.folder);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <span>
@@ -20,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/result.hpp"
 #include "machine/files/durable_file.hpp"
 
 namespace machine {
@@ -35,14 +37,21 @@ public:
     // processor's cores, that sets it: the writers wait on flushes, they hardly compute.
     static constexpr int kDefaultInFlight = 64;
 
-    // How a file's bytes are made from what add was given (an encoder, say), on the writer
-    // that writes the file, so that the caller only copies its input over and goes on. It
-    // runs on several writers at once; the bytes it gives stay valid until its next call
-    // on the same writer. Without one, add is given the file's bytes.
-    using Maker = std::function<std::span<const std::uint8_t>(std::span<const std::uint8_t> input)>;
+    // Makes a file's bytes from what add was given (an encoder, say), on the writer that
+    // writes the file, so that the caller only copies its input over and goes on.
+    class FileMaker {
+    public:
+        virtual ~FileMaker() = default;
+        // The file's bytes, valid until the next call; or why they cannot be made.
+        virtual base::Result<std::span<const std::uint8_t>> make(std::span<const std::uint8_t> input) = 0;
+    };
+    // Makes a writer's own maker, the first time the writer has a file to make: each writer
+    // runs its maker alone, several writers run theirs at once. Without one, add is given
+    // the file's bytes.
+    using MakerFactory = std::function<base::Result<std::unique_ptr<FileMaker>>()>;
 
     explicit DurableSeries(int in_flight = kDefaultInFlight, TemporaryFile kind = TemporaryFile::unnamed_where_possible,
-                           Maker make = {});
+                           MakerFactory make_maker = {});
     // Waits for every file in hand and names those flushed, in order, up to the first that
     // failed (a stop signal does not cut that short: each file was whole when handed over),
     // as finish does.
@@ -62,12 +71,13 @@ public:
              std::initializer_list<std::span<const std::uint8_t>> parts);
 
     // How many files have their names: always the first ones handed over.
-    int named() const;
+    long long named() const;
 
     struct Outcome {
-        int named = 0;               // the files named, the first of the series
-        int failed = -1;             // the index of the file that failed, or -1
+        long long named = 0;         // the files named, the first of the series
+        long long failed = -1;       // the index of the file that failed, or -1
         int error = 0;               // why (an errno value), for that file or for a folder
+        std::string unmade;          // or why its bytes could not be made, in the maker's words
         bool folder_failed = false;  // every file was named, but a folder could not be flushed
     };
     // Waits for every file in hand, names them in order up to the first that failed (the
@@ -84,15 +94,29 @@ private:
         bool done = false;  // written (held in `file`) or failed
     };
 
+    // Why a file failed: an errno value, or its maker's reason.
+    struct Fault {
+        int error = 0;
+        std::string unmade;
+        bool failed() const { return error != 0 || !unmade.empty(); }
+    };
+    // A writer's own maker, made when it first has a file to make.
+    struct WritersMaker {
+        std::unique_ptr<FileMaker> maker;
+        std::string cannot;  // why it could not be made
+        bool tried = false;
+    };
+
     void start_writer();
     void run();
-    void completed(long long index, Slot& slot, FlushedFile file, int error, std::unique_lock<std::mutex>& lock);
+    Fault write(const Slot& slot, WritersMaker& mine, FlushedFile& file);
+    void completed(long long index, Slot& slot, FlushedFile file, Fault fault, std::unique_lock<std::mutex>& lock);
     Slot& slot_of(long long index) { return slots_[static_cast<std::size_t>(index % in_flight_)]; }
     bool dropped(long long index) const { return failed_ >= 0 && index > failed_; }
 
     const int in_flight_;
     const TemporaryFile kind_;
-    const Maker make_;
+    const MakerFactory make_maker_;
     mutable std::mutex mutex_;
     std::condition_variable work_;  // writers wait for a file to write
     std::condition_variable room_;  // the caller waits for a file's slot, or for the end
@@ -102,9 +126,9 @@ private:
     long long settled_ = 0;  // files written, failed or dropped
     long long named_ = 0;    // files named (the next one to name is this index)
     long long failed_ = -1;  // the first file that failed, in the series' order
-    int error_ = 0;
-    long long idle_ = 0;   // writers waiting for a file
-    bool naming_ = false;  // one writer gives names at a time
+    Fault fault_;            // why failed_ failed
+    long long idle_ = 0;     // writers waiting for a file
+    bool naming_ = false;    // one writer gives names at a time
     bool quit_ = false;
     bool finished_ = false;
     Outcome outcome_;

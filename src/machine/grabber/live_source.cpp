@@ -2,16 +2,12 @@
 
 #include <algorithm>
 
+#include "machine/grabber/live_camera.hpp"
 #include "machine/worker_thread.hpp"
 
 namespace machine {
 namespace {
 
-// How long one grab may wait: the thread looks at whether it must stop at least this often.
-constexpr std::chrono::milliseconds kGrabWait{100};
-// A camera is lost after this long without a picture, or four of its frame intervals if
-// that is longer.
-constexpr Clock::duration kSignalLost = std::chrono::milliseconds(500);
 // How long the end of the program waits for a camera stuck in its library before leaving
 // it to finish on its own.
 constexpr std::chrono::milliseconds kStopWait{400};
@@ -21,20 +17,37 @@ constexpr std::chrono::milliseconds kStopWait{400};
 // What the acquisition thread shares with the card: owned by both, so that a thread held up
 // inside a camera's library past the end of the wait can still finish safely.
 struct LiveSource::Shared {
-    Shared(std::unique_ptr<Camera> c, const Clock& k) : camera(std::move(c)), clock(k), newest(frame::kFrameBytes) {}
+    Shared(std::unique_ptr<Camera> c, const Clock& k)
+        : camera(std::move(c)), clock(k, stopping), newest(frame::kFrameBytes)
+    {
+    }
 
     void acquire();
 
+    // The card's clock while the card is there; a thread left behind in a camera's library
+    // reads a clock of its own once it returns, since the card's may be gone by then.
+    class ThreadClock final : public Clock {
+    public:
+        ThreadClock(const Clock& card, const std::atomic<bool>& stopping) : card_(card), stopping_(stopping) {}
+        duration now() const override { return stopping_.load() ? own_.now() : card_.now(); }
+        void pause(duration d) const override { stopping_.load() ? own_.pause(d) : card_.pause(d); }
+
+    private:
+        const Clock& card_;
+        const std::atomic<bool>& stopping_;
+        SteadyClock own_;
+    };
+
+    std::atomic<bool> stopping{false};
     std::unique_ptr<Camera> camera;  // taken by the thread, under camera_mutex, once it stops
     std::mutex camera_mutex;
-    const Clock& clock;  // read only while not stopping: it may be gone after
-    std::atomic<bool> stopping{false};
+    ThreadClock clock;
 
     mutable std::mutex mutex;
     std::vector<std::uint8_t> newest;  // guarded by mutex
     std::atomic<std::uint64_t> number{0};
     std::atomic<Clock::duration::rep> arrived{0};   // when picture `number` came
-    std::atomic<Clock::duration::rep> interval{0};  // between the last two pictures
+    std::atomic<Clock::duration::rep> interval{0};  // the camera's frame interval when it came
 
     std::mutex done_mutex;
     std::condition_variable done_changed;
@@ -45,18 +58,26 @@ void LiveSource::Shared::acquire()
 {
     // Two buffers: the camera fills one while the card may copy the other.
     std::vector<std::uint8_t> filling(frame::kFrameBytes);
+    LiveCamera live(*camera, clock);
     while (!stopping.load()) {
-        if (camera->grab(CardPicture(filling.data(), filling.size()), kGrabWait) != Camera::Grab::picture ||
-            stopping.load()) {
+        CameraFrame frame{CardPicture(filling.data(), filling.size())};
+        if (!live.turn(frame) || stopping.load()) {
             continue;
         }
-        const Clock::duration::rep now = clock.now().count();
         std::lock_guard lock(mutex);
         std::swap(filling, newest);
-        interval.store(number.load() == 0 ? 0 : now - arrived.load());
-        arrived.store(now);
+        interval.store(live.interval().count());
+        arrived.store(live.last_frame().count());
         number.fetch_add(1);
     }
+}
+
+base::Result<std::unique_ptr<LiveSource>> LiveSource::open(std::unique_ptr<Camera> camera, const Clock& clock)
+{
+    if (base::Result<void> opened = camera->open(); !opened) {
+        return opened.error();
+    }
+    return std::unique_ptr<LiveSource>(new LiveSource(std::move(camera), clock));
 }
 
 LiveSource::LiveSource(std::unique_ptr<Camera> camera, const Clock& clock)
@@ -72,6 +93,7 @@ LiveSource::LiveSource(std::unique_ptr<Camera> camera, const Clock& clock)
             std::lock_guard lock(shared->camera_mutex);
             closing = std::move(shared->camera);
         }
+        closing->close();
         closing.reset();
         std::lock_guard lock(shared->done_mutex);
         shared->done = true;
@@ -122,7 +144,7 @@ bool LiveSource::has_signal() const
         return false;
     }
     const Clock::duration since{shared_->clock.now().count() - shared_->arrived.load()};
-    return since <= std::max(kSignalLost, 4 * Clock::duration{shared_->interval.load()});
+    return since <= frames_late(Clock::duration{shared_->interval.load()}, kSignalLost);
 }
 
 }  // namespace machine

@@ -1,6 +1,7 @@
-// A camera as the simulated card's live signal. A thread of its own takes the camera's
-// pictures as they come and keeps only the newest; the card's pace is the camera's: a
-// frame is ready when the camera has delivered one the card has not held yet.
+// A camera as the simulated card's live signal. A thread of its own turns the camera's
+// core (live_camera.hpp), takes its frames as they come and keeps only the newest; the
+// card's pace is the camera's: a frame is ready when the camera has delivered one the card
+// has not held yet.
 #pragma once
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/result.hpp"
 #include "machine/clock.hpp"
 #include "machine/grabber/camera.hpp"
 #include "machine/grabber/video_source.hpp"
@@ -19,8 +21,13 @@ namespace machine {
 
 class LiveSource final : public VideoSource {
 public:
-    // `clock` stamps the pictures as they arrive; it must be safe to read from another thread.
-    LiveSource(std::unique_ptr<Camera> camera, const Clock& clock);
+    // The card loses the signal after this long without a frame, or frames_late.
+    static constexpr Clock::duration kSignalLost = std::chrono::milliseconds(500);
+
+    // Opens the camera, then starts its thread; the camera's reason when it cannot be
+    // opened. `clock` stamps the frames as they arrive: it must be safe to read from
+    // another thread.
+    static base::Result<std::unique_ptr<LiveSource>> open(std::unique_ptr<Camera> camera, const Clock& clock);
     ~LiveSource() override;
     LiveSource(const LiveSource&) = delete;
     LiveSource& operator=(const LiveSource&) = delete;
@@ -40,6 +47,8 @@ public:
 
 private:
     struct Shared;
+    LiveSource(std::unique_ptr<Camera> camera, const Clock& clock);
+
     std::shared_ptr<Shared> shared_;
     std::thread thread_;
 };

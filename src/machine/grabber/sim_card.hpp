@@ -1,4 +1,3 @@
-// machine/grabber: the simulated frame-grabber card with its video sources and timing.
 // The simulated frame-grabber card: it answers at its own base address and follows the
 // card's command bytes. Live, its memory follows the picture; frozen, it holds the last
 // completed frame; in read-out mode the strobes move its read pointer.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <string>
 
 #include "machine/worker_thread.hpp"
 
@@ -79,25 +78,23 @@ void VideoFile::render(std::uint64_t frame, CardPicture out)
 
 bool VideoFile::decode_one(std::vector<std::uint8_t>& into, bool keep)
 {
-    std::string error;
     bool rewound = false;
     for (int failures = 0; failures < kFailuresInARow;) {
-        media::MediaDecoder::Step step = decoder_->next(keep ? std::span(into) : std::span<std::uint8_t>{}, error);
-        if (step == media::MediaDecoder::Step::picture) {
+        auto step = decoder_->next(keep ? std::span(into) : std::span<std::uint8_t>{});
+        if (!step) {
+            ++failures;  // a damaged picture in the middle: go on with the next one
+        } else if (*step == media::MediaDecoder::Step::picture) {
             ++in_pass_;
             ++decoded_;
             return true;
-        }
-        if (step == media::MediaDecoder::Step::end) {
+        } else {
             // Twice at the end with no picture between: nothing left to loop over.
-            if (rewound || !decoder_->rewind(error)) {
+            if (rewound || !decoder_->rewind()) {
                 return false;
             }
             rewound = true;
             pass_length_ = in_pass_;
             in_pass_ = 0;
-        } else {
-            ++failures;  // a damaged picture in the middle: go on with the next one
         }
     }
     return false;

@@ -1,5 +1,5 @@
 // Where the simulated card's live picture comes from: a moving test chart, a still
-// picture, a folder of pictures played one per frame, or a video.
+// picture, a folder of pictures played one per frame, a video, or a camera (live_source).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.hpp"
 #include "frame/geometry.hpp"
 #include "frame/grey_image.hpp"
 #include "machine/clock.hpp"
@@ -48,13 +49,14 @@ private:
 // neighbour when it grows.
 std::vector<std::uint8_t> scale_to_card(const frame::GreyImage& picture);
 
-// "test", a picture or video file, or a folder of pictures (in name order). Only regular
-// files and folders are opened; every picture is kept at the card's size only. A video
-// follows `timing` on `clock`, which must be safe to read from another thread. Null with
-// a one-line `error` naming the file when the source cannot be used.
-std::unique_ptr<VideoSource> open_video_source(const std::string& source, VideoTiming timing, const Clock& clock,
-                                               std::string& error);
-// The same with instant timing.
-std::unique_ptr<VideoSource> open_video_source(const std::string& source, std::string& error);
+// A picture or video file, which its caller has found to be a regular file: one picture
+// is a still picture, more a video that follows `timing` on `clock`, which must be safe
+// to read from another thread. Every picture is kept at the card's size only. The reason
+// names the file.
+base::Result<std::unique_ptr<VideoSource>> open_picture_file(const std::string& path, VideoTiming timing,
+                                                             const Clock& clock);
+// Every picture of a folder, in natural order (natural_order.hpp), one per frame. The
+// reason names the file that refuses the folder.
+base::Result<std::unique_ptr<VideoSource>> open_picture_folder(const std::string& folder);
 
 }  // namespace machine

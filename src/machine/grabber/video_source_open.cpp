@@ -1,5 +1,5 @@
-// Opens what --source names: the test chart, a picture or video file, or a folder of
-// pictures; refuses anything else before reading a byte of it.
+// Opens the sources the emulated PC itself knows: a picture or video file, or a folder
+// of pictures.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -21,24 +21,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Kind { file, folder, unusable };
-
 // By its own type, without opening it: opening a FIFO for reading would wait for a writer.
-Kind kind_of(const std::string& path, std::string& error)
+base::Result<void> regular_file(const std::string& path)
 {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
-        error = path + ": " + std::strerror(errno);
-        return Kind::unusable;
+        return base::Failure{path + ": " + std::strerror(errno), errno};
     }
-    if (S_ISREG(status.st_mode)) {
-        return Kind::file;
+    if (!S_ISREG(status.st_mode)) {
+        return base::Failure{path + ": not a regular file or a folder"};
     }
-    if (S_ISDIR(status.st_mode)) {
-        return Kind::folder;
-    }
-    error = path + ": not a regular file or a folder";
-    return Kind::unusable;
+    return {};
 }
 
 // PCX is this program's own format, read by its own reader; the libraries read the rest.
@@ -48,51 +41,84 @@ bool is_pcx(const std::string& path)
     return in.get() == pcx::header::kZSoft;
 }
 
-bool read_pcx(const std::string& path, std::vector<std::uint8_t>& out, std::string& error)
+base::Result<std::vector<std::uint8_t>> read_pcx(const std::string& path)
 {
     frame::ReadResult picture = pcx::read_pcx_file(path);
     if (!picture.image) {
-        error = picture.error;
-        return false;
+        return base::Failure{picture.error};
     }
-    out.resize(frame::kFrameBytes);
+    std::vector<std::uint8_t> out(frame::kFrameBytes);
     if (!media::GreyScaler(frame::kFrameWidth, frame::kFrameHeight).scale(*picture.image, out)) {
-        error = path + ": cannot scale the picture";
-        return false;
+        return base::Failure{path + ": cannot scale the picture"};
     }
-    return true;
+    return out;
 }
 
 // A decoder for a file that FFmpeg's libraries read, with its first picture, at the
-// card's size, already in `out`; null when there is none.
-std::unique_ptr<media::MediaDecoder> decode_first_picture(const std::string& path, std::vector<std::uint8_t>& out,
-                                                          std::string& error)
+// card's size, already in `first`.
+base::Result<std::unique_ptr<media::MediaDecoder>> decode_first_picture(const std::string& path,
+                                                                        std::vector<std::uint8_t>& first)
 {
-    auto decoder = media::MediaDecoder::open(path, frame::kFrameWidth, frame::kFrameHeight, error);
+    auto decoder = media::MediaDecoder::open(path, frame::kFrameWidth, frame::kFrameHeight);
     if (!decoder) {
-        return nullptr;
+        return decoder.error();
     }
-    out.resize(frame::kFrameBytes);
-    media::MediaDecoder::Step step = decoder->next(out, error);
-    if (step != media::MediaDecoder::Step::picture) {
-        if (step == media::MediaDecoder::Step::end) {
-            error = path + ": holds no picture";
-        }
-        return nullptr;
+    first.resize(frame::kFrameBytes);
+    base::Result<media::MediaDecoder::Step> step = (*decoder)->next(first);
+    if (!step) {
+        return step.error();
+    }
+    if (*step != media::MediaDecoder::Step::picture) {
+        return base::Failure{path + ": holds no picture"};
     }
     return decoder;
 }
 
 // The first picture of a file, at the card's size.
-bool read_first_picture(const std::string& path, std::vector<std::uint8_t>& out, std::string& error)
+base::Result<std::vector<std::uint8_t>> read_first_picture(const std::string& path)
 {
-    return is_pcx(path) ? read_pcx(path, out, error) : decode_first_picture(path, out, error) != nullptr;
+    if (is_pcx(path)) {
+        return read_pcx(path);
+    }
+    std::vector<std::uint8_t> first;
+    if (auto decoder = decode_first_picture(path, first); !decoder) {
+        return decoder.error();
+    }
+    return first;
 }
 
-// Every picture in the folder, in the order its names number them (natural_order.hpp). Hidden files and sub-folders are
-// not pictures and are passed over; any other file that is not a readable picture refuses the whole folder, named,
-// rather than leaving a gap nobody asked for.
-std::unique_ptr<VideoSource> open_folder(const std::string& folder, std::string& error)
+}  // namespace
+
+base::Result<std::unique_ptr<VideoSource>> open_picture_file(const std::string& path, VideoTiming timing,
+                                                             const Clock& clock)
+{
+    std::vector<std::vector<std::uint8_t>> first;
+    if (is_pcx(path)) {
+        auto picture = read_pcx(path);
+        if (!picture) {
+            return picture.error();
+        }
+        first.push_back(std::move(*picture));
+        return std::unique_ptr<VideoSource>(std::make_unique<PictureSequence>(std::move(first)));
+    }
+    first.emplace_back();
+    auto decoder = decode_first_picture(path, first[0]);
+    if (!decoder) {
+        return decoder.error();
+    }
+    std::vector<std::uint8_t> second(frame::kFrameBytes);
+    if (auto step = (*decoder)->next(second); !step || *step != media::MediaDecoder::Step::picture) {
+        return std::unique_ptr<VideoSource>(std::make_unique<PictureSequence>(std::move(first)));
+    }
+    first.push_back(std::move(second));
+    return std::unique_ptr<VideoSource>(
+        std::make_unique<VideoFile>(std::move(*decoder), std::move(first), timing, clock));
+}
+
+// Hidden files and sub-folders are not pictures and are passed over; any other file that
+// is not a readable picture refuses the whole folder, named, rather than leaving a gap
+// nobody asked for.
+base::Result<std::unique_ptr<VideoSource>> open_picture_folder(const std::string& folder)
 {
     std::error_code ec;
     std::vector<fs::path> paths;
@@ -104,12 +130,10 @@ std::unique_ptr<VideoSource> open_folder(const std::string& folder, std::string&
         paths.push_back(entry.path());
     }
     if (ec) {
-        error = folder + ": " + ec.message();
-        return nullptr;
+        return base::Failure{folder + ": " + ec.message(), ec.value()};
     }
     if (paths.empty()) {
-        error = folder + ": the folder holds no picture";
-        return nullptr;
+        return base::Failure{folder + ": the folder holds no picture"};
     }
     std::sort(paths.begin(), paths.end(), [](const fs::path& a, const fs::path& b) {
         return natural_less(a.filename().native(), b.filename().native());
@@ -117,69 +141,16 @@ std::unique_ptr<VideoSource> open_folder(const std::string& folder, std::string&
     std::vector<std::vector<std::uint8_t>> frames;
     frames.reserve(paths.size());
     for (const fs::path& path : paths) {
-        std::vector<std::uint8_t> frame;
-        if (kind_of(path.string(), error) != Kind::file || !read_first_picture(path.string(), frame, error)) {
-            return nullptr;
+        if (auto regular = regular_file(path.string()); !regular) {
+            return regular.error();
         }
-        frames.push_back(std::move(frame));
-    }
-    return std::make_unique<PictureSequence>(std::move(frames));
-}
-
-// A file with one picture is a still picture; with more, a video.
-std::unique_ptr<VideoSource> open_file(const std::string& path, VideoTiming timing, const Clock& clock,
-                                       std::string& error)
-{
-    std::vector<std::vector<std::uint8_t>> first(1);
-    if (is_pcx(path)) {
-        if (!read_pcx(path, first[0], error)) {
-            return nullptr;
+        auto frame = read_first_picture(path.string());
+        if (!frame) {
+            return frame.error();
         }
-        return std::make_unique<PictureSequence>(std::move(first));
+        frames.push_back(std::move(*frame));
     }
-    auto decoder = decode_first_picture(path, first[0], error);
-    if (!decoder) {
-        return nullptr;
-    }
-    std::vector<std::uint8_t> second(frame::kFrameBytes);
-    std::string second_error;
-    if (decoder->next(second, second_error) != media::MediaDecoder::Step::picture) {
-        return std::make_unique<PictureSequence>(std::move(first));
-    }
-    first.push_back(std::move(second));
-    return std::make_unique<VideoFile>(std::move(decoder), std::move(first), timing, clock);
-}
-
-}  // namespace
-
-std::unique_ptr<VideoSource> open_video_source(const std::string& source, VideoTiming timing, const Clock& clock,
-                                               std::string& error)
-{
-    if (source == "test") {
-        return std::make_unique<TestChart>();
-    }
-    std::string why;
-    std::unique_ptr<VideoSource> opened;
-    switch (kind_of(source, why)) {
-    case Kind::file:
-        opened = open_file(source, timing, clock, why);
-        break;
-    case Kind::folder:
-        opened = open_folder(source, why);
-        break;
-    case Kind::unusable:
-        break;
-    }
-    if (!opened) {
-        error = "cannot use the source " + why;
-    }
-    return opened;
-}
-
-std::unique_ptr<VideoSource> open_video_source(const std::string& source, std::string& error)
-{
-    static const SteadyClock clock;
-    return open_video_source(source, VideoTiming::instant(), clock, error);
+    return std::unique_ptr<VideoSource>(std::make_unique<PictureSequence>(std::move(frames)));
 }
 
 }  // namespace machine

@@ -11,10 +11,13 @@ struct VideoTiming {
     std::chrono::nanoseconds period{0};    // 0: instant, the card is always ready
     std::chrono::nanoseconds blanking{0};  // at the start of every period
 
-    static VideoTiming pal() { return {std::chrono::milliseconds(40), std::chrono::microseconds(1600)}; }
+    static constexpr VideoTiming pal() { return {std::chrono::milliseconds(40), std::chrono::microseconds(1600)}; }
     // 30000/1001 frames per second, with the same share of blanking.
-    static VideoTiming ntsc() { return {std::chrono::nanoseconds(33'366'667), std::chrono::nanoseconds(1'334'667)}; }
-    static VideoTiming instant() { return {}; }
+    static constexpr VideoTiming ntsc()
+    {
+        return {std::chrono::nanoseconds(33'366'667), std::chrono::nanoseconds(1'334'667)};
+    }
+    static constexpr VideoTiming instant() { return {}; }
 
     bool is_instant() const { return period.count() == 0; }
     bool in_blanking(std::chrono::nanoseconds now) const { return is_instant() || now % period < blanking; }

@@ -1,4 +1,3 @@
-// machine/vga: the VGA adapter, its text screen and CP437 cells, and the display interface.
 // The VGA adapter: text mode 3 with its screen memory, graphics mode 13h with its
 // 64,000-byte framebuffer, and the DAC behind ports 0x3C8 (write index) and 0x3C9 (data).
 #pragma once

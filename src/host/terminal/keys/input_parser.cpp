@@ -1,5 +1,7 @@
 #include "host/terminal/keys/input_parser.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <utility>
 
 namespace host::terminal {
@@ -22,6 +24,22 @@ constexpr char32_t kDel = 0x7F;
 constexpr char32_t kC1First = 0x80;
 constexpr char32_t kC1Last = 0x9F;
 constexpr char32_t kStringTerminator = 0x9C;
+
+// The numbers of a control sequence's parameters, ';' between them.
+void read_numbers(TerminalInput& input)
+{
+    const std::string_view text = input.parameters;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(';', start), text.size());
+        int value = 0;
+        auto [stop, error] = std::from_chars(text.data() + start, text.data() + end, value);
+        input.plain_numbers =
+            input.plain_numbers && (start == end || (error == std::errc{} && stop == text.data() + end));
+        input.numbers.push_back(value);
+        start = end + 1;
+    }
+}
 
 bool is_parameter(char32_t c)
 {
@@ -137,6 +155,9 @@ void InputParser::emit(TerminalInput::Kind kind, char32_t final, Sink& sink)
 {
     held_.kind = kind;
     held_.character = final;
+    if (kind == TerminalInput::Kind::csi) {
+        read_numbers(held_);
+    }
     TerminalInput done = std::move(held_);
     begin(State::ground);
     sink.take(done);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host::terminal {
 
@@ -25,6 +26,11 @@ struct TerminalInput {
     bool alt = false;        // an ESC came before it
     char marker = 0;         // csi: the private marker ('?', '>', '<', '='), '[' for the Linux console's keys
     std::string parameters;  // csi, ss3: the parameter bytes after the marker
+    // csi: the parameters as numbers, read once the sequence is complete: "1;5" is 1 and 5,
+    // an empty one 0. One that is more than a number makes plain_numbers false and gives
+    // what its digits start with ("4:2" is 4), or 0 (no digits, or too many for an int).
+    std::vector<int> numbers;
+    bool plain_numbers = true;
     std::string intermediates;
     bool overlong = false;  // csi: more parameters than were kept; string: more data
     char introducer = 0;    // string: ']' OSC, 'P' DCS, '_' APC, '^' PM, 'X' SOS (their ESC forms)

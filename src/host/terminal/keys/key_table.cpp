@@ -1,36 +1,13 @@
 #include "host/terminal/keys/key_table.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <iterator>
 
+#include "machine/keyboard.hpp"
 #include "machine/vga/cp437.hpp"
 
 namespace host::terminal {
 namespace {
-
-// The numbers of a CSI sequence's parameters ("1;5" gives 1 and 5); an empty one is 0.
-bool parse_parameters(std::string_view text, std::vector<int>& numbers)
-{
-    numbers.clear();
-    std::size_t start = 0;
-    while (true) {
-        std::size_t end = text.find(';', start);
-        std::string_view part = text.substr(start, end == std::string_view::npos ? end : end - start);
-        int value = 0;
-        if (!part.empty()) {
-            auto [ptr, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
-            if (ec != std::errc{} || ptr != part.data() + part.size()) {
-                return false;  // sub-parameters and the like: no key of ours
-            }
-        }
-        numbers.push_back(value);
-        if (end == std::string_view::npos) {
-            return true;
-        }
-        start = end + 1;
-    }
-}
 
 // xterm sends 1 + the modifier bits; no parameter means none.
 int modifiers_of(const std::vector<int>& numbers, std::size_t index)
@@ -113,10 +90,10 @@ KeyEvent csi_event(const TerminalInput& input)
     if (input.marker != 0 || !input.intermediates.empty() || input.overlong) {
         return {};
     }
-    std::vector<int> numbers;
-    if (!parse_parameters(input.parameters, numbers)) {
-        return {};
+    if (!input.plain_numbers) {
+        return {};  // sub-parameters and the like: no key of ours
     }
+    const std::vector<int>& numbers = input.numbers;
     if (final == '~') {
         return tilde_key(numbers[0], modifiers_of(numbers, 1));
     }
@@ -167,16 +144,36 @@ KeyEvent ss3_event(const TerminalInput& input)
     }
 }
 
+// A character key as the PC gives it: Return and newline are Enter, DEL is Backspace.
+int pc_character(int character)
+{
+    switch (character) {
+    case '\n':
+    case '\r':
+        return machine::key::enter;
+    case 127:
+        return machine::key::backspace;
+    default:
+        return character;
+    }
+}
+
+// The PC's modifiers of xterm's bits: Meta is Alt.
+int pc_modifiers(int modifiers)
+{
+    return (modifiers & modifier::meta) != 0 ? (modifiers & ~modifier::meta) | modifier::alt : modifiers;
+}
+
 }  // namespace
 
 std::vector<int> pc_codes(const KeyEvent& event)
 {
     switch (event.kind) {
     case KeyEvent::Kind::named:
-        return pc_codes(event.key, event.modifiers);
+        return machine::pc_codes(event.key, pc_modifiers(event.modifiers));
     case KeyEvent::Kind::character:
-        if ((event.modifiers & (modifier::alt | modifier::meta)) != 0) {
-            return pc_alt_codes(event.character);
+        if ((pc_modifiers(event.modifiers) & modifier::alt) != 0) {
+            return machine::pc_alt_codes(event.character);
         }
         return {pc_character(event.character)};
     case KeyEvent::Kind::keypad:

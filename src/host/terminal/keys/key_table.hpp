@@ -5,9 +5,20 @@
 #include <vector>
 
 #include "host/terminal/keys/input_parser.hpp"
-#include "host/terminal/keys/key_translation.hpp"
+#include "machine/pc_key_table.hpp"
 
 namespace host::terminal {
+
+using machine::NamedKey;
+
+// Modifier bits as xterm counts them (its parameter is 1 + these bits): the PC's three
+// by the PC's own values, and Meta.
+namespace modifier {
+inline constexpr int shift = machine::key::modifier::shift;
+inline constexpr int alt = machine::key::modifier::alt;
+inline constexpr int ctrl = machine::key::modifier::ctrl;
+inline constexpr int meta = 8;  // taken as Alt: a PC has no Meta key
+}  // namespace modifier
 
 // One key as a terminal tells it.
 struct KeyEvent {

@@ -1,27 +1,8 @@
 #include "host/terminal/keys/terminal_answers.hpp"
 
 #include <algorithm>
-#include <charconv>
 
 namespace host::terminal {
-namespace {
-
-// The numbers of "62;4;22"; an empty or unreadable one is 0.
-std::vector<int> numbers_of(std::string_view text)
-{
-    std::vector<int> numbers;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = std::min(text.find(';', start), text.size());
-        int value = 0;
-        std::from_chars(text.data() + start, text.data() + end, value);
-        numbers.push_back(value);
-        start = end + 1;
-    }
-    return numbers;
-}
-
-}  // namespace
 
 std::optional<TerminalAnswer> answer_of(const TerminalInput& input)
 {
@@ -35,7 +16,7 @@ std::optional<TerminalAnswer> answer_of(const TerminalInput& input)
     if (input.kind != TerminalInput::Kind::csi || input.marker == '[') {
         return std::nullopt;
     }
-    answer.numbers = numbers_of(input.parameters);
+    answer.numbers = input.numbers;
     if (input.marker != 0) {
         answer.kind = TerminalAnswer::Kind::report;
         if (input.character == 'c' && input.intermediates.empty()) {

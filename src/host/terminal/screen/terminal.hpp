@@ -1,4 +1,3 @@
-// host/terminal: the user's terminal as screen and keyboard, and its picture presenters.
 // The user's terminal as the PC's screen and keyboard: the text screen through ncursesw,
 // the mode-13h picture through a picture presenter, keys as PC codes.
 #pragma once

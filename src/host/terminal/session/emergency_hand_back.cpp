@@ -9,28 +9,20 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <ncurses.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/syscall.h>
-#include <system_error>
-#include <term.h>
 #include <unistd.h>
 
-#include "host/signals/stop_signals.hpp"
+#include "host/terminal/session/elapsed_ms.hpp"
+#include "host/terminal/session/stop_watchdog.hpp"
 #include "host/terminal/terminfo_string.hpp"
-#include "machine/worker_thread.hpp"
+#include "machine/stop.hpp"
 
 namespace host::terminal {
 namespace {
 
-// After a stop signal the orderly way out has its time as long as the terminal takes
-// output; once the terminal has taken none for kStuckOutputMs (Ctrl-S, or a terminal that
-// reads nothing), or after kStopLimitMs in any case, the watchdog hands the terminal back
-// itself, waiting at most kLastWriteMs for it: well under a second on a stuck terminal.
-constexpr long kStuckOutputMs = 300;
-constexpr long kStopLimitMs = 3000;
-constexpr long kWatchEveryMs = 25;
+// The reset's last write waits at most this long for a terminal that takes no output.
 constexpr int kLastWriteMs = 300;
 // Longer than any hand-back takes: a thread that waits for one never waits for ever.
 constexpr long kHandBackWaitMs = 2000;
@@ -71,18 +63,10 @@ void append_capability(const char* name)
     }
 }
 
-long elapsed_ms(const timespec& since)
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (now.tv_sec - since.tv_sec) * 1000 + (now.tv_nsec - since.tv_nsec) / 1'000'000;
-}
-
 // Writes what it can within the time bound; async-signal-safe.
 void write_bounded(int fd, const char* bytes, std::size_t length, int bound_ms)
 {
-    timespec start{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
+    const timespec start = monotonic_now();
     while (length > 0) {
         ssize_t n = ::write(fd, bytes, length);
         if (n > 0) {
@@ -119,8 +103,7 @@ void restart_output(int fd)
 // Waits, bounded, until an emergency hand-back under way has finished; async-signal-safe.
 void wait_until_handed_back()
 {
-    timespec start{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
+    const timespec start = monotonic_now();
     while (last_restore.state.load() == emergency_under_way && elapsed_ms(start) < kHandBackWaitMs) {
         timespec step{0, 5'000'000};
         clock_nanosleep(CLOCK_MONOTONIC, 0, &step, nullptr);
@@ -202,90 +185,6 @@ void install_crash_handlers()
     }
 }
 
-// Whether the terminal would take output now: not while its output is stopped, full, or
-// held by a write that waits (the lock of a blocked write counts as busy).
-bool terminal_takes_output()
-{
-    if (last_restore.tty_fd < 0) {
-        return true;  // cannot tell: only the overall limit applies
-    }
-    pollfd out{last_restore.tty_fd, POLLOUT, 0};
-    return ::poll(&out, 1, 0) == 1 && (out.revents & POLLOUT) != 0;
-}
-
-// Woken by the stop handler: leaves the orderly way out (which removes half-written files)
-// to the main thread while it can make progress, and takes over when it cannot: a write to
-// a terminal whose output is stopped blocks, and ncurses retries it for ever.
-int stop_pipe[2] = {-1, -1};
-
-// A terminal that hangs up sends SIGHUP only to its session's leader, and not to a program
-// started by setsid or under a shell that ignores SIGHUP: without it the program would read
-// end of input for ever. The hang-up ends the run as that signal does.
-void wait_for_stop_or_hang_up()
-{
-    pollfd watched[3] = {{stop_pipe[0], POLLIN, 0}, {STDIN_FILENO, 0, 0}, {last_restore.tty_fd, 0, 0}};
-    for (;;) {
-        if (::poll(watched, 3, -1) < 0) {
-            continue;
-        }
-        for (pollfd* terminal : {&watched[1], &watched[2]}) {
-            if ((terminal->revents & POLLNVAL) != 0) {
-                terminal->fd = -1;  // not open: nothing to watch there
-            }
-        }
-        char byte = 0;
-        if ((watched[0].revents & POLLIN) != 0 && ::read(stop_pipe[0], &byte, 1) == 1) {
-            return;
-        }
-        if (((watched[1].revents | watched[2].revents) & (POLLHUP | POLLERR)) != 0) {
-            ::kill(::getpid(), SIGHUP);  // the handler wakes this thread through the pipe
-            while (::read(stop_pipe[0], &byte, 1) != 1) {
-            }
-            return;
-        }
-    }
-}
-
-[[noreturn]] void stop_watchdog()
-{
-    wait_for_stop_or_hang_up();
-    timespec start{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    long last_output = 0;
-    for (;;) {
-        timespec step{0, kWatchEveryMs * 1'000'000};
-        while (clock_nanosleep(CLOCK_MONOTONIC, 0, &step, &step) == EINTR) {
-        }
-        long now = elapsed_ms(start);
-        if (terminal_takes_output()) {
-            last_output = now;
-        }
-        if (now - last_output >= kStuckOutputMs || now >= kStopLimitMs) {
-            break;
-        }
-    }
-    int signo = machine::stop_requested();
-    hand_back_now();
-    reraise(signo != 0 ? signo : SIGTERM);
-}
-
-void start_stop_watchdog()
-{
-    static bool started = false;
-    if (started || ::pipe2(stop_pipe, O_CLOEXEC) != 0) {
-        return;
-    }
-    ::fcntl(stop_pipe[1], F_SETFL, O_NONBLOCK);
-    // Signals are for the main thread, where they interrupt a key wait.
-    try {
-        machine::start_worker(stop_watchdog).detach();
-    } catch (const std::system_error&) {
-        return;  // no watchdog: the orderly way out is all there is
-    }
-    started = true;
-    notify_stops_to(stop_pipe[1]);
-}
-
 // A description of the terminal of our own, so that it can be non-blocking without
 // changing the one the shell shares with us.
 int open_own_terminal()
@@ -319,7 +218,7 @@ void arm_emergency_hand_back(const termios& shell_mode)
     last_restore.main_thread = pthread_self();
     last_restore.state = armed;
     install_crash_handlers();
-    start_stop_watchdog();
+    start_stop_watchdog(last_restore.tty_fd, hand_back_now);
     static const bool at_exit = std::atexit(hand_back_at_exit) == 0;
     (void)at_exit;
 }

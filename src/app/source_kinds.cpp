@@ -1,0 +1,228 @@
+#include "app/source_kinds.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include "host/cameras/aravis_camera.hpp"
+#include "host/cameras/stream_camera.hpp"
+#include "host/cameras/v4l2_camera.hpp"
+#include "machine/grabber/live_source.hpp"
+
+namespace app {
+namespace {
+
+using Match = SourceKind::Match;
+using Opened = base::Result<std::unique_ptr<machine::VideoSource>>;
+
+// The character-device major number Linux gives every video4linux device.
+constexpr unsigned kVideo4LinuxMajor = 81;
+
+constexpr SettingsSyntax kCameraSettings{"a camera setting", "Feature=Value"};
+constexpr SettingsSyntax kDeviceSettings{"a device setting", "name=value"};
+
+// A camera keeps its own pace: the card's timing does not apply to it.
+Opened live(const SourceRequest& request, std::unique_ptr<machine::Camera> camera)
+{
+    auto source = machine::LiveSource::open(std::move(camera), request.clock);
+    if (!source) {
+        return base::Failure{request.source + ": " + source.error().reason, source.error().code};
+    }
+    return std::unique_ptr<machine::VideoSource>(std::move(*source));
+}
+
+std::vector<std::pair<std::string, std::string>> pairs_of(const std::vector<Setting>& settings)
+{
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::transform(settings.begin(), settings.end(), std::back_inserter(pairs),
+                   [](const Setting& s) { return std::pair(s.name, s.value); });
+    return pairs;
+}
+
+bool is_stream(const SourceKind& kind)
+{
+    return std::string_view(kind.text).ends_with("://");
+}
+
+// "rtsp, http, https, udp, srt where the libraries have them": the schemes of the table.
+base::Failure not_a_stream(const std::string& source, std::string_view scheme)
+{
+    std::string schemes;
+    for (const SourceKind& kind : source_kinds()) {
+        if (is_stream(kind)) {
+            const std::string_view text = kind.text;
+            schemes += (schemes.empty() ? "" : ", ") + std::string(text.substr(0, text.find(':')));
+        }
+    }
+    return {source + ": " + std::string(scheme) + " is not a kind of stream framegrab opens (" + schemes +
+            " where the libraries have them)"};
+}
+
+SourceKind::Opener stream(host::cameras::StreamScheme scheme)
+{
+    return [scheme = std::move(scheme)](const SourceRequest& request) -> Opened {
+        if (!host::cameras::StreamCamera::available(scheme)) {
+            return not_a_stream(request.source, scheme.name);
+        }
+        return live(request, std::make_unique<host::cameras::StreamCamera>(request.source, scheme));
+    };
+}
+
+// Written as a URL's scheme is: a letter, then letters, digits, '+', '-' or '.'.
+bool is_scheme(std::string_view name)
+{
+    return !name.empty() && std::isalpha(static_cast<unsigned char>(name[0])) != 0 &&
+           std::all_of(name.begin(), name.end(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '+' || c == '-' || c == '.';
+           });
+}
+
+// The scheme of a source written as a URL ("rtsp" for "rtsp://host/path"), or empty when
+// it is not one.
+std::string_view url_scheme(std::string_view source)
+{
+    const std::string_view name = source.substr(0, source.find("://"));
+    return name.size() < source.size() && is_scheme(name) ? name : std::string_view{};
+}
+
+// What a source written KIND:... gives as its kind, or empty.
+std::string_view kind_prefix(std::string_view source)
+{
+    const std::string_view name = source.substr(0, source.find(':'));
+    return name.size() < source.size() && is_scheme(name) ? name : std::string_view{};
+}
+
+bool matches_text(const SourceKind& kind, std::string_view source)
+{
+    switch (kind.match) {
+    case Match::name:
+        return source == kind.text;
+    case Match::kind:
+        return names_kind(source, kind.text);
+    case Match::prefix:
+        return source.starts_with(kind.text);
+    default:
+        return false;
+    }
+}
+
+bool matches_path(const SourceKind& kind, const struct stat& status)
+{
+    switch (kind.match) {
+    case Match::regular_file:
+        return S_ISREG(status.st_mode);
+    case Match::folder:
+        return S_ISDIR(status.st_mode);
+    case Match::v4l2_device:
+        return S_ISCHR(status.st_mode) && major(status.st_rdev) == kVideo4LinuxMajor;
+    default:
+        return false;
+    }
+}
+
+base::Failure unknown_kind(const std::string& source, std::string_view prefix)
+{
+    std::string kinds;
+    for (const SourceKind& kind : source_kinds()) {
+        kinds += (kinds.empty() ? "" : ", ") + std::string(kind.name);
+    }
+    return {source + ": unknown source kind \"" + std::string(prefix) + "\" (the kinds are " + kinds + ")"};
+}
+
+// Whether a kind of the table is called `prefix` (http for http://, v4l2 for v4l2:).
+bool is_a_kind(std::string_view prefix)
+{
+    return std::any_of(source_kinds().begin(), source_kinds().end(), [prefix](const SourceKind& kind) {
+        const std::string_view text = kind.text;
+        return !text.empty() && text.substr(0, text.find(':')) == prefix;
+    });
+}
+
+}  // namespace
+
+const std::vector<SourceKind>& source_kinds()
+{
+    using host::cameras::AravisCamera;
+    using host::cameras::V4l2Camera;
+    static const std::vector<SourceKind> rows = {
+        {"test", Match::name, "test", nullptr, "test", "a moving test chart (the default)",
+         [](const SourceRequest&) -> Opened {
+             return std::unique_ptr<machine::VideoSource>(std::make_unique<machine::TestChart>());
+         }},
+        {"a file", Match::regular_file, "", nullptr, "FILE",
+         "a picture file (PNG, JPEG, TIFF, PGM, PCX...), or a video\n"
+         "file played one frame per card frame, looping",
+         [](const SourceRequest& r) { return machine::open_picture_file(r.source, r.timing, r.clock); }},
+        {"a folder", Match::folder, "", nullptr, "FOLDER",
+         "a folder of pictures shown in natural order (a2 before\n"
+         "a10) one per frame",
+         [](const SourceRequest& r) { return machine::open_picture_folder(r.source); }},
+        {"genicam", Match::kind, "genicam", &kCameraSettings, "genicam[:ID][,Feature=Value,...]",
+         "a GenICam camera through Aravis (the first one found,\n"
+         "or the camera ID), its features set before acquisition\n"
+         "starts",
+         [](const SourceRequest& r) {
+             return live(r, std::make_unique<AravisCamera>(
+                                AravisCamera::Wanted{r.settings.head.value_or(""), pairs_of(r.settings.settings)}));
+         }},
+        {"v4l2:", Match::prefix, "v4l2:", &kDeviceSettings, "v4l2:DEVICE[,NAME=VALUE,...]",
+         "a V4L2 camera through FFmpeg's v4l2 input, with its\n"
+         "settings (input_format, video_size, framerate...)",
+         [](const SourceRequest& r) -> Opened {
+             if (r.settings.head.value_or("").empty()) {
+                 return base::Failure{r.source + ": v4l2: needs the device, as in v4l2:/dev/video0"};
+             }
+             return live(
+                 r, std::make_unique<V4l2Camera>(V4l2Camera::Wanted{*r.settings.head, pairs_of(r.settings.settings)}));
+         }},
+        {"a V4L2 device", Match::v4l2_device, "", nullptr, "/dev/videoN",
+         "a V4L2 camera's character device, as v4l2:/dev/videoN",
+         [](const SourceRequest& r) {
+             return live(r, std::make_unique<V4l2Camera>(V4l2Camera::Wanted{r.source, {}}));
+         }},
+        {"rtsp://", Match::prefix, "rtsp://", nullptr, "rtsp://HOST/PATH", "an RTSP stream (RTP over UDP or TCP)",
+         stream({"rtsp", "rtsp,rtp,udp,tcp", {}})},
+        {"http://", Match::prefix, "http://", nullptr, "http://HOST/PATH", "a stream or a video served over HTTP",
+         stream({"http", "http,tcp", {}})},
+        {"https://", Match::prefix, "https://", nullptr, "https://HOST/PATH", "the same over HTTPS",
+         stream({"https", "https,tls,tcp", {}})},
+        // A reader that falls behind loses packets, not the stream.
+        {"udp://", Match::prefix, "udp://", nullptr, "udp://HOST:PORT", "a stream sent to a UDP port (MPEG-TS, say)",
+         stream({"udp", "udp", {{"overrun_nonfatal", "1"}}})},
+        {"srt://", Match::prefix, "srt://", nullptr, "srt://HOST:PORT", "an SRT stream", stream({"srt", "srt", {}})},
+    };
+    return rows;
+}
+
+base::Result<const SourceKind*> source_kind_of(const std::string& source)
+{
+    const auto& rows = source_kinds();
+    if (const auto kind =
+            std::find_if(rows.begin(), rows.end(), [&](const SourceKind& k) { return matches_text(k, source); });
+        kind != rows.end()) {
+        return &*kind;
+    }
+    if (const std::string_view scheme = url_scheme(source); !scheme.empty()) {
+        return not_a_stream(source, scheme);
+    }
+    // By its own type, without opening it: opening a FIFO for reading would wait for a writer.
+    struct stat status {};
+    if (::stat(source.c_str(), &status) == 0) {
+        const auto kind =
+            std::find_if(rows.begin(), rows.end(), [&](const SourceKind& k) { return matches_path(k, status); });
+        if (kind == rows.end()) {
+            return base::Failure{source + ": not a regular file or a folder"};
+        }
+        return &*kind;
+    }
+    const int error = errno;
+    if (const std::string_view prefix = kind_prefix(source); !prefix.empty() && !is_a_kind(prefix)) {
+        return unknown_kind(source, prefix);
+    }
+    return base::Failure{source + ": " + std::strerror(error), error};
+}
+
+}  // namespace app

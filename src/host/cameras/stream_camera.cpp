@@ -1,0 +1,107 @@
+#include "host/cameras/stream_camera.hpp"
+
+#include <algorithm>
+#include <mutex>
+#include <thread>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace host::cameras {
+namespace {
+
+// A timestamp further from the last one than this is a jump (a loop, a new stream), not
+// a pause to wait out.
+constexpr std::chrono::seconds kLargestGap{2};
+// How often a wait for a picture's time looks at the stop.
+constexpr std::chrono::milliseconds kPaceStep{20};
+
+}  // namespace
+
+bool StreamCamera::available(const StreamScheme& scheme)
+{
+    const std::string name = scheme.name;
+    if (name == "rtsp") {
+        return av_find_input_format("rtsp") != nullptr;  // a demuxer of its own, not a protocol
+    }
+    void* opaque = nullptr;
+    while (const char* protocol = avio_enum_protocols(&opaque, 0)) {
+        if (name == protocol) {
+            return true;
+        }
+    }
+    return false;
+}
+
+StreamCamera::StreamCamera(std::string url, StreamScheme scheme)
+    : url_(std::move(url)), scheme_(std::move(scheme)), input_(frame::kFrameWidth, frame::kFrameHeight)
+{
+}
+
+base::Result<void> StreamCamera::open()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { avformat_network_init(); });
+    media::InputSpec spec;
+    spec.url = url_;
+    spec.options = scheme_.options;
+    spec.options.emplace_back("protocol_whitelist", scheme_.beneath);
+    spec.interrupted = [this] { return stop_.load() || Steady::now() > deadline_; };
+    spec.skip_damaged = true;  // a damaged packet costs its picture only
+    deadline_ = Steady::now() + kOpenTimeout;
+    base::Result<void> opened = input_.open(spec);
+    if (!opened && Steady::now() > deadline_) {
+        return base::Failure{"no stream within " + std::to_string(kOpenTimeout.count()) + " s"};
+    }
+    paced_ = false;
+    return opened;
+}
+
+bool StreamCamera::wait_for_its_time()
+{
+    const std::optional<std::chrono::microseconds> time = input_.picture_time();
+    if (!time) {
+        return !stop_.load();
+    }
+    const Steady::time_point now = Steady::now();
+    if (!paced_ || *time < last_time_ || *time - last_time_ > kLargestGap ||
+        wall_origin_ + (*time - time_origin_) < now - kLargestGap) {
+        paced_ = true;
+        time_origin_ = *time;
+        wall_origin_ = now;
+    }
+    last_time_ = *time;
+    const Steady::time_point due = wall_origin_ + (*time - time_origin_);
+    while (Steady::now() < due) {
+        if (stop_.load()) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::min<Steady::duration>(kPaceStep, due - Steady::now()));
+    }
+    return !stop_.load();
+}
+
+machine::Camera::Read StreamCamera::read(machine::CameraFrame& frame, std::chrono::milliseconds wait)
+{
+    // The libraries' own waits end at the deadline: a read cut short leaves the stream
+    // broken, so it is given the whole time the camera core allows a frame.
+    deadline_ = Steady::now() + wait;
+    while (!stop_.load()) {
+        base::Result<media::MediaInput::Step> step = input_.next();
+        if (!step || *step == media::MediaInput::Step::end) {
+            return Read::lost;  // the end, a cut, or nothing within the wait
+        }
+        if (*step == media::MediaInput::Step::again) {
+            return Read::nothing;
+        }
+        if (wait_for_its_time() && input_.convert(frame.picture)) {
+            frame.timestamp = input_.picture_time();
+            return Read::picture;
+        }
+        // A picture swscale cannot take is passed over.
+    }
+    return Read::nothing;
+}
+
+}  // namespace host::cameras

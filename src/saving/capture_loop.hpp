@@ -1,0 +1,55 @@
+// The one capture loop of A and -o: each frame a fresh acquisition (normal, wait, freeze,
+// read, normal), started on the program's clock, then handed to a sink chosen once for the
+// run. It knows no screen: A wraps it in its prompts and messages, -o in its progress line,
+// records and exit status.
+#pragma once
+
+#include <chrono>
+
+#include "card/card.hpp"
+#include "frame/frame.hpp"
+#include "machine/clock.hpp"
+#include "saving/frame_sink.hpp"
+#include "settings/run_state.hpp"
+
+namespace saving {
+
+struct Acquisition {
+    long index = 0;                               // from 0
+    std::chrono::system_clock::time_point taken;  // when it started, on the wall clock
+    machine::Clock::duration since_start{};       // and on the program's clock, from the run's start
+};
+
+// What the front end does while the loop runs.
+class CaptureWatcher {
+public:
+    virtual ~CaptureWatcher() = default;
+    // The frame was read out and is about to be handed to the sink.
+    virtual void acquired(const Acquisition& /*acquisition*/) {}
+    // The sink has taken one more frame and put out the first `saved`; false stops the run.
+    virtual bool progressed(long /*saved*/) { return true; }
+};
+
+struct CaptureRun {
+    card::CardLink card;  // its clock paces the run
+    const settings::RunState& state;
+    frame::Frame& frame;  // each acquisition is read into it
+    long count = 0;
+    // From one acquisition's start to the next's, counted from the run's start so that a
+    // slow frame does not push the rest back; zero: one after the other.
+    machine::Clock::duration interval{};
+};
+
+enum class CaptureEnd {
+    complete,         // every acquisition was taken
+    card_silent,      // the card did not answer
+    sink_failed,      // the sink took no more (its failure() says why)
+    watcher_stopped,  // the front end stopped it
+    stop_signal,      // a stop signal: no new acquisition or file was started after it
+};
+
+// Runs the acquisitions, then finishes the sink whatever ended them, so that the frames it
+// holds are put out in order (sink.finish() says whether they all were).
+CaptureEnd capture(const CaptureRun& run, FrameSink& sink, CaptureWatcher& watcher);
+
+}  // namespace saving

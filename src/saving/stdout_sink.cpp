@@ -1,0 +1,33 @@
+#include "saving/stdout_sink.hpp"
+
+#include <cstring>
+
+#include "machine/write_all.hpp"
+
+namespace saving {
+
+base::Result<StdoutSink> StdoutSink::open(format::PictureFormat format, int fd)
+{
+    format::MadeEncoder encoder = format::make_encoder(format);
+    if (!encoder) {
+        return encoder.error();
+    }
+    return StdoutSink(std::move(*encoder), fd);
+}
+
+bool StdoutSink::take(long /*index*/, const frame::Frame& frame)
+{
+    base::Result<std::span<const std::uint8_t>> bytes = format::encode_frame(*encoder_, frame.low(), frame.hi());
+    if (!bytes) {
+        failure_ = {SinkFailure::Stage::encoding, kShown, {}, bytes.error()};
+        return false;
+    }
+    if (const int error = machine::write_all(fd_, *bytes); error != 0) {
+        failure_ = {SinkFailure::Stage::writing, kShown, {}, {std::strerror(error), error}};
+        return false;
+    }
+    ++saved_;
+    return true;
+}
+
+}  // namespace saving

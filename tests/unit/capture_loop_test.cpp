@@ -1,0 +1,120 @@
+// The one capture loop of A and -o: its pace on the program's clock, and every way it ends,
+// with the sink finished each time.
+#include <chrono>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <vector>
+
+#include "card_rig.hpp"
+#include "machine/stop.hpp"
+#include "saving/capture_loop.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Takes every frame until `refuse_at`, and says so when it is finished.
+class CountingSink final : public saving::FrameSink {
+public:
+    explicit CountingSink(long refuse_at = -1) : refuse_at_(refuse_at) {}
+    bool take(long index, const frame::Frame& /*frame*/) override
+    {
+        if (index == refuse_at_) {
+            failure_.stage = saving::SinkFailure::Stage::writing;
+            return false;
+        }
+        ++taken;
+        return true;
+    }
+    long saved() override { return taken; }
+    bool finish() override
+    {
+        ++finished;
+        return failure_.stage == saving::SinkFailure::Stage::none;
+    }
+    const saving::SinkFailure& failure() const override { return failure_; }
+
+    long taken = 0;
+    int finished = 0;
+
+private:
+    long refuse_at_;
+    saving::SinkFailure failure_;
+};
+
+// Notes when each acquisition started; stops the run, or raises a stop signal, after `after` frames.
+class Starts final : public saving::CaptureWatcher {
+public:
+    enum class Then { go_on, stop_run, signal };
+    explicit Starts(Then then = Then::go_on, long after = 0) : then_(then), after_(after) {}
+    void acquired(const saving::Acquisition& a) override { starts.push_back(a.since_start); }
+    bool progressed(long saved) override
+    {
+        if (saved == after_ && then_ == Then::signal) {
+            machine::request_stop(SIGTERM);
+        }
+        return !(saved == after_ && then_ == Then::stop_run);
+    }
+
+    std::vector<machine::Clock::duration> starts;
+
+private:
+    Then then_;
+    long after_;
+};
+
+// At PAL timing a read-out waits up to a frame (40 ms) for the card: counted from the
+// frame before, each 100 ms interval would start that much later than the last. Counted
+// from the run's start, each acquisition starts on its time, however long the read-outs
+// before it took.
+TEST(CaptureLoop, EachAcquisitionStartsOnItsTimeFromTheRunsStart)
+{
+    CardRig rig(machine::VideoTiming::pal());
+    rig.clock = machine::ManualClock(10us);  // every look at the clock moves it on
+    CountingSink sink;
+    Starts starts;
+    constexpr long kCount = 31;
+    constexpr machine::Clock::duration kInterval = 100ms;
+    EXPECT_EQ(saving::capture({rig.link(), rig.state, rig.frame, kCount, kInterval}, sink, starts),
+              saving::CaptureEnd::complete);
+    ASSERT_EQ(starts.starts.size(), static_cast<std::size_t>(kCount));
+    for (long k = 0; k < kCount; ++k) {
+        const machine::Clock::duration late = starts.starts[static_cast<std::size_t>(k)] - kInterval * k;
+        EXPECT_GE(late, 0ns) << "acquisition " << k << " started early";
+        EXPECT_LT(late, 1ms) << "acquisition " << k << " started late: the pace drifts";
+    }
+    EXPECT_EQ(sink.taken, kCount);
+}
+
+TEST(CaptureLoop, EveryWayItEndsFinishesTheSink)
+{
+    struct Case {
+        const char* what;
+        std::optional<long> card_fails_after;
+        long sink_refuses_at;
+        Starts::Then then;
+        saving::CaptureEnd end;
+        long taken;
+    };
+    const std::vector<Case> cases = {
+        {"every frame", {}, -1, Starts::Then::go_on, saving::CaptureEnd::complete, 6},
+        {"the card stops answering", 4, -1, Starts::Then::go_on, saving::CaptureEnd::card_silent, 4},
+        {"the sink refuses a frame", {}, 2, Starts::Then::go_on, saving::CaptureEnd::sink_failed, 2},
+        {"the front end stops it", {}, -1, Starts::Then::stop_run, saving::CaptureEnd::watcher_stopped, 3},
+        {"a stop signal", {}, -1, Starts::Then::signal, saving::CaptureEnd::stop_signal, 3},
+    };
+    for (const Case& c : cases) {
+        machine::clear_stop();
+        CardRig rig(machine::VideoTiming::instant(), 768, nullptr, c.card_fails_after);
+        rig.clock = machine::ManualClock(50us);
+        CountingSink sink(c.sink_refuses_at);
+        Starts watcher(c.then, 3);
+        EXPECT_EQ(saving::capture({rig.link(), rig.state, rig.frame, 6, 10ms}, sink, watcher), c.end) << c.what;
+        EXPECT_EQ(sink.taken, c.taken) << c.what;
+        EXPECT_EQ(sink.finished, 1) << c.what;
+        EXPECT_LE(rig.sim.frames_frozen(), c.taken + 1) << c.what << ": no acquisition after the end";
+    }
+    machine::clear_stop();
+}
+
+}  // namespace
