@@ -597,7 +597,7 @@ std::string usage_text()
                        "LC_MESSAGES, LANG); the keys are the same letters in every language. For\n"
                        "instance:\n"
                        "  LANGUAGE=en framegrab\n"
-                       "  LC_MESSAGES=fr_FR.UTF-8 framegrab -o frame.png"));
+                       "  LC_MESSAGES=fr_FR.UTF-8 framegrab -o image.png"));
     out += '\n';
     paragraph(text::N_("Exit status: 0 after the operator quits, 1 for a machine that cannot be used\n"
                        "(no terminal, no port access, an unreadable source, no display for a window),\n"

@@ -68,7 +68,7 @@ class Messages(unittest.TestCase):
         run = self.run_framegrab("--help", LC_MESSAGES="fr_FR.UTF-8")
         help_text = run.stdout
         self.assertTrue(help_text.startswith("Utilisation : framegrab"), help_text[:80])
-        self.assertIn("  LANGUAGE=en framegrab\n  LC_MESSAGES=fr_FR.UTF-8 framegrab -o frame.png\n", help_text)
+        self.assertIn("  LANGUAGE=en framegrab\n  LC_MESSAGES=fr_FR.UTF-8 framegrab -o image.png\n", help_text)
         self.assertLessEqual(max(len(line) for line in help_text.splitlines()), 80)
         options = re.compile(r"^  (-\w, )?--[\w-]+(=\S+)?", re.MULTILINE)
         self.assertEqual([m.group(0) for m in options.finditer(help_text)],
