@@ -2,11 +2,14 @@
 // terminal, to host paths as typed or to standard output, for scripts and cron.
 #pragma once
 
+#include <unistd.h>
+
 #include "app/options.hpp"
 
 namespace app {
 
-// Returns the process's exit status.
-int run_headless(const Options& options);
+// Returns the process's exit status. `standard_output` is where -o - writes: -1 when the
+// process started with it closed, which such a run then fails on.
+int run_headless(const Options& options, int standard_output = STDOUT_FILENO);
 
 }  // namespace app

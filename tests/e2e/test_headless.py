@@ -306,20 +306,23 @@ class Headless(unittest.TestCase):
                 self.assertEqual(self.names(), [])
 
     def test_a_file_that_fails_ends_the_run_with_only_the_files_before_it_named_and_recorded(self):
-        # A folder where a file is to go makes that file fail, while the files after it are
-        # read out and in flight: none of them may get a name or a record.
-        for failing, count in ((3, 40), (100, 300)):
+        # A name one byte longer than the file system takes makes that file fail, and only
+        # when it is written, while the files after it are read out and in flight: none of
+        # them may get a name or a record. The name grows by a digit at 10 and at 100.
+        name_max = os.pathconf(self.out, "PC_NAME_MAX")
+        for start, failing, count in ((8, 10, 40), (1, 100, 300)):
             with self.subTest(failing=failing):
-                (self.out / f"f{failing:03d}.pgm").mkdir()
-                done = self.run_fg("-o", "f%03d.pgm", "-n", str(count), "-y", "--metadata=f.csv")
+                prefix = "f" * (name_max + 1 - len(f"{failing}.pgm"))
+                done = self.run_fg("-o", f"{prefix}%d.pgm", "-n", str(count), "--start-number", str(start),
+                                   "--metadata=f.csv")
                 self.assertEqual(done.returncode, 1, done.stderr)
-                self.assertIn(f"f{failing:03d}.pgm: ".encode(), done.stderr)
-                self.assertIn(f"; {failing - 1} frames saved\n".encode(), done.stderr)
-                before = [f"f{n:03d}.pgm" for n in range(1, failing)]
-                self.assertEqual(self.names(), sorted(["f.csv", f"f{failing:03d}.pgm", *before]))
+                self.assertIn(f"{prefix}{failing}.pgm: ".encode(), done.stderr)
+                self.assertIn(f"; {failing - start} frames saved\n".encode(), done.stderr)
+                before = [f"{prefix}{n}.pgm" for n in range(start, failing)]
+                self.assertEqual(self.names(), sorted(["f.csv", *before]))
                 self.assertEqual([r["file"] for r in self.records(self.out / "f.csv")], before)
                 for p in self.out.iterdir():
-                    p.rmdir() if p.is_dir() else p.unlink()
+                    p.unlink()
 
     def test_a_card_that_stops_answering_says_how_many_were_saved(self):
         done = self.run_fg("--card=sim:fail-after=2", "-o", "f%d.pgm", "-n", "5", "--metadata=f.csv")

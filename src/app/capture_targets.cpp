@@ -1,0 +1,193 @@
+#include "app/capture_targets.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace app {
+namespace {
+
+using machine::Target;
+using machine::TargetKind;
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+base::Failure exists(const std::string& shown)
+{
+    return {shown + " exists: not overwriting it (-y replaces it)", EEXIST};
+}
+
+base::Failure not_a_file(const std::string& shown, const Target& target)
+{
+    return {shown + ": " + target.what + ", not a file", 0};
+}
+
+base::Failure records_on_a_frame(const Options& options, const std::string& frame_file)
+{
+    return {options.metadata + ": that is where frames go (" + frame_file + "): the records need a file of their own",
+            0};
+}
+
+// A name that stands for something the records may go to or the frames replace.
+base::Result<Target> look(int dirfd, const std::string& name, const std::string& shown)
+{
+    base::Result<Target> target = machine::look_at_target(dirfd, name);
+    if (!target) {
+        return base::Failure{shown + ": " + target.error().reason, target.error().code};
+    }
+    return target;
+}
+
+// Where the record file's own name is: its folder, as a file, and its name there.
+struct RecordsPlace {
+    Target folder;
+    std::string name;
+};
+
+RecordsPlace place_of(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat status {};
+    RecordsPlace place{{}, slash == std::string::npos ? path : path.substr(slash + 1)};
+    if (::stat(folder.c_str(), &status) == 0) {
+        place.folder = {TargetKind::refused, "", status.st_dev, status.st_ino};
+    }
+    return place;
+}
+
+base::Result<Target> check_records(const Options& options)
+{
+    base::Result<Target> records = look(AT_FDCWD, options.metadata, options.metadata);
+    if (!records) {
+        return records;
+    }
+    if (records->kind == TargetKind::refused) {
+        return not_a_file(options.metadata, *records);
+    }
+    if (records->kind == TargetKind::file && !options.overwrite) {
+        return exists(options.metadata);
+    }
+    return records;
+}
+
+// The frames' files of a numbered series that are there already: refused without -y, and
+// refused anyway when they are not files (a series writes files only) or when they are the
+// record file. The folder is read once, rather than a look-up for each of a million names.
+base::Result<void> check_series(const Options& options, const CapturePlan& plan, int folder,
+                                const CaptureTargets& targets, bool records_here)
+{
+    std::unique_ptr<DIR, DirCloser> listing(::opendir(plan.folder.c_str()));
+    if (!listing) {
+        return base::Failure{plan.folder + ": " + std::strerror(errno), errno};
+    }
+    const long last = options.start_number + (options.count - 1);
+    const std::string records_name = place_of(options.metadata).name;
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing.get())) {
+        std::optional<long> number = plan.number_of(entry->d_name);
+        if (!number || *number < options.start_number || *number > last) {
+            continue;
+        }
+        const std::string shown = plan.shown_folder + entry->d_name;
+        if (records_here && records_name == entry->d_name) {
+            return records_on_a_frame(options, shown);
+        }
+        // Only a name that may be something else than a file, or that may be the record
+        // file under another name, is looked at more closely.
+        const bool plain_file = entry->d_type == DT_REG && entry->d_ino != targets.records.inode;
+        if (!plain_file) {
+            base::Result<Target> target = look(folder, entry->d_name, shown);
+            if (!target) {
+                return target.error();
+            }
+            if (target->kind == TargetKind::refused) {
+                return not_a_file(shown, *target);
+            }
+            if (target->is_stream()) {
+                return base::Failure{shown + ": " +
+                                     (target->kind == TargetKind::standard_output ? "standard output"
+                                      : target->kind == TargetKind::fifo          ? "a FIFO"
+                                                                                  : "the null device") +
+                                     ", not a file: only a single -o name is written into it"};
+            }
+            if (target->same_file(targets.records)) {
+                return records_on_a_frame(options, shown);
+            }
+        }
+        if (!options.overwrite) {
+            return exists(shown);
+        }
+    }
+    if (errno != 0) {
+        return base::Failure{plan.folder + ": " + std::strerror(errno), errno};
+    }
+    return {};
+}
+
+}  // namespace
+
+base::Result<CaptureTargets> check_targets(const Options& options, const CapturePlan& plan)
+{
+    CaptureTargets targets;
+    if (!options.metadata.empty()) {
+        base::Result<Target> records = check_records(options);
+        if (!records) {
+            return records.error();
+        }
+        targets.records = *records;
+        // The null device takes anything, frames and records together.
+        if (plan.to_stdout && records->kind == TargetKind::standard_output) {
+            return records_on_a_frame(options, "standard output");
+        }
+    }
+    if (plan.to_stdout) {
+        return targets;
+    }
+    const int folder = ::open(plan.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) {
+            return base::Failure{plan.folder + ": no such folder (folders are never created)", error};
+        }
+        return base::Failure{plan.shown_name(options.start_number) + ": " + std::strerror(error), error};
+    }
+    struct stat folder_status {};
+    ::fstat(folder, &folder_status);
+    const RecordsPlace records_place = place_of(options.metadata);
+    const bool records_here = !options.metadata.empty() && records_place.folder.device == folder_status.st_dev &&
+                              records_place.folder.inode == folder_status.st_ino;
+    base::Result<void> checked;
+    if (!plan.name.numbered) {
+        const std::string& name = plan.name.before;
+        const std::string shown = plan.shown_name(options.start_number);
+        base::Result<Target> single = look(folder, name, shown);
+        if (!single) {
+            checked = single.error();
+        } else if (single->kind == TargetKind::refused) {
+            checked = not_a_file(shown, *single);
+        } else if ((records_here && records_place.name == name) ||
+                   (single->kind != TargetKind::null_device && single->same_file(targets.records))) {
+            checked = records_on_a_frame(options, shown);
+        } else if (single->kind == TargetKind::file && !options.overwrite) {
+            checked = exists(shown);
+        } else {
+            targets.single = *single;
+        }
+    } else {
+        checked = check_series(options, plan, folder, targets, records_here);
+    }
+    ::close(folder);
+    if (!checked) {
+        return checked.error();
+    }
+    return targets;
+}
+
+}  // namespace app
