@@ -88,17 +88,20 @@ base::Result<void> check_series(const Options& options, const CapturePlan& plan,
         return base::Failure{plan.folder + ": " + std::strerror(errno), errno};
     }
     const long last = options.start_number + (options.count - 1);
-    const std::string records_name = place_of(options.metadata).name;
+    auto in_the_run = [&](const std::string& name) {
+        std::optional<long> number = plan.number_of(name);
+        return number && *number >= options.start_number && *number <= last;
+    };
+    // By its name, there or not yet: the run would make it.
+    if (const std::string records_name = place_of(options.metadata).name; records_here && in_the_run(records_name)) {
+        return records_on_a_frame(options, plan.shown_folder + records_name);
+    }
     errno = 0;
     while (const dirent* entry = ::readdir(listing.get())) {
-        std::optional<long> number = plan.number_of(entry->d_name);
-        if (!number || *number < options.start_number || *number > last) {
+        if (!in_the_run(entry->d_name)) {
             continue;
         }
         const std::string shown = plan.shown_folder + entry->d_name;
-        if (records_here && records_name == entry->d_name) {
-            return records_on_a_frame(options, shown);
-        }
         // Only a name that may be something else than a file, or that may be the record
         // file under another name, is looked at more closely.
         const bool plain_file = entry->d_type == DT_REG && entry->d_ino != targets.records.inode;
