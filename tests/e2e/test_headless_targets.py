@@ -7,11 +7,9 @@ never the node itself), so that nothing outside it can be harmed."""
 import csv
 import io
 import os
-import pathlib
 import pty
 import resource
 import select
-import signal
 import socket
 import stat
 import subprocess
