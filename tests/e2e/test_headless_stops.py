@@ -140,10 +140,14 @@ class Stops(HeadlessRun):
         return f"udp://127.0.0.1:{port}", reached
 
     def test_a_stop_ends_the_open_of_a_source_that_does_not_answer(self):
-        for what in ("an HTTP server that never answers", "endless headers", "a silent UDP port"):
+        # Aravis looks for a camera it does not find for a second, and cannot be woken.
+        for what in ("an HTTP server that never answers", "endless headers", "a silent UDP port",
+                     "a GenICam camera that is not there"):
             with self.subTest(what=what):
                 if what == "a silent UDP port":
                     url, reached = self.silent_udp_port()
+                elif what.startswith("a GenICam"):
+                    url, reached = "genicam:framegrab-no-such-camera", lambda: True
                 else:
                     url, reached = self.silent_tcp_server(endless_headers=what == "endless headers")
                 fg = subprocess.Popen([self.command()[0], f"--source={url}", "-o", "x.png"], stdin=subprocess.DEVNULL,
