@@ -6,6 +6,7 @@ commands. Each target is made in the test's own folder (a link to /dev/null or /
 never the node itself), so that nothing outside it can be harmed."""
 import csv
 import io
+import json
 import os
 import pty
 import resource
@@ -158,6 +159,24 @@ class Records(HeadlessRun):
                     self.assert_picture((self.out / name).read_bytes())
                 for p in self.out.iterdir():
                     p.unlink()
+
+    def test_json_records_are_strict_utf8_and_give_each_names_bytes_back(self):
+        # Latin-1 names in a UTF-8 world: a folder, the files, the source.
+        os.mkdir(os.fsencode(self.out) + b"/lat\xe9n1")
+        source = os.fsencode(self.root) + b"/source\xfe.pgm"
+        os.link(self.source, source)
+        done = subprocess.run([FRAMEGRAB, b"--source=" + source, "--timing=instant", "-o", b"lat\xe9n1/img\xff%d.png",
+                               "-n", "2", "--metadata=m.jsonl"], stdin=subprocess.DEVNULL, capture_output=True,
+                              cwd=self.out, env=bare_env(self.home), timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        lines = (self.out / "m.jsonl").read_bytes().splitlines()
+        self.assertEqual(len(lines), 2)
+        for n, line in enumerate(lines, 1):
+            record = json.loads(line.decode("utf-8", errors="strict"))
+            self.assertEqual(os.fsencode(record["file"]), b"lat\xe9n1/img\xff%d.png" % n)
+            self.assertEqual(os.fsencode(record["source"]), source)
+            with open(os.fsencode(self.out) + b"/" + os.fsencode(record["file"]), "rb") as frame:
+                self.assert_picture(frame.read())
 
 
 class RunsTogether(HeadlessRun):
