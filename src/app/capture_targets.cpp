@@ -34,6 +34,18 @@ base::Failure records_on_a_frame(const Options& options, const std::string& fram
             0};
 }
 
+const char* stream_name(TargetKind kind)
+{
+    switch (kind) {
+    case TargetKind::standard_output:
+        return "standard output";
+    case TargetKind::fifo:
+        return "a FIFO";
+    default:
+        return "the null device";
+    }
+}
+
 // A name that stands for something the records may go to or the frames replace.
 base::Result<Target> look(int dirfd, const std::string& name, const std::string& shown)
 {
@@ -44,20 +56,26 @@ base::Result<Target> look(int dirfd, const std::string& name, const std::string&
     return target;
 }
 
-// Where the record file's own name is: its folder, as a file, and its name there.
+// Where the record file's own name is: its folder (which file that is, when it is there)
+// and its name in it.
 struct RecordsPlace {
-    Target folder;
+    bool found = false;
+    dev_t device = 0;
+    ino_t inode = 0;
     std::string name;
+
+    bool in(const struct stat& folder) const { return found && device == folder.st_dev && inode == folder.st_ino; }
 };
 
 RecordsPlace place_of(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    RecordsPlace place;
+    place.name = slash == std::string::npos ? path : path.substr(slash + 1);
     struct stat status {};
-    RecordsPlace place{{}, slash == std::string::npos ? path : path.substr(slash + 1)};
     if (::stat(folder.c_str(), &status) == 0) {
-        place.folder = {TargetKind::refused, "", status.st_dev, status.st_ino};
+        place = {true, status.st_dev, status.st_ino, std::move(place.name)};
     }
     return place;
 }
@@ -81,7 +99,7 @@ base::Result<Target> check_records(const Options& options)
 // refused anyway when they are not files (a series writes files only) or when they are the
 // record file. The folder is read once, rather than a look-up for each of a million names.
 base::Result<void> check_series(const Options& options, const CapturePlan& plan, int folder,
-                                const CaptureTargets& targets, bool records_here)
+                                const CaptureTargets& targets, const std::string& records_name)
 {
     std::unique_ptr<DIR, DirCloser> listing(::opendir(plan.folder.c_str()));
     if (!listing) {
@@ -93,7 +111,7 @@ base::Result<void> check_series(const Options& options, const CapturePlan& plan,
         return number && *number >= options.start_number && *number <= last;
     };
     // By its name, there or not yet: the run would make it.
-    if (const std::string records_name = place_of(options.metadata).name; records_here && in_the_run(records_name)) {
+    if (!records_name.empty() && in_the_run(records_name)) {
         return records_on_a_frame(options, plan.shown_folder + records_name);
     }
     errno = 0;
@@ -114,10 +132,7 @@ base::Result<void> check_series(const Options& options, const CapturePlan& plan,
                 return not_a_file(shown, *target);
             }
             if (target->is_stream()) {
-                return base::Failure{shown + ": " +
-                                     (target->kind == TargetKind::standard_output ? "standard output"
-                                      : target->kind == TargetKind::fifo          ? "a FIFO"
-                                                                                  : "the null device") +
+                return base::Failure{shown + ": " + stream_name(target->kind) +
                                      ", not a file: only a single -o name is written into it"};
             }
             if (target->same_file(targets.records)) {
@@ -145,7 +160,7 @@ base::Result<CaptureTargets> check_targets(const Options& options, const Capture
             return records.error();
         }
         targets.records = *records;
-        // The null device takes anything, frames and records together.
+        // Frame and records in one stream would be neither; the null device takes both.
         if (plan.to_stdout && records->kind == TargetKind::standard_output) {
             return records_on_a_frame(options, "standard output");
         }
@@ -163,9 +178,10 @@ base::Result<CaptureTargets> check_targets(const Options& options, const Capture
     }
     struct stat folder_status {};
     ::fstat(folder, &folder_status);
-    const RecordsPlace records_place = place_of(options.metadata);
-    const bool records_here = !options.metadata.empty() && records_place.folder.device == folder_status.st_dev &&
-                              records_place.folder.inode == folder_status.st_ino;
+    // The record file's name when it is in the frames' folder, however that was written.
+    RecordsPlace records_place = place_of(options.metadata);
+    const std::string records_name =
+        !options.metadata.empty() && records_place.in(folder_status) ? std::move(records_place.name) : std::string();
     base::Result<void> checked;
     if (!plan.name.numbered) {
         const std::string& name = plan.name.before;
@@ -175,7 +191,7 @@ base::Result<CaptureTargets> check_targets(const Options& options, const Capture
             checked = single.error();
         } else if (single->kind == TargetKind::refused) {
             checked = not_a_file(shown, *single);
-        } else if ((records_here && records_place.name == name) ||
+        } else if (records_name == name ||
                    (single->kind != TargetKind::null_device && single->same_file(targets.records))) {
             checked = records_on_a_frame(options, shown);
         } else if (single->kind == TargetKind::file && !options.overwrite) {
@@ -184,7 +200,7 @@ base::Result<CaptureTargets> check_targets(const Options& options, const Capture
             targets.single = *single;
         }
     } else {
-        checked = check_series(options, plan, folder, targets, records_here);
+        checked = check_series(options, plan, folder, targets, records_name);
     }
     ::close(folder);
     if (!checked) {

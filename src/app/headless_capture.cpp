@@ -49,17 +49,22 @@ bool cut_by_stop(const base::Failure& why)
     return why.code == EINTR && machine::stop_requested() != 0;
 }
 
-// How a run that a stop signal ended says so, and its status: 128+n for the signals that
-// ask a run to stop; the rest (a reader that went away: SIGPIPE) end the process as they
-// would have.
-int stopped(long saved)
+// The status of a run a stop signal ended: 128+n for the signals that ask a run to stop;
+// the rest (a reader that went away: SIGPIPE) end the process as they would have.
+int stop_status()
 {
     const int signo = machine::stop_requested();
-    say(std::string("stopped by SIG") + sigabbrev_np(signo) + "; " + saved_text(saved));
     if (signo == SIGINT || signo == SIGTERM || signo == SIGHUP) {
         return 128 + signo;
     }
     host::reraise(signo);
+}
+
+// How a run that a stop signal ended says so.
+int stopped(long saved)
+{
+    say(std::string("stopped by SIG") + sigabbrev_np(machine::stop_requested()) + "; " + saved_text(saved));
+    return stop_status();
 }
 
 const char* timing_name(const Options& options)
@@ -161,14 +166,7 @@ public:
         const auto elapsed = clock.now() - start_;
         if (failure_ && !cut_by_stop(*failure_)) {
             say(failure_->reason + "; " + saved_text(saved_));
-            const int signo = machine::stop_requested();
-            if (signo == SIGINT || signo == SIGTERM || signo == SIGHUP) {
-                return 128 + signo;
-            }
-            if (signo != 0) {
-                host::reraise(signo);
-            }
-            return kFailed;
+            return machine::stop_requested() != 0 ? stop_status() : kFailed;
         }
         if (machine::stop_requested() != 0) {
             return stopped(saved_);
