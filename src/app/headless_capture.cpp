@@ -119,8 +119,9 @@ MadeSink sink_for(const CapturePlan& plan, const CaptureTargets& targets, const 
 // The run itself: the frames, their records, the progress line and how it ended.
 class Capture final : public saving::CaptureWatcher {
 public:
-    Capture(const Options& options, const CapturePlan& plan, Machine& machine, int standard_output)
-        : options_(options), plan_(plan), machine_(machine), standard_output_(standard_output),
+    Capture(const Options& options, const CapturePlan& plan, Machine& machine, machine::WorkReport& report,
+            int standard_output)
+        : options_(options), plan_(plan), machine_(machine), report_(report), standard_output_(standard_output),
           progress_(stderr, !options.quiet && ::isatty(STDERR_FILENO) != 0, options.count)
     {
         if (options.card == CardKind::sim) {
@@ -180,6 +181,7 @@ public:
     // A record waits for its file's name.
     void acquired(const saving::Acquisition& acquisition) override
     {
+        report_.frame_acquired(frame_.low(), frame_.hi());
         const long number = options_.start_number + acquisition.index;
         pending_.push_back({plan_.to_stdout ? "-" : plan_.shown_name(number), acquisition.index + 1, acquisition.taken,
                             std::chrono::duration<double>(acquisition.since_start).count()});
@@ -250,6 +252,7 @@ private:
                     last_recorded_ = pending_.front().file;
                 }
             }
+            report_.file_written(pending_.front().file);
             pending_.pop_front();
             ++saved_;
         }
@@ -258,6 +261,7 @@ private:
     const Options& options_;
     const CapturePlan& plan_;
     Machine& machine_;
+    machine::WorkReport& report_;
     const int standard_output_;
     CaptureProgress progress_;
     CaptureRecords records_;
@@ -273,7 +277,7 @@ private:
 
 }  // namespace
 
-int run_headless(const Options& options, int standard_output)
+int run_headless(const Options& options, machine::WorkReport& report, int standard_output)
 {
     base::Result<CapturePlan> plan = plan_capture(options);
     if (!plan) {
@@ -306,7 +310,7 @@ int run_headless(const Options& options, int standard_output)
         say(sink.error().reason + "; 0 frames saved");
         return kFailed;
     }
-    Capture capture(options, *plan, *machine, standard_output);
+    Capture capture(options, *plan, *machine, report, standard_output);
     return capture.run(**sink, targets->records);
 }
 
