@@ -94,8 +94,8 @@ while kill -0 "$pid" 2>/dev/null; do
   field() { awk -v name="$1:" '$1 == name {print $2}' <<<"$status"; }
   if [ "$last" -ge "$next" ]; then
     # Anonymous memory is the process's own; the rest is the libraries' pages it has run.
-    printf '%8d frames saved  RSS %7d KiB (anonymous %7d, files %7d)  peak %7d KiB\n' "$last" "$(field VmRSS)" \
-      "$(field RssAnon)" "$(field RssFile)" "$(field VmHWM)"
+    printf '%8d frames saved  RSS %7d KiB (anonymous %7d, files %7d)  peak %7d KiB  %3d threads\n' "$last" \
+      "$(field VmRSS)" "$(field RssAnon)" "$(field RssFile)" "$(field VmHWM)" "$(field Threads)"
     while [ "$next" -le "$last" ]; do next=$((next * 10)); done
   fi
 done

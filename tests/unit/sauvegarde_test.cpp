@@ -259,6 +259,18 @@ TEST(Replacing, AFolderOfThatNameIsNotAFile)
     EXPECT_TRUE(std::filesystem::is_empty(rig.dir.path() / "img001.pcx"));
 }
 
+TEST(Replacing, AFifoOfThatNameIsNotAFileEither)
+{
+    SaveRig rig;
+    ASSERT_EQ(::mkfifo((rig.dir.path() / "img001.pcx").c_str(), 0600), 0);
+    saving::SaveResult r = rig.save();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.reason, "ce n'est pas un fichier");
+    struct stat status {};
+    ASSERT_EQ(::lstat((rig.dir.path() / "img001.pcx").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
+
 TEST(DurableFile, TheNamedTemporaryFallbackLeavesTheSameFilesAndNothingElse)
 {
     TempDir dir;
@@ -336,15 +348,26 @@ TEST(SaveReasons, EachFaultHasItsFrenchReason)
         int error;
         const char* reason;
     };
-    for (Case c :
-         {Case{ENOENT, "répertoire introuvable"}, Case{ENOTDIR, "répertoire introuvable"}, Case{EACCES, "accès refusé"},
-          Case{EPERM, "accès refusé"}, Case{ENOSPC, "disque plein"}, Case{EFBIG, "fichier trop grand"},
-          Case{EDQUOT, "quota dépassé"}, Case{EROFS, "disque en lecture seule"}, Case{EISDIR, "c'est un répertoire"},
-          Case{ENAMETOOLONG, "nom trop long"}, Case{EMLINK, "trop de liens"}, Case{ELOOP, "trop de liens"},
-          Case{EIO, "erreur d'entrée-sortie"}, Case{EMFILE, "trop de fichiers ouverts"},
-          Case{ENFILE, "trop de fichiers ouverts"}, Case{ENODEV, "périphérique absent"},
-          Case{ENXIO, "périphérique absent"}, Case{EBADF, "erreur système EBADF"},
-          Case{ENOMEM, "erreur système ENOMEM"}}) {
+    for (Case c : {Case{ENOENT, "répertoire introuvable"},
+                   Case{ENOTDIR, "répertoire introuvable"},
+                   Case{EACCES, "accès refusé"},
+                   Case{EPERM, "accès refusé"},
+                   Case{ENOSPC, "disque plein"},
+                   Case{EFBIG, "fichier trop grand"},
+                   Case{EDQUOT, "quota dépassé"},
+                   Case{EROFS, "disque en lecture seule"},
+                   Case{EISDIR, "c'est un répertoire"},
+                   Case{EEXIST, "ce n'est pas un fichier"},
+                   Case{ENAMETOOLONG, "nom trop long"},
+                   Case{EMLINK, "trop de liens"},
+                   Case{ELOOP, "trop de liens"},
+                   Case{EIO, "erreur d'entrée-sortie"},
+                   Case{EMFILE, "trop de fichiers ouverts"},
+                   Case{ENFILE, "trop de fichiers ouverts"},
+                   Case{ENODEV, "périphérique absent"},
+                   Case{ENXIO, "périphérique absent"},
+                   Case{EBADF, "erreur système EBADF"},
+                   Case{ENOMEM, "erreur système ENOMEM"}}) {
         EXPECT_EQ(saving::reason_for(c.error), c.reason) << c.error;
     }
     EXPECT_EQ(saving::reason_for(99999), "erreur système 99999");

@@ -97,7 +97,8 @@ int check_target(int dirfd, const std::string& name, ExistingName existing, bool
     if (S_ISDIR(st.st_mode)) {
         return EISDIR;
     }
-    // A FIFO, a device or a socket is no file to put a new one in the place of.
+    // A FIFO, a device or a socket is no file to put a new one in the place of; and a file
+    // that must be kept is kept.
     if (!S_ISREG(st.st_mode) || existing == ExistingName::kept) {
         return EEXIST;
     }
