@@ -46,7 +46,9 @@ PILLOW_READER = ("import io, sys; from PIL import Image; "
                  "im = Image.open(io.BytesIO(sys.stdin.buffer.read())); sys.stdout.buffer.write(im.tobytes())")
 
 
-class Headless(unittest.TestCase):
+class HeadlessRun(unittest.TestCase):
+    """A folder of the test's own with a home, an output folder and a source picture; and
+    framegrab -o run there on that source. (No tests: the files of headless tests share it.)"""
     def setUp(self):
         self.root = temp_dir(self, "framegrab-headless-")
         self.home = self.root / "home"
@@ -57,13 +59,20 @@ class Headless(unittest.TestCase):
         self.source = self.root / "source.pgm"
         self.source.write_bytes(b"P5\n512 256\n255\n" + self.picture)
 
+    def command(self, *args, timing="instant"):
+        return [FRAMEGRAB, f"--source={self.source}", f"--timing={timing}", *args]
+
     def run_fg(self, *args, timing="instant", **kw):
-        return subprocess.run([FRAMEGRAB, f"--source={self.source}", f"--timing={timing}", *args],
-                              stdin=subprocess.DEVNULL, capture_output=True, cwd=self.out,
+        kw.setdefault("stdout", subprocess.PIPE)
+        kw.setdefault("stderr", subprocess.PIPE)
+        return subprocess.run(self.command(*args, timing=timing), stdin=subprocess.DEVNULL, cwd=self.out,
                               env=bare_env(self.home), timeout=120, **kw)
 
     def names(self):
         return sorted(p.name for p in self.out.iterdir())
+
+
+class Headless(HeadlessRun):
 
     def test_every_format_reads_back_as_the_cards_picture_in_pillow_and_ffmpeg(self):
         for ext in ("png", "tif", "tiff", "pgm", "pcx"):

@@ -18,10 +18,9 @@ import unittest
 
 from PIL import Image
 
-from test_headless import HEIGHT, WIDTH, bare_env, source_picture
-from tmux_driver import FRAMEGRAB, temp_dir
-
-PGM_HEADER = b"P5\n512 256\n255\n"
+import test_headless
+from test_headless import HEIGHT, WIDTH, bare_env
+from tmux_driver import FRAMEGRAB
 
 
 def kind_of(path):
@@ -34,29 +33,7 @@ def kind_of(path):
     return "other"
 
 
-class HeadlessRun(unittest.TestCase):
-    def setUp(self):
-        self.root = temp_dir(self, "framegrab-targets-")
-        self.home = self.root / "home"
-        self.home.mkdir()
-        self.out = self.root / "out"
-        self.out.mkdir()
-        self.picture = source_picture()
-        self.source = self.root / "source.pgm"
-        self.source.write_bytes(PGM_HEADER + self.picture)
-
-    def command(self, *args, timing="instant"):
-        return [FRAMEGRAB, f"--source={self.source}", f"--timing={timing}", *args]
-
-    def run_fg(self, *args, timing="instant", **kw):
-        kw.setdefault("stdout", subprocess.PIPE)
-        kw.setdefault("stderr", subprocess.PIPE)
-        return subprocess.run(self.command(*args, timing=timing), stdin=subprocess.DEVNULL, cwd=self.out,
-                              env=bare_env(self.home), timeout=120, **kw)
-
-    def names(self):
-        return sorted(p.name for p in self.out.iterdir())
-
+class HeadlessRun(test_headless.HeadlessRun):
     def assert_picture(self, data):
         with Image.open(io.BytesIO(data)) as im:
             self.assertEqual((im.size, im.tobytes()), ((WIDTH, HEIGHT), self.picture))
