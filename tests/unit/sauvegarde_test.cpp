@@ -325,7 +325,7 @@ TEST(DurableFile, WhatIsNotARegularFileIsNeverReplaced)
     address.sun_family = AF_UNIX;
     const std::string socket_path = (dir.path() / "socket.pcx").string();
     ASSERT_LT(socket_path.size(), sizeof address.sun_path);
-    std::strcpy(address.sun_path, socket_path.c_str());
+    socket_path.copy(address.sun_path, socket_path.size());
     ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     const std::vector<std::uint8_t> bytes = {1, 2, 3};
     for (const char* name : {"fifo.pcx", "socket.pcx"}) {
