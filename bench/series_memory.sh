@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
-# Peak memory of command A against the series' length: framegrab runs in a detached tmux
-# session under /usr/bin/time, saves a series of N images (simulated card, instant timing,
-# test chart) into a folder on the disk, and quits; /usr/bin/time gives its peak RSS. Each
-# file in flight holds its frame (128 KiB) and a writer's encoding buffer (at most 258 KiB),
-# so the peak may grow over a one-image series' by up to 64 x 386 KiB (the number in flight)
-# and never with the series' length: each line shows its peak against that bound.
-# Then the same for a headless run far longer than A goes (framegrab -o, PNG, records in
-# CSV, up to HEADLESS_FRAMES, 10^6 by default): its resident memory read every second
-# against the frames saved so far (anonymous, the process's own, apart from the pages of
-# the libraries' files it has run, which the kernel brings in and takes back as it likes), the files deleted as they come so that the folder stays
-# small (in /dev/shm when there is one: the disk's flushes would make a million files an
-# hour's work, and they do not change what the process holds).
-# Usage: bench/series_memory.sh [FRAMEGRAB, default build/src/framegrab] [FOLDER ON THE DISK, default /var/tmp]
+# Peak memory against a series' length, in two parts.
+# Command A, up to its 999 images: framegrab runs in a detached tmux session under
+# /usr/bin/time, saves a series of N images (simulated card, instant timing, test chart)
+# into a folder on the disk, and quits; /usr/bin/time gives its peak RSS. Each file in
+# flight holds its frame (128 KiB) and a writer's encoding buffer (at most 258 KiB), so the
+# peak may grow over a one-image series' by up to 64 x 386 KiB (the number in flight) and
+# never with the series' length: each line shows its peak against that bound.
+# The headless capture, up to FRAMES (default 10^6) frames in one run: its peak read as
+# the 10^3rd, 10^4th, ... file is named (bench/headless_memory.py: the files are removed as
+# they are named, so the disk holds a few at a time), then ffmpeg's image2 writer the same
+# way up to PEER_FRAMES (default 10^5; HEADLESS_PEER=0 leaves it out). HEADLESS_FORMAT
+# chooses the format: png by default, 2.4 kB a frame, where pgm writes 131 kB a frame
+# (131 GB for a million, all of it flushed).
+# Usage: bench/series_memory.sh [FRAMEGRAB, default build/src/framegrab] [FOLDER ON THE DISK, default /var/tmp] [FRAMES]
 set -euo pipefail
 framegrab=$(realpath "${1:-build/src/framegrab}")
 disk=${2:-/var/tmp}
-work=$(mktemp -d "$disk/framegrab-series-memory-XXXXXX")
+frames=${3:-1000000}
+# shellcheck source=bench/side_by_side.sh
+source "$(dirname "$0")/side_by_side.sh"
+own_work_folder "$disk" framegrab-series-memory
 socket="$work/tmux"
 trap 'tmux -S "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 
@@ -65,41 +69,14 @@ measure() {
     "$(find "$work/capture" -type f | wc -l)" "$peak" "$bound" "$status"
 }
 
+echo "command A; load $(cut -d' ' -f1 /proc/loadavg) at the start"
 base=
 for count in ${COUNTS:-1 16 64 128 400 999}; do
   measure "$count"
 done
 
-# The headless run: one line each time the frames saved pass a power of ten (and at the
-# end), with the resident memory then and the peak so far.
-headless_frames=${HEADLESS_FRAMES:-1000000}
-fast=$work
-[ -d /dev/shm ] && fast=$(mktemp -d /dev/shm/framegrab-series-memory-XXXXXX)
-trap 'tmux -S "$socket" kill-server 2>/dev/null || true; rm -rf "$work" "$fast"' EXIT
-out="$fast/headless" records="$work/records.csv"
-mkdir "$out"
-/usr/bin/time -f '%M' -o "$work/time" \
-  "$framegrab" --timing=instant -o "$out/f%07d.png" -n "$headless_frames" -q --metadata="$records" </dev/null &
-timer=$!
-pid=
-until [ -n "$pid" ]; do pid=$(cat "/proc/$timer/task/$timer/children" 2>/dev/null | tr -d ' '); done
-next=1000 last=0
-printf 'headless, %d frames, PNG and CSV records:\n' "$headless_frames"
-while kill -0 "$pid" 2>/dev/null; do
-  sleep 1
-  # The newest file named tells how far the run is; every file named goes.
-  newest=$(find "$out" -maxdepth 1 -name 'f*.png' -printf '%f\n' -delete | sort | tail -n 1)
-  [ -n "$newest" ] && last=$((10#${newest:1:7}))
-  status=$(cat "/proc/$pid/status" 2>/dev/null) || break
-  field() { awk -v name="$1:" '$1 == name {print $2}' <<<"$status"; }
-  if [ "$last" -ge "$next" ]; then
-    # Anonymous memory is the process's own; the rest is the libraries' pages it has run.
-    printf '%8d frames saved  RSS %7d KiB (anonymous %7d, files %7d)  peak %7d KiB  %3d threads\n' "$last" \
-      "$(field VmRSS)" "$(field RssAnon)" "$(field RssFile)" "$(field VmHWM)" "$(field Threads)"
-    while [ "$next" -le "$last" ]; do next=$((next * 10)); done
-  fi
-done
-wait "$timer"
-printf '%8d frames saved  records %d  peak %7d KiB\n' "$headless_frames" "$(($(wc -l <"$records") - 1))" \
-  "$(tail -n 1 "$work/time")"
-
+mkdir "$work/headless"
+peer=()
+[ "${HEADLESS_PEER:-1}" = 0 ] || peer=(--peer --peer-frames "${PEER_FRAMES:-100000}")
+/usr/bin/python3 "$bench_scripts/headless_memory.py" "$framegrab" "$work/headless" --frames "$frames" \
+  --format "${HEADLESS_FORMAT:-png}" "${peer[@]}"

@@ -8,8 +8,9 @@ import subprocess
 import threading
 import unittest
 
+import launcher
 from test_headless import bare_env
-from tmux_driver import FRAMEGRAB, temp_dir
+from tmux_driver import temp_dir
 
 
 def openssl(*args, cwd):
@@ -54,10 +55,9 @@ class Https(unittest.TestCase):
         self.addCleanup(server.shutdown)
         return f"https://127.0.0.1:{server.server_address[1]}/clip.mp4"
 
-    def run_fg(self, *args):
+    def run_fg(self, *args, status):
         out = temp_dir(self, "framegrab-https-run-")
-        done = subprocess.run([FRAMEGRAB, *args, "-o", "frame.png"], stdin=subprocess.DEVNULL, capture_output=True,
-                              cwd=out, env=bare_env(out), timeout=120)
+        done = launcher.run(*args, "-o", "frame.png", status=status, cwd=out, env=bare_env(out))
         return done, sorted(p.name for p in out.iterdir())
 
     def test_the_servers_certificate_is_checked_and_a_refusal_says_why(self):
@@ -75,12 +75,10 @@ class Https(unittest.TestCase):
         ]
         for args, refusal in cases:
             with self.subTest(args=args):
-                done, made = self.run_fg(*args)
+                done, made = self.run_fg(*args, status=0 if refusal is None else 1)
                 if refusal is None:
-                    self.assertEqual(done.returncode, 0, done.stderr)
                     self.assertEqual(made, ["frame.png"])
                 else:
-                    self.assertEqual(done.returncode, 1, done.stderr)
                     self.assertIn(b"cannot use the source " + args[0][len("--source="):].encode() + b": ", done.stderr)
                     self.assertIn(refusal, done.stderr)
                     self.assertTrue(done.stderr.endswith(b"; 0 frames saved\n"), done.stderr)
@@ -89,8 +87,7 @@ class Https(unittest.TestCase):
     def test_ca_file_goes_with_an_https_source(self):
         for source in ("test", "http://127.0.0.1:9/clip.mp4"):
             with self.subTest(source=source):
-                done, made = self.run_fg(f"--source={source}", f"--ca-file={self.root / 'ca.pem'}")
-                self.assertEqual(done.returncode, 2, done.stderr)
+                done, made = self.run_fg(f"--source={source}", f"--ca-file={self.root / 'ca.pem'}", status=2)
                 self.assertIn(b"--ca-file goes with an https:// source", done.stderr)
                 self.assertEqual(made, [])
 

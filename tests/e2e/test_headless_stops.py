@@ -12,6 +12,7 @@ import termios
 import threading
 import unittest
 
+import launcher
 from test_headless import bare_env
 from test_headless_targets import HeadlessRun
 from tmux_driver import wait_until
@@ -42,23 +43,11 @@ def bytes_waiting(fd):
 
 class Stops(HeadlessRun):
     def start(self, *args, stdout=subprocess.DEVNULL):
-        fg = subprocess.Popen(self.command(*args), stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.PIPE,
-                              cwd=self.out, env=bare_env(self.home))
-        self.addCleanup(self.end, fg)
-        return fg
-
-    def end(self, fg):
-        if fg.poll() is None:
-            fg.kill()
-        fg.communicate()
+        return self.start_fg(*args, stdout=stdout)
 
     def assert_stopped(self, fg, signo, saved=0):
         """Ends well before a stream's 10 s open timeout could have ended it instead."""
-        try:
-            _, err = fg.communicate(timeout=30)
-        except subprocess.TimeoutExpired:
-            self.fail(f"still running 30 s after SIG{signo.name}")
-        self.assertEqual(fg.returncode, 128 + signo, err)
+        _, err = fg.finish(status=128 + signo, timeout=30)
         self.assertIn(f"stopped by {signo.name}; {saved} frames saved\n".encode(), err)
 
     def test_a_stop_ends_a_write_nobody_reads_with_the_first_signals_status(self):
@@ -150,10 +139,8 @@ class Stops(HeadlessRun):
                     url, reached = "genicam:framegrab-no-such-camera", lambda: True
                 else:
                     url, reached = self.silent_tcp_server(endless_headers=what == "endless headers")
-                fg = subprocess.Popen([self.command()[0], f"--source={url}", "-o", "x.png"], stdin=subprocess.DEVNULL,
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, cwd=self.out,
-                                      env=bare_env(self.home))
-                self.addCleanup(self.end, fg)
+                fg = launcher.Run(self, f"--source={url}", "-o", "x.png", stdout=subprocess.DEVNULL, cwd=self.out,
+                                  env=bare_env(self.home))
                 self.assertTrue(reached(), "framegrab never reached the source")
                 wait_until(lambda: handles(fg.pid, signal.SIGINT), "the stop handlers")
                 fg.send_signal(signal.SIGINT)
@@ -169,16 +156,12 @@ class Sigpipe(HeadlessRun):
                 reader, writer = os.pipe()
                 os.close(reader)
                 try:
-                    done = subprocess.run(self.command("-o", "-", "--format=pgm"), stdin=subprocess.DEVNULL,
-                                          stdout=writer, stderr=subprocess.PIPE, cwd=self.out,
-                                          env=bare_env(self.home), timeout=120, restore_signals=not ignored)
+                    done = self.run_fg("-o", "-", "--format=pgm", stdout=writer, restore_signals=not ignored,
+                                       status=1 if ignored else -signal.SIGPIPE)
                 finally:
                     os.close(writer)
                 if ignored:
-                    self.assertEqual(done.returncode, 1, done.stderr)
                     self.assertIn(b"standard output: Broken pipe; 0 frames saved\n", done.stderr)
-                else:
-                    self.assertEqual(done.returncode, -signal.SIGPIPE, done.stderr)
 
 
 if __name__ == "__main__":

@@ -18,9 +18,9 @@ import unittest
 
 from PIL import Image
 
+import launcher
 import test_headless
 from test_headless import HEIGHT, WIDTH, bare_env
-from tmux_driver import FRAMEGRAB
 
 
 def kind_of(path):
@@ -56,7 +56,6 @@ class WrittenInto(HeadlessRun):
                     with open(output, "wb") as stdout:
                         done = self.run_fg("-o", name, "--format=png", *overwrite,
                                            stdout=stdout if to_file else subprocess.PIPE)
-                    self.assertEqual(done.returncode, 0, done.stderr)
                     self.assertIn(f"1 frame saved to {name} in".encode(), done.stderr)
                     if name == "f":
                         self.assert_picture(os.read(reader, 1 << 20))
@@ -86,8 +85,7 @@ class WrittenInto(HeadlessRun):
         for args, said in cases:
             for overwrite in ([], ["-y"]):
                 with self.subTest(args=args, overwrite=overwrite):
-                    done = self.run_fg(*args, *overwrite, "--metadata=m.csv")
-                    self.assertEqual(done.returncode, 1, done.stderr)
+                    done = self.run_fg(*args, *overwrite, "--metadata=m.csv", status=1)
                     self.assertIn(said, done.stderr)
                     self.assertTrue(done.stderr.endswith(b"; 0 frames saved\n"), done.stderr)
                     # Nothing made, not even the records: the run stopped before the card.
@@ -116,8 +114,7 @@ class Records(HeadlessRun):
         before = self.names()
         for args, frame_file in cases:
             with self.subTest(args=args):
-                done = self.run_fg(*args)
-                self.assertEqual(done.returncode, 1, done.stderr)
+                done = self.run_fg(*args, status=1)
                 self.assertIn(b"that is where frames go (" + frame_file + b")", done.stderr)
                 self.assertEqual(done.stdout, b"")
                 self.assertEqual(self.names(), before)
@@ -130,7 +127,6 @@ class Records(HeadlessRun):
                                 ("REC2.csv", ["rec1.csv", "rec2.csv", "rec3.csv"])):
             with self.subTest(records=records):
                 done = self.run_fg("-o", "rec%d.csv", "-n", "3", "--format=png", f"--metadata={records}")
-                self.assertEqual(done.returncode, 0, done.stderr)
                 self.assertEqual([r["file"] for r in self.records(records)], frames)
                 for name in frames:
                     self.assert_picture((self.out / name).read_bytes())
@@ -142,10 +138,9 @@ class Records(HeadlessRun):
         os.mkdir(os.fsencode(self.out) + b"/lat\xe9n1")
         source = os.fsencode(self.root) + b"/source\xfe.pgm"
         os.link(self.source, source)
-        done = subprocess.run([FRAMEGRAB, b"--source=" + source, "--timing=instant", "-o", b"lat\xe9n1/img\xff%d.png",
-                               "-n", "2", "--metadata=m.jsonl"], stdin=subprocess.DEVNULL, capture_output=True,
-                              cwd=self.out, env=bare_env(self.home), timeout=120)
-        self.assertEqual(done.returncode, 0, done.stderr)
+        # Arguments as str carrying the bytes (surrogate escapes), which subprocess gives back.
+        launcher.run(os.fsdecode(b"--source=" + source), "--timing=instant", "-o", os.fsdecode(b"lat\xe9n1/img\xff%d.png"),
+                     "-n", "2", "--metadata=m.jsonl", cwd=self.out, env=bare_env(self.home))
         lines = (self.out / "m.jsonl").read_bytes().splitlines()
         self.assertEqual(len(lines), 2)
         for n, line in enumerate(lines, 1):
@@ -161,18 +156,13 @@ class RunsTogether(HeadlessRun):
         # Started at once, each finds the names free; the first frame takes a PAL frame
         # time, so all three are past their check before any file is named. Whoever names
         # the first file owns the names: the others stop there, with nothing replaced.
-        runs = [subprocess.Popen(self.command("-o", "img%03d.png", "-n", "25", f"--metadata=run{n}.csv",
-                                              timing="pal"),
-                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                 cwd=self.out, env=bare_env(self.home)) for n in range(3)]
+        runs = [self.start_fg("-o", "img%03d.png", "-n", "25", f"--metadata=run{n}.csv", timing="pal",
+                              stdout=subprocess.DEVNULL) for n in range(3)]
         results = []
         for run in runs:
-            try:
-                _, err = run.communicate(timeout=120)
-            finally:
-                if run.poll() is None:
-                    run.kill()
-                    run.wait()
+            run.wait(timeout=120)
+            # Which run wins is open: the statuses are checked together below, the rest here.
+            _, err = run.finish(status=run.returncode)
             results.append((run.returncode, err))
         winners = [err for status, err in results if status == 0]
         self.assertEqual(len(winners), 1, results)
@@ -194,22 +184,20 @@ class RunsTogether(HeadlessRun):
 
 
 class StandardStreams(HeadlessRun):
-    def shell(self, redirections, *args):
+    def shell(self, redirections, *args, status=0):
         """framegrab run by sh with its standard streams as `redirections` leave them."""
         line = 'exec "$@" ' + redirections
-        return subprocess.run(["/bin/sh", "-c", line, "sh", *self.command(*args)], stdin=subprocess.DEVNULL,
-                              capture_output=True, cwd=self.out, env=bare_env(self.home), timeout=120)
+        return launcher.run(*self.fg_args(*args), status=status, runner=("/bin/sh", "-c", line, "sh"), cwd=self.out,
+                            env=bare_env(self.home))
 
     def test_streams_closed_at_start_take_no_file_of_the_run(self):
         # Standard output closed: -o - fails as it did, and the records hold no frame.
-        done = self.shell(">&-", "-o", "-", "--format=pgm", "--metadata=m.csv")
-        self.assertEqual(done.returncode, 1, done.stderr)
+        done = self.shell(">&-", "-o", "-", "--format=pgm", "--metadata=m.csv", status=1)
         self.assertIn(b"standard output: Bad file descriptor; 0 frames saved", done.stderr)
         self.assertEqual((self.out / "m.csv").read_bytes(), b"file,index,time_utc,seconds,source,timing,base\n")
         (self.out / "m.csv").unlink()
         # All three closed: the records and the frame land where they are named.
-        done = self.shell("<&- >&- 2>&-", "-o", "x.png", "--metadata=m.csv")
-        self.assertEqual(done.returncode, 0)
+        self.shell("<&- >&- 2>&-", "-o", "x.png", "--metadata=m.csv")
         self.assertEqual(self.names(), ["m.csv", "x.png"])
         with open(self.out / "m.csv", newline="") as f:
             self.assertEqual([r["file"] for r in csv.DictReader(f)], ["x.png"])
@@ -220,11 +208,9 @@ class Names(HeadlessRun):
     def test_a_folder_named_with_a_percent_sign_is_written_as_image2_reads_it(self):
         (self.out / "100%").mkdir()
         done = self.run_fg("-o", "100%%/img%03d.png", "-n", "2")
-        self.assertEqual(done.returncode, 0, done.stderr)
         self.assertIn(b"2 frames saved to 100%/img001.png to 100%/img002.png", done.stderr)
         self.assertEqual(sorted(os.listdir(self.out / "100%")), ["img001.png", "img002.png"])
-        done = self.run_fg("-o", "100%/img%03d.png", "-n", "2")
-        self.assertEqual(done.returncode, 2, done.stderr)
+        done = self.run_fg("-o", "100%/img%03d.png", "-n", "2", status=2)
         self.assertIn(b"% is followed by", done.stderr)
 
     def test_control_characters_in_names_reach_a_terminal_escaped_and_a_pipe_as_they_are(self):
@@ -236,7 +222,7 @@ class Names(HeadlessRun):
                 if terminal:
                     master, slave = pty.openpty()
                     try:
-                        done = self.run_fg("-o", name, "-y", stderr=slave)
+                        self.run_fg("-o", name, "-y", stderr=slave)
                     finally:
                         os.close(slave)
                     shown = b""
@@ -250,9 +236,7 @@ class Names(HeadlessRun):
                         shown += chunk
                     os.close(master)
                 else:
-                    done = self.run_fg("-o", name, "-y")
-                    shown = done.stderr
-                self.assertEqual(done.returncode, 0, shown)
+                    shown = self.run_fg("-o", name, "-y").stderr
                 if terminal:
                     self.assertIn(b"1 frame saved to " + escaped, shown)
                     self.assertNotIn(name.encode(), shown)
@@ -267,7 +251,6 @@ class DescriptorLimit(HeadlessRun):
             with self.subTest(limit=limit):
                 done = self.run_fg("-o", "f%03d.pgm", "-n", "300", "--metadata=f.csv",
                                    preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (limit, limit)))
-                self.assertEqual(done.returncode, 0, done.stderr)
                 self.assertIn(b"300 frames saved", done.stderr)
                 self.assertEqual(len([n for n in self.names() if n.endswith(".pgm")]), 300)
                 for p in self.out.iterdir():

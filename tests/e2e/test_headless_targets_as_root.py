@@ -6,9 +6,9 @@ import csv
 import os
 import re
 import stat
-import subprocess
 import unittest
 
+import launcher
 from test_headless import bare_env
 from test_headless_targets import HeadlessRun
 
@@ -31,8 +31,7 @@ class AsRoot(HeadlessRun):
                                        ("zero", 1, b"zero: a character device, not a file; 0 frames saved"),
                                        ("loop", 1, b"loop: a block device, not a file; 0 frames saved")):
                 with self.subTest(name=name, overwrite=overwrite):
-                    done = self.run_fg("-o", name, "--format=png", *overwrite)
-                    self.assertEqual(done.returncode, status, done.stderr)
+                    done = self.run_fg("-o", name, "--format=png", *overwrite, status=status)
                     self.assertIn(said, done.stderr)
                     self.assertEqual({n: device_of(self.out / n) for n in nodes}, before)
                     self.assertEqual(self.names(), sorted(nodes))
@@ -48,10 +47,9 @@ class AsRoot(HeadlessRun):
                  'exit $status'
         records = disk / "m.csv"
         env = dict(bare_env(self.home), COPY=str(copy))
-        done = subprocess.run(["unshare", "-m", "--propagation", "private", "sh", "-c", script, str(disk), str(disk),
-                               *self.command("-o", "f%03d.pgm", "-n", "300", f"--metadata={records}")],
-                              stdin=subprocess.DEVNULL, capture_output=True, cwd=self.out, env=env, timeout=300)
-        self.assertEqual(done.returncode, 1, done.stderr)
+        done = launcher.run(*self.fg_args("-o", "f%03d.pgm", "-n", "300", f"--metadata={records}"), status=1,
+                            runner=("unshare", "-m", "--propagation", "private", "sh", "-c", script, disk, disk),
+                            cwd=self.out, env=env, timeout=240)
         said = re.fullmatch(rb"framegrab: (.*): No space left on device \(the records stop after (f\d{3}\.pgm)\); "
                             rb"(\d+) frames saved\n", done.stderr)
         self.assertIsNotNone(said, done.stderr)
