@@ -126,7 +126,7 @@ class Records(HeadlessRun):
         for records, frames in (("rec4.csv", ["rec1.csv", "rec2.csv", "rec3.csv"]),
                                 ("REC2.csv", ["rec1.csv", "rec2.csv", "rec3.csv"])):
             with self.subTest(records=records):
-                done = self.run_fg("-o", "rec%d.csv", "-n", "3", "--format=png", f"--metadata={records}")
+                self.run_fg("-o", "rec%d.csv", "-n", "3", "--format=png", f"--metadata={records}")
                 self.assertEqual([r["file"] for r in self.records(records)], frames)
                 for name in frames:
                     self.assert_picture((self.out / name).read_bytes())
@@ -139,8 +139,9 @@ class Records(HeadlessRun):
         source = os.fsencode(self.root) + b"/source\xfe.pgm"
         os.link(self.source, source)
         # Arguments as str carrying the bytes (surrogate escapes), which subprocess gives back.
-        launcher.run(os.fsdecode(b"--source=" + source), "--timing=instant", "-o", os.fsdecode(b"lat\xe9n1/img\xff%d.png"),
-                     "-n", "2", "--metadata=m.jsonl", cwd=self.out, env=bare_env(self.home))
+        launcher.run(os.fsdecode(b"--source=" + source), "--timing=instant",
+                     "-o", os.fsdecode(b"lat\xe9n1/img\xff%d.png"), "-n", "2", "--metadata=m.jsonl",
+                     cwd=self.out, env=bare_env(self.home))
         lines = (self.out / "m.jsonl").read_bytes().splitlines()
         self.assertEqual(len(lines), 2)
         for n, line in enumerate(lines, 1):
