@@ -42,6 +42,21 @@ def ffmpeg_grey(path):
     return out[::3] if rgb else out
 
 
+def read_terminal(master, wait=60):
+    """What a pty's other side shows until every writer has closed it (or nothing comes for
+    `wait` s)."""
+    shown = b""
+    while select.select([master], [], [], wait)[0]:
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:  # EIO: the last writer closed it
+            break
+        if not chunk:
+            break
+        shown += chunk
+    return shown
+
+
 # Reads one picture from its standard input and writes its grey levels.
 PILLOW_READER = ("import io, sys; from PIL import Image; "
                  "im = Image.open(io.BytesIO(sys.stdin.buffer.read())); sys.stdout.buffer.write(im.tobytes())")
@@ -247,18 +262,7 @@ class Headless(HeadlessRun):
                                       "-n", "20", "-y", *(["-q"] if quiet else []), stdout=subprocess.DEVNULL,
                                       stderr=slave, cwd=self.out, env=bare_env(self.home))
                     os.close(slave)
-                    shown = b""
-                    while True:
-                        ready, _, _ = select.select([master], [], [], 60)
-                        if not ready:
-                            break
-                        try:
-                            chunk = os.read(master, 4096)
-                        except OSError:
-                            break
-                        if not chunk:
-                            break
-                        shown += chunk
+                    shown = read_terminal(master)
                     fg.finish()  # its stderr, on the pty, is what the assertions below hold to
                 finally:
                     os.close(master)

@@ -10,7 +10,6 @@ import json
 import os
 import pty
 import resource
-import select
 import socket
 import stat
 import subprocess
@@ -20,7 +19,7 @@ from PIL import Image
 
 import launcher
 import test_headless
-from test_headless import HEIGHT, WIDTH, bare_env
+from test_headless import HEIGHT, WIDTH, bare_env, read_terminal
 
 
 def kind_of(path):
@@ -226,15 +225,7 @@ class Names(HeadlessRun):
                         self.run_fg("-o", name, "-y", stderr=slave)
                     finally:
                         os.close(slave)
-                    shown = b""
-                    while select.select([master], [], [], 5)[0]:
-                        try:
-                            chunk = os.read(master, 4096)
-                        except OSError:
-                            break
-                        if not chunk:
-                            break
-                        shown += chunk
+                    shown = read_terminal(master)
                     os.close(master)
                 else:
                     shown = self.run_fg("-o", name, "-y").stderr
