@@ -141,6 +141,22 @@ consteval std::array<HelpForm, sizeof...(Row)> format_forms(std::index_sequence<
 }
 constexpr auto kFormatForms = format_forms(std::make_index_sequence<format::kPictureFormats.size()>{});
 
+// Why an option that only the screens use has no place beside -o, which would pass over it
+// in silence; empty when there is none. "none" asks for what -o does anyway.
+std::string screens_only(const Options& options)
+{
+    if (options.monitor == MonitorKind::window) {
+        return "-o opens no window: --monitor=window is the control monitor of the screens";
+    }
+    if (options.preview_given && options.preview != PreviewForm::none) {
+        return "-o shows no preview: --preview is for M and B on the screens";
+    }
+    if (!options.drives.empty()) {
+        return "-o takes host paths: --drive's DOS drives are for U and A on the screens";
+    }
+    return {};
+}
+
 // "pal, ntsc or instant", as an error lists them.
 std::string timing_names()
 {
@@ -214,6 +230,7 @@ const std::vector<OptionRow>& option_table()
                  e = "--preview must be auto, sixel, kitty, blocks, none or window";
                  return false;
              }
+             p.options.preview_given = true;
              return true;
          }},
         {"monitor", 0, "MONITOR",
@@ -432,6 +449,9 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
         return parsed;
     }
     if (parsed.options.output) {
+        if (std::string why = screens_only(parsed.options); !why.empty()) {
+            return fail(why + " (see --help)");
+        }
         if (std::string error = check_capture_options(parsed.options); !error.empty()) {
             return fail(error);
         }
