@@ -113,8 +113,9 @@ TEST(CapturePlan, AnExtensionOfAnotherFormatThanFormatIsRefused)
         const char* refusal;  // nullptr: planned in `format`
     };
     const std::vector<Case> cases = {
-        {"ov.png", format::PictureFormat::tiff, "'ov.png' names a png file, but --format=tiff: end it in .tif or "
-                                                ".tiff, or leave --format out"},
+        {"ov.png", format::PictureFormat::tiff,
+         "'ov.png' names a png file, but --format=tiff: end it in .tif or "
+         ".tiff, or leave --format out"},
         {"shots/img%03d.PCX", format::PictureFormat::pgm, "'img%03d.PCX' names a pcx file, but --format=pgm"},
         {"a.tiff", format::PictureFormat::tiff, nullptr},
         {"a.TIF", format::PictureFormat::tiff, nullptr},

@@ -356,8 +356,8 @@ int answer(Device& d, unsigned long request, void* argument)
             return fail(EBUSY);
         }
         // Its one format, whatever is asked, and of its sizes the nearest the one asked for.
-        const Size size = request == VIDIOC_G_FMT ? Size{d.width, d.height}
-                                                  : nearest(d, format.fmt.pix.width, format.fmt.pix.height);
+        const Size size =
+            request == VIDIOC_G_FMT ? Size{d.width, d.height} : nearest(d, format.fmt.pix.width, format.fmt.pix.height);
         if (request == VIDIOC_S_FMT) {
             d.width = size.width;
             d.height = size.height;

@@ -1,10 +1,9 @@
 #include "host/cameras/v4l2_camera.hpp"
 
-#include <mutex>
-#include <thread>
-
 #include <algorithm>
+#include <mutex>
 #include <string>
+#include <thread>
 
 extern "C" {
 #include <libavdevice/avdevice.h>
