@@ -36,7 +36,9 @@ a numbered series, and sets the card's base address and the save directory.
 It also captures headless, with no terminal, for scripts and cron.
 It has a built-in simulated card, whose live picture can be a test chart, any
 picture or folder of pictures, a video, a camera (GigE Vision or USB3 Vision
-through Aravis, V4L2) or a network stream (RTSP, HTTP, UDP, SRT).")
+through Aravis, V4L2) or a network stream (RTSP, HTTP, UDP, SRT). With --serve
+it shows the live picture and its state to a browser over HTTP (libmicrohttpd,
+libjpeg-turbo).")
 set(CPACK_PACKAGE_CONTACT "framegrab contributors <framegrab@users.noreply.github.com>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

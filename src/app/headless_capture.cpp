@@ -133,8 +133,9 @@ public:
         machine::Clock::duration opening;
     };
 
-    Capture(const Options& options, const CapturePlan& plan, Machine& machine, Began began)
-        : options_(options), plan_(plan), machine_(machine), began_(began),
+    Capture(const Options& options, const CapturePlan& plan, Machine& machine, machine::WorkReport& report,
+            Began began)
+        : options_(options), plan_(plan), machine_(machine), report_(report), began_(began),
           progress_(stderr, !options.quiet && ::isatty(STDERR_FILENO) != 0, options.count)
     {
         if (options.card == CardKind::sim) {
@@ -200,6 +201,7 @@ public:
     // A record waits for its file's name.
     void acquired(const saving::Acquisition& acquisition) override
     {
+        report_.frame_acquired(frame_.low(), frame_.hi());
         const long number = options_.start_number + acquisition.index;
         pending_.push_back({plan_.to_stdout ? "-" : plan_.shown_name(number), acquisition.index + 1, acquisition.taken,
                             std::chrono::duration<double>(acquisition.since_start).count()});
@@ -249,6 +251,7 @@ private:
                     }
                 }
             }
+            report_.file_written(pending_.front().file);
             pending_.pop_front();
             ++saved_;
         }
@@ -257,6 +260,7 @@ private:
     const Options& options_;
     const CapturePlan& plan_;
     Machine& machine_;
+    machine::WorkReport& report_;
     Began began_;
     CaptureProgress progress_;
     CaptureRecords records_;
@@ -271,7 +275,7 @@ private:
 
 }  // namespace
 
-int run_headless(const Options& options)
+int run_headless(const Options& options, machine::WorkReport& report)
 {
     // The run as its user waits for it: the folder's checks and the source's opening too.
     const machine::SteadyClock clock;
@@ -298,7 +302,7 @@ int run_headless(const Options& options)
         say(error + "; 0 frames saved");
         return kFailed;
     }
-    Capture capture(options, *plan, *machine, {began, clock.now() - opening});
+    Capture capture(options, *plan, *machine, report, {began, clock.now() - opening});
     return capture.run(**sink);
 }
 
