@@ -5,15 +5,19 @@ the screens are driven in tmux (a frame saved with U, then Q). An example that n
 camera, a stream, the real card or a window is run up to opening it, which shows that its
 command line is accepted, never as far as a device or a network: cameras in a network
 namespace of their own with the test camera standing for any /dev path, the real card under
-the port-trapping harness, windows with no display. The build, install and benchmark
-commands are left to the suite and the package tests."""
+the port-trapping harness, windows with no display. One that serves over the network does
+so in a namespace of its own too, and a capture that would last over a minute is stopped
+with Ctrl-C once its first frame is saved. The build, install and benchmark commands are
+left to the suite and the package tests, and a command for another machine to that one."""
 import ipaddress
 import os
 import pathlib
 import re
 import shlex
 import shutil
+import signal
 import subprocess
+import time
 import unittest
 import urllib.parse
 
@@ -30,15 +34,18 @@ SET_UP = {
     "scripts/install-deps": "installs Debian packages, as root",
     "scripts/run-tests": "the whole suite, of which this test is part",
     "cmake": "builds or installs: the suite's build is the one under test",
-    "(cd": "makes the Debian package: tests/package",
+    "cpack": "makes the Debian package: tests/package",
     "apt": "installs, as root",
     "setcap": "gives the binary a capability, as root",
     "bench/": "a benchmark",
     "build-release/": "a benchmark",
 }
 # Other programs an example may run, as printed.
-TOOLS = {"mkdir", "export", "man", "chafa"}
+TOOLS = {"mkdir", "export", "man", "chafa", "umask", "head", "base64"}
 FRAMEGRAB_NAMES = {"framegrab", "build/src/framegrab"}
+# A capture longer than this (its -n times its --interval, in seconds) is stopped once its
+# first frame is saved.
+LONG_RUN = 60
 # What a run says once it has gone as far as opening what it names: the line is accepted.
 REACHED = {
     "camera": ("framegrab: cannot use the source {source}: ", "framegrab: no usable terminal"),
@@ -65,13 +72,17 @@ FIXTURES = {"clip.mp4": make_clip, "shots/": make_shots}
 def readme_examples():
     """The README's code blocks (indented four or more), line by line; fenced blocks are
     text, not commands."""
-    commands, fenced, in_block, after_blank = [], False, False, True
+    commands, fenced, in_block, after_blank, going_on = [], False, False, True, False
     for line in (ROOT / "README.md").read_text(encoding="utf-8").splitlines():
         if line.startswith("```"):
             fenced, in_block = not fenced, False
         elif not fenced and line.startswith("    ") and (in_block or after_blank):
             in_block = True
-            commands.append(line.strip())
+            if going_on:  # the line before ended in a backslash
+                commands[-1] = commands[-1][:-1] + line.strip()
+            else:
+                commands.append(line.strip())
+            going_on = line.endswith("\\")
         elif line.strip():
             in_block = False
         after_blank = not line.strip()
@@ -111,13 +122,30 @@ def steps(command):
     return parts + [command[start:]]
 
 
-def source_of(args):
+def value_of(args, *names):
+    """The value of the last of these options on the line, or None."""
+    value = None
     for i, arg in enumerate(args):
-        if arg.startswith("--source="):
-            return arg[len("--source="):]
-        if arg == "--source" and i + 1 < len(args):
-            return args[i + 1]
-    return None
+        name, equals, given = arg.partition("=")
+        if name in names:
+            value = given if equals else args[i + 1] if i + 1 < len(args) else None
+    return value
+
+
+def source_of(args):
+    return value_of(args, "--source")
+
+
+def is_set_up(program):
+    return any(program == s or (s.endswith("/") and program.startswith(s)) for s in SET_UP)
+
+
+def first_file(args):
+    """The first file a headless capture names."""
+    number = int(value_of(args, "--start-number") or 1)
+    pattern = value_of(args, "-o", "--output")
+    named = re.sub(r"%(0?\d*)d", lambda m: f"{number:{m.group(1)}d}" if m.group(1) else str(number), pattern)
+    return named.replace("%%", "%")
 
 
 def hardware(args):
@@ -190,31 +218,47 @@ class Examples(unittest.TestCase):
         self.assertGreater(ran, 0, f"no example found to run in {commands}")
 
     def run_step(self, step):
-        """Runs one example; 1 when it was run (as far as it can be), 0 when it is set-up."""
+        """Runs one example; 1 when it was run (as far as it can be), 0 when it is not run here."""
         words = shlex.split(step, comments=True)
         if not words:
             return 0
+        if step.startswith("("):  # a subshell: each of its commands is known, or it is set-up
+            programs = [part.split()[0] for part in re.split(r"[;|&]+", step.strip("() ")) if part.strip()]
+            if any(is_set_up(p) for p in programs):
+                return 0
+            for program in programs:
+                self.assertIn(program, TOOLS, f"{step}: a command this test does not know")
+            return self.run_shell(step)
         sudo = words[0] == "sudo"
         program = words[1 if sudo else 0]
-        if any(program == s or (s.endswith("/") and program.startswith(s)) for s in SET_UP):
+        if is_set_up(program):
             return 0
-        if program in FRAMEGRAB_NAMES:
-            args = words[1 + sudo:]
-            args = args[:args.index("|")] if "|" in args else args
-            kind = hardware(args)
-            if kind:
-                self.run_up_to_opening(kind, program, args)
-                return 1
-            self.assertFalse(sudo, f"{step}: sudo for what needs no privilege")
-            self.make_fixture(source_of(args))
-            if not {"-o", "--output", "-h", "--help", "-V", "--version"} & {a.split("=")[0] for a in args}:
-                self.run_screens(step)
-                return 1
-        else:
+        if program not in FRAMEGRAB_NAMES:
+            if any("://" in word for word in words[1:]):
+                return 0  # it reads what framegrab serves, on another machine
             self.assertIn(program, TOOLS, f"{step}: a command this test does not know: run it, or name it set-up")
-        # An export holds for the examples after it, as in the user's shell.
-        exported = [w.split("=")[0] for w in words[1:]] if program == "export" else []
-        done = subprocess.run(["bash", "-c", "set -o pipefail; " + step + ("; env -0" if exported else "")],
+            # An export holds for the examples after it, as in the user's shell.
+            return self.run_shell(step, exported=[w.split("=")[0] for w in words[1:]] if program == "export" else [])
+        args = words[1 + sudo:]
+        args = args[:args.index("|")] if "|" in args else args
+        kind = hardware(args)
+        if kind:
+            self.run_up_to_opening(kind, program, args)
+            return 1
+        self.assertFalse(sudo, f"{step}: sudo for what needs no privilege")
+        self.make_fixture(source_of(args))
+        # A server listens where nobody else can reach it, and no two collide on a port.
+        runner = self.network_namespace() if value_of(args, "--serve") else []
+        if not {"-o", "--output", "-h", "--help", "-V", "--version"} & {a.split("=")[0] for a in args}:
+            self.run_screens(step, runner)
+        elif int(value_of(args, "-n", "--count") or 1) * float(value_of(args, "--interval") or 0) > LONG_RUN:
+            self.run_until_the_first_file(step, first_file(args), runner)
+        else:
+            self.run_shell(step, runner)
+        return 1
+
+    def run_shell(self, step, runner=(), exported=()):
+        done = subprocess.run([*runner, "bash", "-c", "set -o pipefail; " + step + ("; env -0" if exported else "")],
                               cwd=self.scratch, env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
                               text=True, timeout=120)
         self.assertEqual(done.returncode, 0, f"{step}: {done.stderr}")
@@ -222,15 +266,36 @@ class Examples(unittest.TestCase):
         self.env.update({name: after[name] for name in exported})
         return 1
 
+    def run_until_the_first_file(self, step, first, runner):
+        """A long capture as printed, stopped with Ctrl-C once its first file is whole: it
+        ends as Ctrl-C ends a capture, the file kept."""
+        run = subprocess.Popen([*runner, "bash", "-c", step], cwd=self.scratch, env=self.env,
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                               text=True, start_new_session=True)
+        self.addCleanup(lambda: run.poll() is not None or os.killpg(run.pid, signal.SIGKILL))
+        deadline = time.monotonic() + 60
+        while not (self.scratch / first).exists() and run.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.05)
+        os.killpg(run.pid, signal.SIGINT)
+        _, said = run.communicate(timeout=60)
+        self.assertEqual(run.returncode, 128 + signal.SIGINT, f"{step}: {said}")
+        self.assertTrue((self.scratch / first).is_file(), f"{step}: no {first}: {said}")
+
+    def network_namespace(self):
+        runner = namespace_runner()
+        if runner is None:
+            self.skipTest("no network namespace here: the example would reach the network")
+        return runner
+
     def make_fixture(self, source):
         if source is None or source == "test" or (self.scratch / source).exists():
             return
         self.assertIn(source, FIXTURES, f"the example's source {source} is none of the user's files this test makes")
         FIXTURES[source](self.scratch / source)
 
-    def run_screens(self, step):
+    def run_screens(self, step, runner=()):
         """The screens as printed: the main screen, U saves a frame into C:/capture/, Q."""
-        s = Session("-c", step, binary="/bin/sh", cwd=self.scratch, env=self.env)
+        s = Session("-c", step, binary="/bin/sh", cwd=self.scratch, env=self.env, runner=runner)
         self.addCleanup(s.close)
         s.wait_for(main_screen_shown, timeout=60, what=f"the main screen of {step}")
         s.keys("u")
@@ -247,9 +312,7 @@ class Examples(unittest.TestCase):
         runner = []
         source = source_of(args)
         if kind == "camera":
-            runner = namespace_runner()
-            if runner is None:
-                self.skipTest("no network namespace here: a camera example would reach the network")
+            runner = self.network_namespace()
             device = re.match(r"(?:v4l2:)?(/dev/[^,]*)", source)
             if device:  # the test camera answers for it, and no real device is touched
                 runner += ["env", f"LD_PRELOAD={preload()}", f"FAKE_V4L2_DEVICE={device.group(1)}"]
