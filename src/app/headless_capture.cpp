@@ -133,8 +133,7 @@ public:
         machine::Clock::duration opening;
     };
 
-    Capture(const Options& options, const CapturePlan& plan, Machine& machine, machine::WorkReport& report,
-            Began began)
+    Capture(const Options& options, const CapturePlan& plan, Machine& machine, machine::WorkReport& report, Began began)
         : options_(options), plan_(plan), machine_(machine), report_(report), began_(began),
           progress_(stderr, !options.quiet && ::isatty(STDERR_FILENO) != 0, options.count)
     {

@@ -24,6 +24,13 @@ std::string listed(const std::vector<std::string_view>& items)
     return out;
 }
 
+// A row's extensions, after those already listed.
+void add_extensions(const PictureFormatRow& row, std::vector<std::string_view>& extensions)
+{
+    std::copy_if(row.extensions.begin(), row.extensions.end(), std::back_inserter(extensions),
+                 [](std::string_view e) { return !e.empty(); });
+}
+
 }  // namespace
 
 std::optional<PictureFormat> format_named(std::string_view name)
@@ -59,16 +66,6 @@ std::string format_names()
                    [](const PictureFormatRow& row) { return std::string_view(row.name); });
     return listed(names);
 }
-
-namespace {
-
-void add_extensions(const PictureFormatRow& row, std::vector<std::string_view>& extensions)
-{
-    std::copy_if(row.extensions.begin(), row.extensions.end(), std::back_inserter(extensions),
-                 [](std::string_view e) { return !e.empty(); });
-}
-
-}  // namespace
 
 std::string extension_names()
 {
