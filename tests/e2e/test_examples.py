@@ -8,7 +8,8 @@ namespace of their own with the test camera standing for any /dev path, the real
 the port-trapping harness, windows with no display. One that serves over the network does
 so in a namespace of its own too, and a capture that would last over a minute is stopped
 with Ctrl-C once its first frame is saved. The build, install and benchmark commands are
-left to the suite and the package tests, and a command for another machine to that one."""
+left to the suite and the package tests, and a command meant for another machine is not
+run here."""
 import ipaddress
 import os
 import pathlib
