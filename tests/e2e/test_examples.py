@@ -22,12 +22,14 @@ import time
 import unittest
 import urllib.parse
 
+import launcher
+from net_namespace import net_namespace
 from private_home import private_home
 from test_v4l2 import preload
-from tmux_driver import FRAMEGRAB, Session, main_screen_shown, temp_dir
+from tmux_driver import Session, main_screen_shown, temp_dir
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-BIN = pathlib.Path(FRAMEGRAB).resolve().parent
+BIN = pathlib.Path(launcher.FRAMEGRAB).resolve().parent
 ISA_HARNESS = os.environ.get("ISA_HARNESS")
 
 # The commands an example may start with that this test does not run, and why.
@@ -62,8 +64,7 @@ def make_clip(path):
 
 def make_shots(path):
     path.mkdir()
-    subprocess.run([FRAMEGRAB, "--timing=instant", "-q", "-o", str(path / "shot%d.png"), "-n", "3"], check=True,
-                   stdin=subprocess.DEVNULL, timeout=60)
+    launcher.run("--timing=instant", "-q", "-o", path / "shot%d.png", "-n", "3")
 
 
 # The user's own files that examples name, made for them as they are named.
@@ -105,7 +106,7 @@ def man_examples():
 
 def help_examples():
     """The example lines of --help: two spaces in, the command before its explanation."""
-    text = subprocess.run([FRAMEGRAB, "--help"], capture_output=True, text=True, check=True).stdout
+    text = launcher.run("--help", text=True).stdout
     section = re.search(r"^Examples[^\n]*:\n((?:  .*\n)+)", text, re.MULTILINE)
     assert section, "--help has no examples"
     return [re.split(r" {2,}", line.strip())[0] for line in section.group(1).splitlines()
@@ -176,18 +177,10 @@ def documentation_addresses(source):
     return True
 
 
-def namespace_runner():
-    """A command that runs another in a network namespace with no way out; None when this
-    machine gives none."""
-    for runner in (["unshare", "-n"], ["unshare", "-rn"]):
-        if subprocess.run([*runner, "true"], capture_output=True).returncode == 0:
-            return runner
-    return None
-
-
 class Examples(unittest.TestCase):
     def setUp(self):
         self.scratch = temp_dir(self, "framegrab-examples-")
+        self.namespace = None
         self.env = {"PATH": f"{BIN}:/usr/bin:/bin", "LC_ALL": "C.UTF-8",
                     **private_home(self.scratch / ".home")}
         for name in ("LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS"):
@@ -200,7 +193,7 @@ class Examples(unittest.TestCase):
         # PATH only once the README has put it there.
         self.env["PATH"] = "/usr/bin:/bin"
         (self.scratch / "build" / "src").mkdir(parents=True)
-        (self.scratch / "build" / "src" / "framegrab").symlink_to(FRAMEGRAB)
+        (self.scratch / "build" / "src" / "framegrab").symlink_to(launcher.FRAMEGRAB)
         (self.scratch / "doc").symlink_to(ROOT / "doc")
         self.follow(readme_examples())
 
@@ -262,7 +255,7 @@ class Examples(unittest.TestCase):
         done = subprocess.run([*runner, "bash", "-c", "set -o pipefail; " + step + ("; env -0" if exported else "")],
                               cwd=self.scratch, env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
                               text=True, timeout=120)
-        self.assertEqual(done.returncode, 0, f"{step}: {done.stderr}")
+        launcher.check_end(step, done.returncode, 0, done.stderr)
         after = dict(v.split("=", 1) for v in done.stdout.split("\0") if "=" in v) if exported else {}
         self.env.update({name: after[name] for name in exported})
         return 1
@@ -279,14 +272,15 @@ class Examples(unittest.TestCase):
             time.sleep(0.05)
         os.killpg(run.pid, signal.SIGINT)
         _, said = run.communicate(timeout=60)
-        self.assertEqual(run.returncode, 128 + signal.SIGINT, f"{step}: {said}")
+        launcher.check_end(step, run.returncode, 128 + signal.SIGINT, said)
         self.assertTrue((self.scratch / first).is_file(), f"{step}: no {first}: {said}")
 
     def network_namespace(self):
-        runner = namespace_runner()
-        if runner is None:
-            self.skipTest("no network namespace here: the example would reach the network")
-        return runner
+        """The command that runs another in the test's network namespace, where only its
+        loopback is up: nothing leaves the machine, and nothing collides with another test."""
+        if self.namespace is None:
+            self.namespace = net_namespace(self)
+        return self.namespace.command([])
 
     def make_fixture(self, source):
         if source is None or source == "test" or (self.scratch / source).exists():
@@ -296,8 +290,7 @@ class Examples(unittest.TestCase):
 
     def run_screens(self, step, runner=()):
         """The screens as printed: the main screen, U saves a frame into C:/capture/, Q."""
-        s = Session("-c", step, binary="/bin/sh", cwd=self.scratch, env=self.env, runner=runner)
-        self.addCleanup(s.close)
+        s = Session(self, "-c", step, binary="/bin/sh", cwd=self.scratch, env=self.env, runner=runner)
         s.wait_for(main_screen_shown, timeout=60, what=f"the main screen of {step}")
         s.keys("u")
         s.wait_for_text("Entrer les 3 premieres lettres", timeout=30)
@@ -305,7 +298,7 @@ class Examples(unittest.TestCase):
         s.keys("Enter")
         s.wait_for_text("Enregistrement de l'image dans C:/capture/ terminée.", timeout=60)
         s.keys("q", "y")
-        self.assertEqual(s.wait_for_exit(timeout=60), 0, s.stderr())
+        s.wait_for_exit(timeout=60)
         s.close()
 
     def run_up_to_opening(self, kind, program, args):
@@ -324,8 +317,9 @@ class Examples(unittest.TestCase):
         self.assertTrue(documentation_addresses(source or ""), f"{source}: use 192.0.2.x, an address for examples")
         binary = shutil.which(program, path=self.env["PATH"]) if program == "framegrab" else self.scratch / program
         self.assertIsNotNone(binary, f"{program}: not on PATH")
-        done = subprocess.run([*runner, str(binary), *args], cwd=self.scratch, env=env, stdin=subprocess.DEVNULL,
-                              capture_output=True, text=True, timeout=120)
+        done = subprocess.run(launcher.command(*args, runner=runner, binary=binary), cwd=self.scratch, env=env,
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+        self.assertIsNone(launcher.sanitizer_report(done.stderr))
         said = done.stderr.strip().splitlines()[-1] if done.stderr.strip() else ""
         reached = tuple(m.format(source=source) for m in REACHED[kind])
         self.assertTrue(done.returncode == 0 or (done.returncode == 1 and said.startswith(reached)),
