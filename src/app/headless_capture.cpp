@@ -119,9 +119,16 @@ MadeSink sink_for(const CapturePlan& plan, const CaptureTargets& targets, const 
 // The run itself: the frames, their records, the progress line and how it ended.
 class Capture final : public saving::CaptureWatcher {
 public:
-    Capture(const Options& options, const CapturePlan& plan, Machine& machine, machine::WorkReport& report,
+    // When the run began, on the machine's clock, and how long the machine took to build.
+    struct Began {
+        machine::Clock::duration at;
+        machine::Clock::duration opening;
+    };
+
+    Capture(const Options& options, const CapturePlan& plan, Machine& machine, machine::WorkReport& report, Began began,
             int standard_output)
-        : options_(options), plan_(plan), machine_(machine), report_(report), standard_output_(standard_output),
+        : options_(options), plan_(plan), machine_(machine), report_(report), began_(began),
+          standard_output_(standard_output),
           progress_(stderr, !options.quiet && ::isatty(STDERR_FILENO) != 0, options.count)
     {
         if (options.card == CardKind::sim) {
@@ -164,7 +171,7 @@ public:
             fail(closed.error());
         }
         progress_.clear();
-        const auto elapsed = clock.now() - start_;
+        const auto whole = clock.now() - began_.at;
         if (failure_ && !cut_by_stop(*failure_)) {
             say(failure_->reason + "; " + saved_text(saved_));
             return machine::stop_requested() != 0 ? stop_status() : kFailed;
@@ -173,7 +180,8 @@ public:
             return stopped(saved_);
         }
         if (!options_.quiet) {
-            say(CaptureProgress::summary(saved_, where(), elapsed));
+            say(CaptureProgress::summary(saved_, where(), whole, began_.opening,
+                                         options_.card == CardKind::isa ? "card" : "source"));
         }
         return kSaved;
     }
@@ -262,6 +270,7 @@ private:
     const CapturePlan& plan_;
     Machine& machine_;
     machine::WorkReport& report_;
+    Began began_;
     const int standard_output_;
     CaptureProgress progress_;
     CaptureRecords records_;
@@ -279,6 +288,9 @@ private:
 
 int run_headless(const Options& options, machine::WorkReport& report, int standard_output)
 {
+    // The run as its user waits for it: the folder's checks and the source's opening too.
+    const machine::SteadyClock clock;
+    const machine::Clock::duration began = clock.now();
     base::Result<CapturePlan> plan = plan_capture(options);
     if (!plan) {
         say(plan.error().reason + " (see --help)");
@@ -294,6 +306,7 @@ int run_headless(const Options& options, machine::WorkReport& report, int standa
         return kFailed;
     }
     std::string error;
+    const machine::Clock::duration opening = clock.now();
     auto machine = build_machine(options, error);
     if (!machine) {
         if (machine::stop_requested() != 0) {
@@ -302,6 +315,7 @@ int run_headless(const Options& options, machine::WorkReport& report, int standa
         say(error + "; 0 frames saved");
         return kFailed;
     }
+    const Capture::Began began_at{began, clock.now() - opening};
     base::Result<std::unique_ptr<saving::FrameSink>> sink = sink_for(*plan, *targets, options, standard_output);
     if (!sink) {
         if (cut_by_stop(sink.error())) {
@@ -310,7 +324,7 @@ int run_headless(const Options& options, machine::WorkReport& report, int standa
         say(sink.error().reason + "; 0 frames saved");
         return kFailed;
     }
-    Capture capture(options, *plan, *machine, report, standard_output);
+    Capture capture(options, *plan, *machine, report, began_at, standard_output);
     return capture.run(**sink, targets->records);
 }
 
