@@ -13,6 +13,7 @@ import threading
 import unittest
 
 import launcher
+from net_namespace import net_namespace
 from test_headless import bare_env
 from test_headless_targets import HeadlessRun
 from tmux_driver import wait_until
@@ -133,14 +134,17 @@ class Stops(HeadlessRun):
         for what in ("an HTTP server that never answers", "endless headers", "a silent UDP port",
                      "a GenICam camera that is not there"):
             with self.subTest(what=what):
+                runner = ()
                 if what == "a silent UDP port":
                     url, reached = self.silent_udp_port()
                 elif what.startswith("a GenICam"):
+                    # Aravis's discovery broadcasts: only into a network of the test's own.
+                    runner = tuple(net_namespace(self).command([]))
                     url, reached = "genicam:framegrab-no-such-camera", lambda: True
                 else:
                     url, reached = self.silent_tcp_server(endless_headers=what == "endless headers")
                 fg = launcher.Run(self, f"--source={url}", "-o", "x.png", stdout=subprocess.DEVNULL, cwd=self.out,
-                                  env=bare_env(self.home))
+                                  env=bare_env(self.home), runner=runner)
                 self.assertTrue(reached(), "framegrab never reached the source")
                 wait_until(lambda: handles(fg.pid, signal.SIGINT), "the stop handlers")
                 fg.send_signal(signal.SIGINT)
