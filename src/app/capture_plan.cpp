@@ -107,15 +107,20 @@ base::Result<CapturePlan> plan_capture(const Options& options)
     const std::size_t slash = output.rfind('/');
     const std::string base = slash == std::string::npos ? output : output.substr(slash + 1);
     if (slash != std::string::npos) {
-        plan.shown_folder = output.substr(0, slash + 1);
+        // The folder is read as image2 reads the whole pattern: "100%%/" is the folder "100%".
+        base::Result<OutputPattern> folder = parse_output_pattern(output.substr(0, slash + 1));
+        if (!folder) {
+            return folder.error();
+        }
+        if (folder->numbered) {
+            return refused(
+                text::tr("the pattern's %%d goes in the file name, not in a folder (folders are never created)"));
+        }
+        plan.shown_folder = std::move(folder->before);
     }
-    plan.folder = slash == std::string::npos ? std::string(".")
-                  : slash == 0               ? std::string("/")
-                                             : output.substr(0, slash);
-    if (plan.shown_folder.find('%') != std::string::npos) {
-        return refused(
-            text::tr("the pattern's %%d goes in the file name, not in a folder (folders are never created)"));
-    }
+    plan.folder = slash == std::string::npos      ? std::string(".")
+                  : plan.shown_folder.size() == 1 ? std::string("/")
+                                                  : plan.shown_folder.substr(0, plan.shown_folder.size() - 1);
     base::Result<OutputPattern> name = parse_output_pattern(base);
     if (!name) {
         return name.error();
@@ -131,8 +136,16 @@ base::Result<CapturePlan> plan_capture(const Options& options)
         return refused(text::tr("--start-number and -n go past the largest number"));
     }
     plan.name = std::move(*name);
-    std::optional<format::PictureFormat> format =
-        options.format ? options.format : format::format_of_file(expand(plan.name, options.start_number));
+    const std::optional<format::PictureFormat> named = format::format_of_file(expand(plan.name, options.start_number));
+    // A PNG under a .tif name is a file every tool misreads: the two must agree.
+    if (options.format && named && *named != *options.format) {
+        // TRANSLATORS: the file name, the format its extension names, the one --format gives,
+        // then that one's extensions.
+        return refused(text::tr("'%s' names a %s file, but --format=%s: end it in %s, or leave --format out"),
+                       {base, format::name_of(*named), format::name_of(*options.format),
+                        format::extension_names(*options.format)});
+    }
+    const std::optional<format::PictureFormat> format = options.format ? options.format : named;
     if (!format) {
         // TRANSLATORS: the file name, then the extensions that name a format.
         return refused(text::tr("the format is not known from '%s': end it in %s, or give --format"),

@@ -70,14 +70,19 @@ std::string CaptureProgress::failure(const std::string& why, long saved)
     return text::format(said, {why, std::to_string(saved)});
 }
 
-std::string CaptureProgress::summary(long saved, const std::string& where, std::chrono::steady_clock::duration elapsed)
+std::string CaptureProgress::summary(long saved, const std::string& where, std::chrono::steady_clock::duration whole,
+                                     std::chrono::steady_clock::duration opening, const std::string& opened)
 {
     char seconds[64];
-    std::snprintf(seconds, sizeof seconds, "%.3f", seconds_of(elapsed));
-    // TRANSLATORS: how many frames were saved, where, and in how many seconds.
-    const std::string_view said = text::tr_plural("%s frame saved to %s in %s s", "%s frames saved to %s in %s s",
-                                                  static_cast<unsigned long>(saved));
-    return text::format(said, {std::to_string(saved), where, seconds});
+    std::snprintf(seconds, sizeof seconds, "%.3f", seconds_of(whole));
+    char opening_seconds[64];
+    std::snprintf(opening_seconds, sizeof opening_seconds, "%.3f", seconds_of(opening));
+    // TRANSLATORS: how many frames were saved, where, in how many seconds, how many of them
+    // opening what ("source", "card").
+    const std::string_view said =
+        text::tr_plural("%s frame saved to %s in %s s (%s s of it opening the %s)",
+                        "%s frames saved to %s in %s s (%s s of it opening the %s)", static_cast<unsigned long>(saved));
+    return text::format(said, {std::to_string(saved), where, seconds, opening_seconds, opened});
 }
 
 }  // namespace app

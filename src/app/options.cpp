@@ -144,6 +144,22 @@ consteval std::array<HelpForm, sizeof...(Row)> format_forms(std::index_sequence<
 }
 constexpr auto kFormatForms = format_forms(std::make_index_sequence<format::kPictureFormats.size()>{});
 
+// Why an option that only the screens use has no place beside -o, which would pass over it
+// in silence; empty when there is none. "none" asks for what -o does anyway.
+std::string screens_only(const Options& options)
+{
+    if (options.monitor == MonitorKind::window) {
+        return std::string(text::tr("-o opens no window: --monitor=window is the control monitor of the screens"));
+    }
+    if (options.preview_given && options.preview != PreviewForm::none) {
+        return std::string(text::tr("-o shows no preview: --preview is for M and B on the screens"));
+    }
+    if (!options.drives.empty()) {
+        return std::string(text::tr("-o takes host paths: --drive's DOS drives are for U and A on the screens"));
+    }
+    return {};
+}
+
 // "pal, ntsc or instant", as an error lists them.
 std::string timing_names()
 {
@@ -181,6 +197,18 @@ const std::vector<OptionRow>& option_table()
              return true;
          },
          source_help_forms()},
+        {"ca-file", 0, "FILE",
+         text::N_("the certificate authorities (PEM) an https:// source's\n"
+                  "certificate must come from, instead of the system's\n"
+                  "(/etc/ssl/certs/ca-certificates.crt)"),
+         [](std::string_view v, ParsedCommandLine& p, std::string& e) {
+             if (v.empty()) {
+                 e = text::tr("--ca-file needs a file of certificates");
+                 return false;
+             }
+             p.options.ca_file = std::string(v);
+             return true;
+         }},
         {"timing", 0, "TIMING",
          text::N_("the simulated card's video timing: pal (default), ntsc,\n"
                   "or instant (always ready); for files and the chart: a\n"
@@ -214,6 +242,7 @@ const std::vector<OptionRow>& option_table()
                  e = text::tr("--preview must be auto, sixel, kitty, blocks, none or window");
                  return false;
              }
+             p.options.preview_given = true;
              return true;
          }},
         {"monitor", 0, "MONITOR",
@@ -230,7 +259,10 @@ const std::vector<OptionRow>& option_table()
         {"format",
          0,
          "FORMAT",
-         text::N_("the picture format frames are saved in (U, A and -o);\n"
+         text::N_("the picture format frames are saved in (U, A and -o):\n"
+                  "each keeps the card's frame whole, 512 x 256 in 8-bit\n"
+                  "grey; a camera's or a file's own size, colour and depth\n"
+                  "are not kept, the card holds them as 512 x 256 grey;\n"
                   "U and A name their files with its extension (img001.png)"),
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              p.options.format = format::format_named(v);
@@ -248,8 +280,10 @@ const std::vector<OptionRow>& option_table()
                   "or %0Nd for N digits (shots/img%03d.png); a plain name\n"
                   "for one frame; - writes the one frame to standard output\n"
                   "(with --format); folders are never created; the format\n"
-                  "comes from the extension (each format's, under --format)\n"
-                  "unless --format says otherwise"),
+                  "comes from the extension (each format's, under --format),\n"
+                  "or from --format for a name without one of them; another\n"
+                  "format's extension than --format's is refused, and so are\n"
+                  "--preview, --monitor=window and --drive: the screens' own"),
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              if (v.empty()) {
                  e = text::tr("--output needs a file name pattern, or - for standard output");
@@ -479,11 +513,17 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
         return parsed;
     }
     if (parsed.options.output) {
+        if (std::string why = screens_only(parsed.options); !why.empty()) {
+            return fail(see_help(why));
+        }
         if (std::string error = check_capture_options(parsed.options); !error.empty()) {
             return fail(error);
         }
     } else if (parsed.options.headless_option_given) {
         return fail(see_help(text::tr("-n, --interval, --start-number, -y, --metadata and -q go with -o")));
+    }
+    if (!parsed.options.ca_file.empty() && !parsed.options.source.starts_with("https://")) {
+        return fail(see_help(text::tr("--ca-file goes with an https:// source")));
     }
     if (parsed.options.monitor == MonitorKind::window && parsed.options.card == CardKind::isa) {
         return fail(
@@ -506,12 +546,24 @@ std::string_view help_text(std::string_view source, std::size_t indent = 0)
     return text::tr_paragraph(source, kHelpWidth - indent);
 }
 
+// A help text whose lines after the first start at `column`.
+std::string indented(std::string_view help, std::size_t column)
+{
+    std::string out;
+    for (std::size_t newline = help.find('\n'); newline != std::string_view::npos; newline = help.find('\n')) {
+        out += help.substr(0, newline);
+        out += '\n';
+        out.append(column, ' ');
+        help.remove_prefix(newline + 1);
+    }
+    return out + std::string(help);
+}
+
 // One entry of --help: the option as typed, then its help lines in a column of their own;
 // an option too wide for the left column has its help start on the next line.
 void add_help_entry(std::string& out, const std::string& option, std::string_view help)
 {
     constexpr std::size_t kHelpColumn = 21;
-    help = help_text(help, kHelpColumn);
     out += "  " + option;
     if (2 + option.size() + 2 <= kHelpColumn) {
         out.append(kHelpColumn - 2 - option.size(), ' ');
@@ -519,13 +571,7 @@ void add_help_entry(std::string& out, const std::string& option, std::string_vie
         out += '\n';
         out.append(kHelpColumn, ' ');
     }
-    for (std::size_t newline = help.find('\n'); newline != std::string_view::npos; newline = help.find('\n')) {
-        out += help.substr(0, newline);
-        out += '\n';
-        out.append(kHelpColumn, ' ');
-        help.remove_prefix(newline + 1);
-    }
-    out += help;
+    out += indented(help_text(help, kHelpColumn), kHelpColumn);
     out += '\n';
 }
 
@@ -547,7 +593,7 @@ std::string example(std::string_view command, std::string_view what)
     std::string out = "  " + std::string(command);
     out += out.size() + 2 <= kWhatColumn ? std::string(kWhatColumn - out.size(), ' ')
                                          : "\n" + std::string(kWhatColumn, ' ');
-    return out + std::string(help_text(what, kWhatColumn)) + "\n";
+    return out + indented(help_text(what, kWhatColumn), kWhatColumn) + "\n";
 }
 
 }  // namespace
@@ -587,10 +633,13 @@ std::string usage_text()
     out += keys_help() + '\n';
     paragraph(text::N_("Examples of headless capture:"));
     out += example("framegrab -o frame.png", text::N_("one frame"));
-    out += example("framegrab -o lapse/img%03d.png -n 100 --interval=1 --metadata=lapse.csv",
-                   text::N_("a time-lapse: 100 frames, 1 a second"));
+    out += example("mkdir -p lapse", text::N_("a folder first (-o makes none)"));
+    out += example("framegrab -o lapse/img%03d.png -n 10 --interval=1 --metadata=lapse.csv",
+                   text::N_("a time-lapse: 10 frames, 1 a second"));
     out += example("framegrab -o - --format=png | ffmpeg -v error -i - -vf negate neg.jpg",
-                   text::N_("a PNG through a pipe into another tool"));
+                   text::N_("a PNG through a pipe into ffmpeg\n(the Debian package ffmpeg)"));
+    out += example("framegrab --source=genicam:192.0.2.10 -o cam%03d.png -n 10",
+                   text::N_("10 frames of a GigE Vision camera, as\nthe card holds them: 512 x 256 grey"));
     out += '\n';
     paragraph(text::N_("The screens are in French or in English, these messages in English or in\n"
                        "French: the locale chooses, as for every gettext program (LANGUAGE, LC_ALL,\n"

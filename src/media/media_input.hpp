@@ -10,7 +10,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,9 +35,10 @@ struct InputSpec {
     std::string url;                                           // as the demuxer is given it
     const AVInputFormat* format = nullptr;                     // null: found from what the input holds
     std::vector<std::pair<std::string, std::string>> options;  // the demuxer's
-    // When set, an option the demuxer does not take is refused as "NAME: <this>", this
-    // looked up in the catalogue there.
-    std::string_view unknown_option;
+    // When set, only the demuxer's own options are taken (`format`'s, none of the generic
+    // container ones such as protocol_whitelist): any other is refused, before anything
+    // is opened, as "NAME: <this>", this looked up in the catalogue there.
+    const char* unknown_option = nullptr;
     // A local file: read through the descriptor it keeps, and every file the demuxer opens
     // on its behalf held to its rule; lists of other files refused unless the rule lets them.
     SourceIo* io = nullptr;

@@ -36,6 +36,8 @@ std::string reason_for(int error)
         return std::string(ui::screen_text("disque en lecture seule"));
     case EISDIR:
         return std::string(ui::screen_text("c'est un répertoire"));
+    case EEXIST:
+        return std::string(ui::screen_text("ce n'est pas un fichier"));  // a FIFO, a device, a socket: never replaced
     case ENAMETOOLONG:
         return std::string(ui::screen_text("nom trop long"));
     case EMLINK:

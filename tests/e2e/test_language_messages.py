@@ -59,7 +59,8 @@ class Messages(unittest.TestCase):
         run = self.run_framegrab("-o", "frame%d.png", "-n", "2", "--timing=instant", "-y",
                                  LC_MESSAGES="fr_FR.UTF-8")
         where = french("%s to %s", "frame1.png", "frame2.png")
-        said = re.escape(french_counting("%s frame saved to %s in %s s", 2, 2, where, "SECONDS"))
+        said = re.escape(french_counting("%s frame saved to %s in %s s (%s s of it opening the %s)", 2, 2, where,
+                                         "SECONDS", "SECONDS", french("source")))
         self.assertRegex(run.stderr, "^framegrab: " + said.replace("SECONDS", r"\d+\.\d{3}") + "\n$")
         self.assertTrue((self.work / "frame2.png").is_file())
 

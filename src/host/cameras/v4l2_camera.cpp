@@ -1,13 +1,18 @@
 #include "host/cameras/v4l2_camera.hpp"
 
+#include <algorithm>
 #include <mutex>
+#include <string>
 #include <thread>
 
 extern "C" {
 #include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
+#include <libavutil/parseutils.h>
 }
 
+#include "machine/stop.hpp"
+#include "text/format.hpp"
 #include "text/translate.hpp"
 
 namespace host::cameras {
@@ -16,6 +21,26 @@ namespace {
 // Reads do not wait inside the library, where nothing could end the wait: between two
 // looks at the device the thread sleeps this long, a small part of any camera's frame time.
 constexpr std::chrono::milliseconds kLookEvery{2};
+
+// A driver asked for a size it cannot do takes the nearest it has, and FFmpeg's input goes
+// on with that one with only a warning: a size the device does not give is refused here.
+base::Result<void> size_taken(const media::MediaInput& input, const V4l2Camera::Wanted& wanted)
+{
+    const auto setting = std::find_if(wanted.settings.begin(), wanted.settings.end(),
+                                      [](const auto& s) { return s.first == "video_size"; });
+    int width = 0;
+    int height = 0;
+    if (setting == wanted.settings.end() || av_parse_video_size(&width, &height, setting->second.c_str()) < 0) {
+        return {};  // nothing asked, or what the input itself refuses
+    }
+    const AVCodecParameters& taken = *input.container()->streams[input.stream()]->codecpar;
+    if (taken.width == width && taken.height == height) {
+        return {};
+    }
+    // TRANSLATORS: the size asked for (640x480), then the width and height of the nearest one.
+    return base::Failure{text::format(text::tr("the device gives no %s pictures: the nearest size it offers is %dx%d"),
+                                      {setting->second, taken.width, taken.height})};
+}
 
 }  // namespace
 
@@ -33,11 +58,19 @@ base::Result<void> V4l2Camera::open()
     }
     spec.options = wanted_.settings;
     spec.unknown_option = text::N_("FFmpeg's v4l2 input has no such setting");
+    spec.interrupted = [this] { return interrupted_.load() || machine::stop_requested() != 0; };
     spec.nonblocking = true;
     spec.find_streams = false;  // the device says what it sends
     spec.raw_pictures = true;
     spec.skip_damaged = true;  // a damaged picture costs only itself
-    return input_.open(spec);
+    if (base::Result<void> opened = input_.open(spec); !opened) {
+        return opened;
+    }
+    if (base::Result<void> size = size_taken(input_, wanted_); !size) {
+        input_.close();
+        return size;
+    }
+    return {};
 }
 
 machine::Camera::Read V4l2Camera::read(machine::CameraFrame& frame, std::chrono::milliseconds wait)
