@@ -150,8 +150,9 @@ public:
         start_ = clock.now();
         const auto interval =
             std::chrono::duration_cast<machine::Clock::duration>(std::chrono::duration<double>(options_.interval));
-        const saving::CaptureEnd end =
-            saving::capture({{machine_.bus, clock}, state_, frame_, options_.count, interval}, sink, *this);
+        const saving::CaptureEnd end = saving::capture(
+            {{machine_.bus, clock}, state_, frame_, options_.count, interval, native_frames(options_, machine_)}, sink,
+            *this);
         // The frames in hand are out, up to the first that failed: each is counted and recorded.
         record_named(sink.saved());
         if (end == saving::CaptureEnd::card_silent && failure_.empty()) {
@@ -195,7 +196,15 @@ public:
     {
         const long number = options_.start_number + acquisition.index;
         pending_.push_back({plan_.to_stdout ? "-" : plan_.shown_name(number), acquisition.index + 1, acquisition.taken,
-                            std::chrono::duration<double>(acquisition.since_start).count()});
+                            std::chrono::duration<double>(acquisition.since_start).count(), acquisition.picture.width,
+                            acquisition.picture.height, acquisition.picture.layout});
+    }
+
+    void source_failed(const base::Failure& why) override
+    {
+        if (failure_.empty()) {
+            failure_ = why.reason;
+        }
     }
 
     bool progressed(long saved) override
@@ -284,6 +293,10 @@ int run_headless(const Options& options)
     auto machine = build_machine(options, error);
     if (!machine) {
         say(error + "; 0 frames saved");
+        return kFailed;
+    }
+    if (base::Result<void> holds = check_saved_pixels(options, *machine, plan->format); !holds) {
+        say(holds.error().reason + "; 0 frames saved");
         return kFailed;
     }
     Capture capture(options, *plan, *machine);

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "app/kind_settings.hpp"
 #include "app/option_row.hpp"
 #include "base/result.hpp"
+#include "frame/native_picture.hpp"
 #include "machine/clock.hpp"
 #include "machine/grabber/video_source.hpp"
 #include "machine/grabber/video_timing.hpp"
@@ -25,6 +27,7 @@ struct SourceRequest {
     KindSettings settings;  // read from it, for a kind that takes settings
     machine::VideoTiming timing;
     const machine::Clock& clock;  // safe to read from another thread
+    std::optional<frame::NativeWanted> native;  // set: the source keeps its own pictures too
 };
 
 struct SourceKind {

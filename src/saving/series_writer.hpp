@@ -1,5 +1,6 @@
-// A series' files through the durable series writer: each frame copied in and encoded in
-// the run's format on the writer that writes its file, several at once, and the files
+// A series' files through the durable series writer: each frame (or the source's own
+// picture of it) copied in and encoded in the run's format on the writer that writes its
+// file, several at once, with an encoder for each shape of picture, and the files
 // named strictly in order, so that the files saved are always the first ones handed over.
 // A and -o give it resolved host targets: it knows nothing of DOS names.
 #pragma once
@@ -19,13 +20,13 @@ class SeriesWriter final : public FrameSink {
 public:
     // The file of acquisition `index`, as the run names it.
     using Namer = std::function<NamedFile(long index)>;
-    // Makes one writer's encoder.
-    using EncoderMaker = std::function<format::MadeEncoder()>;
+    // Makes one writer's encoder, for pictures of one shape.
+    using EncoderMaker = std::function<format::MadeEncoder(format::PictureShape)>;
 
     SeriesWriter(format::PictureFormat format, Namer namer, int in_flight = machine::DurableSeries::kDefaultInFlight);
     SeriesWriter(EncoderMaker make_encoder, Namer namer, int in_flight = machine::DurableSeries::kDefaultInFlight);
 
-    bool take(long index, const frame::Frame& frame) override;
+    bool take(long index, const frame::Frame& frame, const frame::NativePicture* native) override;
     long saved() override;
     // Also flushes the folders the names went into before any file counts as saved.
     bool finish() override;

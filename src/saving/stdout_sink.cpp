@@ -12,12 +12,24 @@ base::Result<StdoutSink> StdoutSink::open(format::PictureFormat format, int fd)
     if (!encoder) {
         return encoder.error();
     }
-    return StdoutSink(std::move(*encoder), fd);
+    return StdoutSink(format, std::move(*encoder), fd);
 }
 
-bool StdoutSink::take(long /*index*/, const frame::Frame& frame)
+bool StdoutSink::take(long /*index*/, const frame::Frame& frame, const frame::NativePicture* native)
 {
-    base::Result<std::span<const std::uint8_t>> bytes = format::encode_frame(*encoder_, frame.low(), frame.hi());
+    const format::PictureShape shape = native != nullptr ? format::shape_of(*native) : format::kCardFrame;
+    if (shape != shape_) {
+        format::MadeEncoder made = format::make_encoder(format_, shape);
+        if (!made) {
+            failure_ = {SinkFailure::Stage::encoding, kShown, {}, made.error()};
+            return false;
+        }
+        encoder_ = std::move(*made);
+        shape_ = shape;
+    }
+    base::Result<std::span<const std::uint8_t>> bytes = native != nullptr
+                                                            ? format::encode_native(*encoder_, *native)
+                                                            : format::encode_frame(*encoder_, frame.low(), frame.hi());
     if (!bytes) {
         failure_ = {SinkFailure::Stage::encoding, kShown, {}, bytes.error()};
         return false;

@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 class CountingSink final : public saving::FrameSink {
 public:
     explicit CountingSink(long refuse_at = -1) : refuse_at_(refuse_at) {}
-    bool take(long index, const frame::Frame& /*frame*/) override
+    bool take(long index, const frame::Frame& /*frame*/, const frame::NativePicture* /*native*/) override
     {
         if (index == refuse_at_) {
             failure_.stage = saving::SinkFailure::Stage::writing;

@@ -37,11 +37,11 @@ TEST(SeriesWriter, AFailureSaysWhichFileFailedAtWhichStageAndWhy)
         const char* reason;
         int code;
     };
-    const auto pgm = [] { return format::make_encoder(format::PictureFormat::pgm); };
+    const auto pgm = [](format::PictureShape shape) { return format::make_encoder(format::PictureFormat::pgm, shape); };
     const std::vector<Case> cases = {
-        {"an encoder that cannot be made", [] { return format::MadeEncoder(base::Failure{"no encoder here"}); }, -1, -1,
+        {"an encoder that cannot be made", [](format::PictureShape) { return format::MadeEncoder(base::Failure{"no encoder here"}); }, -1, -1,
          Stage::encoding, 0, "no encoder here", 0},
-        {"an encoder that fails", [] { return format::MadeEncoder(std::make_unique<RefusingEncoder>()); }, -1, -1,
+        {"an encoder that fails", [](format::PictureShape) { return format::MadeEncoder(std::make_unique<RefusingEncoder>()); }, -1, -1,
          Stage::encoding, 0, "this picture will not do", 0},
         {"a name with no place", pgm, 2, -1, Stage::naming, 2, "nowhere to go", 0},
         {"a file that cannot be written", pgm, -1, 3, Stage::writing, 3, std::strerror(EISDIR), EISDIR},
@@ -59,7 +59,7 @@ TEST(SeriesWriter, AFailureSaysWhichFileFailedAtWhichStageAndWhy)
             }
             return saving::NamedFile{name_of(index), saving::FileTarget{dir.str(), name_of(index)}};
         });
-        for (long index = 0; index < 8 && writer.take(index, frame); ++index) {
+        for (long index = 0; index < 8 && writer.take(index, frame, nullptr); ++index) {
         }
         EXPECT_FALSE(writer.finish()) << c.what;
         const saving::SinkFailure& failure = writer.failure();
@@ -97,7 +97,7 @@ TEST(StdoutSink, WritesEachFrameWholeAndSaysWhenTheDescriptorRefuses)
             read.append(buffer, static_cast<std::size_t>(n));
         }
     });
-    EXPECT_TRUE(out->take(0, frame));
+    EXPECT_TRUE(out->take(0, frame, nullptr));
     ::close(pipe_ends[1]);
     reader_thread.join();
     ::close(pipe_ends[0]);
@@ -111,7 +111,7 @@ TEST(StdoutSink, WritesEachFrameWholeAndSaysWhenTheDescriptorRefuses)
     const int read_only = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     base::Result<saving::StdoutSink> refused = saving::StdoutSink::open(format::PictureFormat::png, read_only);
     ASSERT_TRUE(refused);
-    EXPECT_FALSE(refused->take(0, frame));
+    EXPECT_FALSE(refused->take(0, frame, nullptr));
     ::close(read_only);
     EXPECT_FALSE(refused->finish());
     EXPECT_EQ(refused->saved(), 0);

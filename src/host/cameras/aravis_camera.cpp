@@ -26,6 +26,7 @@ constexpr Format kFormats[] = {
     {ARV_PIXEL_FORMAT_MONO_8, AV_PIX_FMT_GRAY8, 1},
     {ARV_PIXEL_FORMAT_MONO_10, AV_PIX_FMT_GRAY10LE, 2},
     {ARV_PIXEL_FORMAT_MONO_12, AV_PIX_FMT_GRAY12LE, 2},
+    {ARV_PIXEL_FORMAT_MONO_14, AV_PIX_FMT_GRAY14LE, 2},
     {ARV_PIXEL_FORMAT_MONO_16, AV_PIX_FMT_GRAY16LE, 2},
     {ARV_PIXEL_FORMAT_BAYER_RG_8, AV_PIX_FMT_BAYER_RGGB8, 1},
     {ARV_PIXEL_FORMAT_BAYER_GR_8, AV_PIX_FMT_BAYER_GRBG8, 1},
@@ -108,10 +109,15 @@ base::Result<void> AravisCamera::open()
     if (e != nullptr) {
         return base::Failure{"PixelFormat: " + taken(e)};
     }
-    if (format_of(pixel_format) == nullptr) {
+    const Format* format = format_of(pixel_format);
+    if (format == nullptr) {
         const char* format_name = arv_camera_get_pixel_format_as_string(c->camera, nullptr);
         return base::Failure{std::string("the pixel format ") + (format_name != nullptr ? format_name : "?") +
                              " is not one framegrab turns into grey"};
+    }
+    layouts_ = {};
+    if (std::optional<frame::PixelLayout> layout = native_.layout_of(format->av)) {
+        layouts_.add(*layout);
     }
     arv_camera_set_acquisition_mode(c->camera, ARV_ACQUISITION_MODE_CONTINUOUS, &e);
     if (e != nullptr) {
@@ -136,7 +142,12 @@ base::Result<void> AravisCamera::open()
     return {};
 }
 
-AravisCamera::AravisCamera(Wanted wanted) : wanted_(std::move(wanted)) {}
+AravisCamera::AravisCamera(Wanted wanted) : wanted_(std::move(wanted)), native_(wanted_.native) {}
+
+frame::Layouts AravisCamera::native_layouts() const
+{
+    return layouts_;
+}
 
 AravisCamera::~AravisCamera() = default;
 
@@ -146,7 +157,7 @@ void AravisCamera::close()
 }
 
 bool AravisCamera::convert(const void* data, std::size_t size, int width, int height, unsigned pixel_format,
-                           machine::CardPicture out)
+                           machine::CameraFrame& frame)
 {
     const Format* f = format_of(static_cast<ArvPixelFormat>(pixel_format));
     if (f == nullptr || width <= 0 || height <= 0 ||
@@ -155,7 +166,8 @@ bool AravisCamera::convert(const void* data, std::size_t size, int width, int he
     }
     const std::uint8_t* const planes[] = {static_cast<const std::uint8_t*>(data), nullptr, nullptr, nullptr};
     const int strides[] = {width * f->bytes_per_pixel, 0, 0, 0};
-    return scaler_.scale(planes, strides, width, height, f->av, out);
+    return scaler_.scale(planes, strides, width, height, f->av, frame.picture) &&
+           (frame.native == nullptr || native_.convert(planes, strides, width, height, f->av, *frame.native));
 }
 
 machine::Camera::Read AravisCamera::read(machine::CameraFrame& frame, std::chrono::milliseconds wait)
@@ -180,7 +192,7 @@ machine::Camera::Read AravisCamera::read(machine::CameraFrame& frame, std::chron
         std::size_t size = 0;
         const void* data = arv_buffer_get_image_data(buffer, &size);
         converted = convert(data, size, arv_buffer_get_image_width(buffer), arv_buffer_get_image_height(buffer),
-                            arv_buffer_get_image_pixel_format(buffer), frame.picture);
+                            arv_buffer_get_image_pixel_format(buffer), frame);
         frame.id = arv_buffer_get_frame_id(buffer);
         frame.timestamp = std::chrono::nanoseconds(arv_buffer_get_timestamp(buffer));
         last_system_timestamp_ = arv_buffer_get_system_timestamp(buffer);

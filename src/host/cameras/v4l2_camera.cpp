@@ -8,6 +8,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "host/cameras/input_frame.hpp"
+
 namespace host::cameras {
 namespace {
 
@@ -35,7 +37,13 @@ base::Result<void> V4l2Camera::open()
     spec.find_streams = false;  // the device says what it sends
     spec.raw_pictures = true;
     spec.skip_damaged = true;  // a damaged picture costs only itself
+    spec.native = wanted_.native;
     return input_.open(spec);
+}
+
+frame::Layouts V4l2Camera::native_layouts() const
+{
+    return layouts_of(input_);
 }
 
 machine::Camera::Read V4l2Camera::read(machine::CameraFrame& frame, std::chrono::milliseconds wait)
@@ -54,7 +62,7 @@ machine::Camera::Read V4l2Camera::read(machine::CameraFrame& frame, std::chrono:
             std::this_thread::sleep_for(kLookEvery);
             continue;
         }
-        if (input_.convert(frame.picture)) {
+        if (convert(input_, frame)) {
             frame.timestamp = input_.picture_time();
             return Read::picture;
         }
