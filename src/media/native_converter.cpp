@@ -67,12 +67,13 @@ std::optional<PixelLayout> NativeConverter::layout_of(int format, frame::NativeW
         sws_isSupportedInput(static_cast<AVPixelFormat>(format)) == 0) {
         return std::nullopt;
     }
-    const bool deep = desc->comp[0].depth > 8;
     if (is_bayer(*desc)) {
+        // One value a pixel, 8 or 16 bits (its descriptor's components count the 2 x 2 cell).
+        const bool deep = av_get_bits_per_pixel(desc) > 8;
         return !wanted.bayer_raw ? PixelLayout::rgb24 : deep ? PixelLayout::grey16 : PixelLayout::grey8;
     }
     if (is_grey(*desc)) {
-        return deep ? PixelLayout::grey16 : PixelLayout::grey8;
+        return desc->comp[0].depth > 8 ? PixelLayout::grey16 : PixelLayout::grey8;
     }
     return PixelLayout::rgb24;
 }
@@ -86,9 +87,10 @@ bool NativeConverter::convert(const std::uint8_t* const planes[], const int stri
     }
     const AVPixFmtDescriptor& desc = *av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
     out.reshape(width, height, *layout);
-    const bool one_plane_as_stored = (is_grey(desc) || is_bayer(desc)) && desc.nb_components != 2 &&
-                                     is_integer(desc) && desc.comp[0].shift == 0 &&
-                                     desc.comp[0].step == frame::bytes_per_pixel(*layout);
+    // Grey of one component, or a mosaic kept raw: the plane holds the values as they are.
+    const bool one_plane_as_stored =
+        is_bayer(desc) || (is_grey(desc) && desc.nb_components == 1 && is_integer(desc) && desc.comp[0].shift == 0 &&
+                           desc.comp[0].step == frame::bytes_per_pixel(*layout));
     if (*layout == PixelLayout::rgb24 && format == AV_PIX_FMT_RGB24) {
         copy_rows(planes[0], strides[0], height, out);
         return true;
@@ -140,9 +142,18 @@ bool NativeConverter::through_swscale(const std::uint8_t* const planes[], const 
     if (context_ == nullptr) {
         return false;
     }
-    std::uint8_t* const destination[] = {out.bytes.data(), nullptr, nullptr, nullptr};
-    const int destination_strides[] = {static_cast<int>(out.row_bytes()), 0, 0, 0};
-    return sws_scale(context_, planes, strides, 0, height, destination, destination_strides) == height;
+    // swscale stores whole vectors, past the end of a row that is not a multiple of their
+    // size: into rows of its own, with room after the last, then copied.
+    constexpr std::size_t kVector = 64;
+    const std::size_t stride = (out.row_bytes() + kVector - 1) / kVector * kVector;
+    scratch_.resize(stride * static_cast<std::size_t>(height) + kVector);
+    std::uint8_t* const destination[] = {scratch_.data(), nullptr, nullptr, nullptr};
+    const int destination_strides[] = {static_cast<int>(stride), 0, 0, 0};
+    if (sws_scale(context_, planes, strides, 0, height, destination, destination_strides) != height) {
+        return false;
+    }
+    copy_rows(scratch_.data(), static_cast<int>(stride), height, out);
+    return true;
 }
 
 bool NativeConverter::convert(const AVFrame& picture, frame::NativePicture& out)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "frame/native_picture.hpp"
 
@@ -38,6 +39,7 @@ private:
 
     frame::NativeWanted wanted_;
     SwsContext* context_ = nullptr;
+    std::vector<std::uint8_t> scratch_;  // swscale's rows
 };
 
 }  // namespace media

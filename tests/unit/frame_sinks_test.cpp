@@ -120,4 +120,90 @@ TEST(StdoutSink, WritesEachFrameWholeAndSaysWhenTheDescriptorRefuses)
     EXPECT_EQ(refused->failure().why.code, EBADF);
 }
 
+// The pictures a run hands over: the card's frame, or a source's own, whose size and depth
+// may change from one to the next (a folder of pictures of several sizes).
+struct Handed {
+    std::optional<frame::NativePicture> native;  // unset: the card's frame
+    std::string header;                          // of the PGM file it makes
+};
+
+std::vector<Handed> pictures_of_several_shapes()
+{
+    auto own = [](int width, int height, frame::PixelLayout layout) {
+        frame::NativePicture picture;
+        picture.reshape(width, height, layout);
+        std::fill(picture.bytes.begin(), picture.bytes.end(), 7);
+        return picture;
+    };
+    return {
+        {std::nullopt, "P5\n512 256\n255\n"},
+        {own(7, 3, frame::PixelLayout::grey8), "P5\n7 3\n255\n"},
+        {own(7, 3, frame::PixelLayout::grey8), "P5\n7 3\n255\n"},
+        {own(5, 2, frame::PixelLayout::grey16), "P5\n5 2\n65535\n"},
+        {std::nullopt, "P5\n512 256\n255\n"},
+    };
+}
+
+TEST(FrameSinks, EachPictureIsEncodedAtItsOwnShape)
+{
+    const frame::Frame frame = random_frame(3);
+    const std::vector<Handed> handed = pictures_of_several_shapes();
+    auto file_of = [&](std::size_t i) {
+        const std::string& header = handed[i].header;
+        const std::size_t pixels = handed[i].native ? handed[i].native->bytes.size() : frame::kFrameBytes;
+        return std::pair(header, header.size() + pixels);
+    };
+
+    TempDir dir;
+    auto name_of = [](long index) { return "f" + std::to_string(index) + ".pgm"; };
+    saving::SeriesWriter writer(format::PictureFormat::pgm, [&](long index) {
+        return saving::NamedFile{name_of(index), saving::FileTarget{dir.str(), name_of(index)}};
+    });
+    for (std::size_t i = 0; i < handed.size(); ++i) {
+        ASSERT_TRUE(writer.take(static_cast<long>(i), frame, handed[i].native ? &*handed[i].native : nullptr));
+    }
+    ASSERT_TRUE(writer.finish()) << writer.failure().why.reason;
+    for (std::size_t i = 0; i < handed.size(); ++i) {
+        const std::string bytes = dir.read(name_of(static_cast<long>(i)));
+        const auto [header, size] = file_of(i);
+        EXPECT_EQ(bytes.substr(0, header.size()), header) << i;
+        EXPECT_EQ(bytes.size(), size) << i;
+    }
+
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    base::Result<saving::StdoutSink> out = saving::StdoutSink::open(format::PictureFormat::pgm, pipe_ends[1]);
+    ASSERT_TRUE(out) << out.error().reason;
+    std::string read;
+    std::thread reader_thread([&] {
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
+            read.append(buffer, static_cast<std::size_t>(n));
+        }
+    });
+    for (std::size_t i = 0; i < handed.size(); ++i) {
+        EXPECT_TRUE(out->take(static_cast<long>(i), frame, handed[i].native ? &*handed[i].native : nullptr)) << i;
+    }
+    ::close(pipe_ends[1]);
+    reader_thread.join();
+    ::close(pipe_ends[0]);
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < handed.size(); ++i) {
+        const auto [header, size] = file_of(i);
+        EXPECT_EQ(read.substr(at, header.size()), header) << i;
+        at += size;
+    }
+    EXPECT_EQ(read.size(), at);
+
+    frame::NativePicture colour;
+    colour.reshape(2, 2, frame::PixelLayout::rgb24);
+    saving::SeriesWriter refusing(format::PictureFormat::pgm, [&](long index) {
+        return saving::NamedFile{name_of(index), saving::FileTarget{dir.str(), "c" + name_of(index)}};
+    });
+    EXPECT_TRUE(refusing.take(0, frame, &colour));
+    EXPECT_FALSE(refusing.finish()) << "a picture the format cannot hold, met mid-run, stops the run";
+    EXPECT_EQ(refusing.failure().stage, Stage::encoding);
+    EXPECT_EQ(refusing.failure().why.reason, "pgm files cannot hold RGB pictures (png, tiff or ppm can)");
+}
+
 }  // namespace
