@@ -116,6 +116,38 @@ class V4l2Camera(LiveSourceSteps, unittest.TestCase):
                 if not files:  # four JPEGs in turn repeat themselves; the raw pattern does not, this soon
                     self.assertEqual(len(set(series)), 5, "A never saves the same camera frame twice")
 
+    def test_pixels_source_saves_the_frames_at_the_cameras_own_size_in_grey_or_rgb(self):
+        def as_rgb(frames, width, height):
+            """YUYV frames as swscale turns each whole one into RGB."""
+            out = subprocess.run(["ffmpeg", "-v", "error", "-f", "rawvideo", "-pix_fmt", "yuyv422", "-s",
+                                  f"{width}x{height}", "-i", "-", "-filter_threads", "1", "-f", "rawvideo",
+                                  "-pix_fmt", "rgb24", "-"], input=b"".join(map(yuyv, frames)), check=True,
+                                 capture_output=True).stdout
+            size = width * height * 3
+            return [out[i:i + size] for i in range(0, len(out), size)]
+
+        cases = [
+            # the camera's format, its size, the frames it can send as they should be saved, Pillow's mode
+            ("GREY", (320, 240), lambda w, h: [pattern(k, w, h) for k in range(256)], "L"),
+            ("YUYV", (160, 120), lambda w, h: as_rgb([pattern(k, w, h) for k in range(256)], w, h), "RGB"),
+        ]
+        env = dict(os.environ)
+        for format_, (width, height), frames, mode in cases:
+            with self.subTest(format_):
+                result = subprocess.run([FRAMEGRAB, f"--source={DEVICE}", "--pixels=source", "-o", "own%d.png",
+                                         "-n", "3", "-q", "-y"], cwd=self.root, stdin=subprocess.DEVNULL,
+                                        capture_output=True, text=True, timeout=60,
+                                        env=dict(env, **self.camera(format_, (width, height))))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                candidates = set(frames(width, height))
+                saved = []
+                for n in range(1, 4):
+                    with Image.open(self.root / f"own{n}.png") as im:
+                        self.assertEqual((im.size, im.mode), ((width, height), mode))
+                        saved.append(im.tobytes())
+                    self.assertIn(saved[-1], candidates, f"own{n}.png is a frame the camera sent, converted alike")
+                self.assertEqual(len(set(saved)), 3, "each file is a camera frame of its own")
+
     def test_what_cannot_be_opened_is_refused_at_start_with_the_reason(self):
         env = dict(os.environ, **self.camera())
         cases = [
