@@ -108,6 +108,7 @@ public:
 
     base::Result<std::span<const std::uint8_t>> encode(std::span<const std::span<const std::uint8_t>> rows) override
     {
+        av_packet_unref(packet_);  // the last file's bytes, handed out until now
         if (int code = av_frame_make_writable(frame_); code < 0) {
             return base::Failure{media::av_reason(code)};
         }
@@ -134,9 +135,7 @@ public:
         if (code < 0) {
             return base::Failure{media::av_reason(code)};
         }
-        bytes_.assign(packet_->data, packet_->data + packet_->size);
-        av_packet_unref(packet_);
-        return std::span<const std::uint8_t>(bytes_);
+        return std::span<const std::uint8_t>(packet_->data, static_cast<std::size_t>(packet_->size));
     }
 
 private:
@@ -145,7 +144,6 @@ private:
     AVPacket* packet_ = nullptr;
     PictureShape shape_;
     bool swap16_ = false;  // our little-endian 16-bit values for a big-endian codec
-    std::vector<std::uint8_t> bytes_;
 };
 
 }  // namespace
