@@ -13,12 +13,15 @@
 #include "app/machine_setup.hpp"
 #include "app/main_loop.hpp"
 #include "app/options.hpp"
+#include "app/web_setup.hpp"
 #include "app/window_setup.hpp"
 #include "host/caption/caption_tracker.hpp"
 #include "host/signals/stop_signals.hpp"
 #include "host/terminal/screen/caption_line.hpp"
 #include "host/terminal/screen/terminal.hpp"
 #include "host/terminal/session/terminal_session.hpp"
+#include "machine/grabber/sim_card.hpp"
+#include "machine/work_report.hpp"
 
 namespace {
 
@@ -45,6 +48,12 @@ int run(const app::Options& options)
         std::cerr << "framegrab: " << error << '\n';
         return kMachineError;
     }
+    auto web =
+        app::start_web(options, machine->sim_card != nullptr ? &machine->sim_card->video_output() : nullptr, error);
+    if (!web && !error.empty()) {
+        std::cerr << "framegrab: " << error << '\n';
+        return kMachineError;
+    }
     host::install_stop_handlers();
     host::terminal::ensure_utf8_locale();
     if (!host::terminal::TerminalSession::usable(error)) {
@@ -68,9 +77,14 @@ int run(const app::Options& options)
     host::caption::CaptionTracker caption(
         machine->clock, caption_line, [&] { return app::card_caption(options, state); },
         host::terminal::CaptionLine::width);
+    machine::WorkReportFanOut reports;  // the caption, and the web server's page
+    reports.add(caption);
+    if (web) {
+        reports.add(web->report());
+    }
     app::Program program{con,          state,        frame,
                          machine->bus, machine->vga, machine->clock,
-                         drives,       caption,      saved_in};
+                         drives,       reports,      saved_in};
     program.native = app::native_frames(options, *machine);
     if (windows) {
         program.monitor_asked = [&windows] { windows->reopen_monitor(); };
@@ -119,7 +133,13 @@ int main(int argc, char** argv)
     }
     // -o: frames straight to files, with no terminal and no screen.
     if (parsed.options.output) {
-        return app::run_headless(parsed.options);
+        std::string error;
+        auto web = app::start_web(parsed.options, nullptr, error);
+        if (!web && !error.empty()) {
+            std::cerr << "framegrab: " << error << "; 0 frames saved\n";
+            return kMachineError;
+        }
+        return app::run_headless(parsed.options, web ? web->report() : machine::no_work_report());
     }
     return run(parsed.options);
 }

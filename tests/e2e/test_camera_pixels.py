@@ -16,7 +16,9 @@ import uuid
 
 from PIL import Image
 
-from tmux_driver import FRAMEGRAB, temp_dir, wait_until
+import launcher
+from net_namespace import net_namespace
+from tmux_driver import temp_dir, wait_until
 
 ADDRESS = "127.0.0.1"
 FRAMES = pathlib.Path(__file__).parent / "peers" / "aravis_frames.py"
@@ -25,25 +27,6 @@ FRAMES = pathlib.Path(__file__).parent / "peers" / "aravis_frames.py"
 ODD_SIZE, BAYER_SIZE = (99, 61), (100, 60)
 RATE = 100
 FIRST_FRAMES = 60
-
-
-class NetNamespace:
-    """A network namespace with only its loopback up, held open by a process of its own."""
-
-    def __init__(self, test):
-        self.holder = subprocess.Popen(["unshare", "-n", "sh", "-c", "ip link set lo up && echo up && exec cat"],
-                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        test.addCleanup(self.close)
-        if self.holder.stdout.readline() != "up\n":
-            test.skipTest("needs a network namespace (unshare -n)")
-
-    def command(self, argv):
-        return ["nsenter", f"--target={self.holder.pid}", "--net", *map(str, argv)]
-
-    def close(self):
-        self.holder.stdin.close()
-        self.holder.stdout.close()
-        self.holder.wait(timeout=30)
 
 
 class FakeCamera:
@@ -130,7 +113,7 @@ def grey16_read(path):
 
 class CameraPixels(unittest.TestCase):
     def setUp(self):
-        self.namespace = NetNamespace(self)
+        self.namespace = net_namespace(self)
         self.root = temp_dir(self, "framegrab-camera-pixels-")
         self.camera = FakeCamera(self, self.namespace)
         self.camera.start()
@@ -152,11 +135,8 @@ class CameraPixels(unittest.TestCase):
         """framegrab's frames from a fresh camera, saved with --pixels=source."""
         self.camera.restart()
         source = ",".join([f"genicam:{self.camera.id}", *features(pixel_format)])
-        result = subprocess.run(self.namespace.command([FRAMEGRAB, f"--source={source}", "--pixels=source",
-                                                        "-o", pattern, "-n", count, "-q", *options]),
-                                cwd=self.root, stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                                timeout=120)
-        self.assertEqual(result.returncode, 0, result.stderr)
+        launcher.run(f"--source={source}", "--pixels=source", "-o", pattern, "-n", count, "-q", *options,
+                     runner=self.namespace.command([]), cwd=self.root)
         return [self.root / (pattern % n) for n in range(1, count + 1)]
 
     def test_every_pixel_format_is_saved_as_aravis_delivers_it(self):
@@ -200,11 +180,8 @@ class CameraPixels(unittest.TestCase):
         for pixel_format, name, reason in cases:
             with self.subTest(pixel_format=pixel_format, file=name):
                 source = ",".join([f"genicam:{self.camera.id}", *features(pixel_format)])
-                result = subprocess.run(self.namespace.command([FRAMEGRAB, f"--source={source}", "--pixels=source",
-                                                                "-o", name]),
-                                        cwd=self.root, stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                                        timeout=120)
-                self.assertEqual(result.returncode, 1, result.stderr)
+                result = launcher.run(f"--source={source}", "--pixels=source", "-o", name, status=1, text=True,
+                                      runner=self.namespace.command([]), cwd=self.root)
                 self.assertEqual(result.stderr, f"framegrab: {source}: {reason}; 0 frames saved\n")
                 self.assertFalse((self.root / name).exists())
 

@@ -8,8 +8,9 @@ import unittest
 
 from PIL import Image
 
+import launcher
 from live_probe import save_series
-from tmux_driver import FRAMEGRAB, Session, main_screen_shown, temp_dir
+from tmux_driver import Session, main_screen_shown, temp_dir
 
 
 def ffmpeg_raw(path, pix_fmt):
@@ -35,10 +36,7 @@ class SourcePixels(unittest.TestCase):
         self.root = temp_dir(self, "framegrab-source-pixels-")
 
     def run_fg(self, *args, status=0):
-        result = subprocess.run([FRAMEGRAB, *map(str, args)], cwd=self.root, stdin=subprocess.DEVNULL,
-                                capture_output=True, timeout=120)
-        self.assertEqual(result.returncode, status, result.stderr.decode(errors="replace"))
-        return result
+        return launcher.run(*args, status=status, cwd=self.root)
 
     def test_a_picture_is_saved_at_its_own_size_and_depth_in_each_format_that_holds_it(self):
         grey16_picture(self.root / "deep.png", 301, 199)

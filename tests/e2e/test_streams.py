@@ -14,9 +14,10 @@ import unittest
 
 from PIL import Image
 
+import launcher
 from live_probe import LiveSourceSteps, card_answers, largest_difference, save_series
 from private_home import private_home
-from tmux_driver import FRAMEGRAB, Session, main_screen_shown, temp_dir, wait_until
+from tmux_driver import Session, main_screen_shown, temp_dir, wait_until
 
 FRAME_BYTES = 512 * 256
 
@@ -126,10 +127,8 @@ class Streams(LiveSourceSteps, unittest.TestCase):
     def test_pixels_source_saves_a_streams_own_pictures_in_colour_at_their_size(self):
         clip = self.clip("clip.mp4", "-c:v", "mpeg4", "-q:v", "2", "-movflags", "+faststart")
         port = self.serve_http()
-        result = subprocess.run([FRAMEGRAB, f"--source=http://127.0.0.1:{port}/clip.mp4", "--pixels=source",
-                                 "-o", "own%d.png", "-n", "3", "-q"], cwd=self.root, stdin=subprocess.DEVNULL,
-                                capture_output=True, text=True, timeout=120)
-        self.assertEqual(result.returncode, 0, result.stderr)
+        launcher.run(f"--source=http://127.0.0.1:{port}/clip.mp4", "--pixels=source", "-o", "own%d.png", "-n", "3",
+                     "-q", cwd=self.root)
         # ffmpeg's decoding of the same pictures, each turned into RGB whole, as framegrab does.
         raw = subprocess.run(["ffmpeg", "-v", "error", "-i", str(clip), "-filter_threads", "1", "-pix_fmt", "rgb24",
                               "-f", "rawvideo", "-"], check=True, stdin=subprocess.DEVNULL, capture_output=True).stdout
@@ -174,9 +173,7 @@ class Streams(LiveSourceSteps, unittest.TestCase):
         self.quit(s)
 
     def refusal(self, source):
-        result = subprocess.run([FRAMEGRAB, f"--source={source}"], stdin=subprocess.DEVNULL, capture_output=True,
-                                text=True, timeout=60)
-        self.assertEqual(result.returncode, 1, result.stderr)
+        result = launcher.run(f"--source={source}", status=1, text=True, timeout=60)
         self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
         return result.stderr
 
@@ -196,8 +193,7 @@ class Streams(LiveSourceSteps, unittest.TestCase):
     def test_a_plain_path_that_looks_like_a_url_is_a_file(self):
         (self.root / "http:").mkdir()
         (self.root / "http:" / "clip.pgm").write_bytes(b"P5\n512 256\n255\n" + bytes(FRAME_BYTES))
-        s = Session("--preview=none", "--source=http:/clip.pgm", cwd=self.root)
-        self.addCleanup(s.close)
+        s = Session(self, "--preview=none", "--source=http:/clip.pgm", cwd=self.root)
         s.wait_for(main_screen_shown, timeout=30)
         self.quit(s)
 

@@ -10,8 +10,9 @@ import unittest
 
 from PIL import Image
 
+import launcher
 from live_probe import LiveSourceSteps, card_answers, largest_difference, save_series
-from tmux_driver import FRAMEGRAB, main_screen_shown, temp_dir, wait_until
+from tmux_driver import main_screen_shown, temp_dir, wait_until
 
 # No such file: only the preloaded camera answers for it, so no real device is touched.
 DEVICE = "/dev/framegrab-test-video"
@@ -20,7 +21,7 @@ FRAME_BYTES = 512 * 256
 
 def preload():
     """The fake camera, after the sanitizer's runtime when the binary has one (it must come first)."""
-    libraries = subprocess.run(["ldd", FRAMEGRAB], capture_output=True, text=True, check=True).stdout
+    libraries = subprocess.run(["ldd", launcher.FRAMEGRAB], capture_output=True, text=True, check=True).stdout
     asan = re.search(r"(\S*libasan\.so\S*) => (\S+)", libraries)
     return ":".join(([asan.group(2)] if asan else []) + [os.environ["FAKE_V4L2"]])
 
@@ -134,11 +135,8 @@ class V4l2Camera(LiveSourceSteps, unittest.TestCase):
         env = dict(os.environ)
         for format_, (width, height), frames, mode in cases:
             with self.subTest(format_):
-                result = subprocess.run([FRAMEGRAB, f"--source={DEVICE}", "--pixels=source", "-o", "own%d.png",
-                                         "-n", "3", "-q", "-y"], cwd=self.root, stdin=subprocess.DEVNULL,
-                                        capture_output=True, text=True, timeout=60,
-                                        env=dict(env, **self.camera(format_, (width, height))))
-                self.assertEqual(result.returncode, 0, result.stderr)
+                launcher.run(f"--source={DEVICE}", "--pixels=source", "-o", "own%d.png", "-n", "3", "-q", "-y",
+                             cwd=self.root, timeout=60, env=dict(env, **self.camera(format_, (width, height))))
                 candidates = set(frames(width, height))
                 saved = []
                 for n in range(1, 4):
@@ -160,9 +158,7 @@ class V4l2Camera(LiveSourceSteps, unittest.TestCase):
         ]
         for source, reason in cases:
             with self.subTest(source):
-                result = subprocess.run([FRAMEGRAB, f"--source={source}"], stdin=subprocess.DEVNULL,
-                                        capture_output=True, text=True, timeout=60, env=env)
-                self.assertEqual(result.returncode, 1, result.stderr)
+                result = launcher.run(f"--source={source}", status=1, text=True, timeout=60, env=env)
                 self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
                 self.assertIn(reason, result.stderr)
 
