@@ -117,9 +117,8 @@ class SourcePixels(unittest.TestCase):
     def test_u_and_a_save_the_sources_own_pictures(self):
         (self.root / "capture").mkdir()
         grey16_picture(self.root / "deep.png", 70, 50)
-        s = Session("--preview=none", f"--source={self.root / 'deep.png'}", "--pixels=source", "--format=tiff",
+        s = Session(self, "--preview=none", f"--source={self.root / 'deep.png'}", "--pixels=source", "--format=tiff",
                     f"--drive=C:{self.root}")
-        self.addCleanup(s.close)
         s.wait_for(main_screen_shown, timeout=30)
         s.keys("m")
         s.wait_for(lambda r: not main_screen_shown(r), what="the preview")
@@ -132,7 +131,7 @@ class SourcePixels(unittest.TestCase):
         s.wait_for_text("Enregistrement de l'image dans C:/capture/ terminée.", timeout=20)
         self.assertIn("terminée", save_series(s, 2, "ser"))
         s.keys("q", "y")
-        self.assertEqual(s.wait_for_exit(timeout=20), 0, s.stderr())
+        s.wait_for_exit(timeout=20)
         values = ffmpeg_raw(self.root / "deep.png", "gray16le")
         for name in ("one001.tif", "ser001.tif", "ser002.tif"):
             with Image.open(self.root / "capture" / name) as im:
