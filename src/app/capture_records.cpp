@@ -101,7 +101,8 @@ base::Result<void> CaptureRecords::open(const std::string& path, bool overwrite,
     if (fd_ < 0) {
         return base::Failure{path + ": " + std::strerror(errno), errno};
     }
-    return json_ ? base::Result<void>() : write_line("file,index,time_utc,seconds,source,timing,base,width,height,layout\n");
+    return json_ ? base::Result<void>()
+                 : write_line("file,index,time_utc,seconds,source,timing,base,width,height,layout\n");
 }
 
 base::Result<void> CaptureRecords::add(const FrameRecord& record)

@@ -26,8 +26,7 @@ void save_one(Program& p)
 
 void acquire_series(Program& p)
 {
-    saving::acquire_series_command({p.con, p.state, p.frame, p.drives, p.report, p.format, p.native},
-                                   {p.bus, p.clock});
+    saving::acquire_series_command({p.con, p.state, p.frame, p.drives, p.report, p.format, p.native}, {p.bus, p.clock});
 }
 
 void configure(Program& p)

@@ -82,9 +82,7 @@ int run(const app::Options& options)
     if (web) {
         reports.add(web->report());
     }
-    app::Program program{con,          state,        frame,
-                         machine->bus, machine->vga, machine->clock,
-                         drives,       reports,      saved_in};
+    app::Program program{con, state, frame, machine->bus, machine->vga, machine->clock, drives, reports, saved_in};
     program.native = app::native_frames(options, *machine);
     if (windows) {
         program.monitor_asked = [&windows] { windows->reopen_monitor(); };

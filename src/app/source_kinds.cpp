@@ -165,8 +165,9 @@ const std::vector<SourceKind>& source_kinds()
          "or the camera ID), its features set before acquisition\n"
          "starts",
          [](const SourceRequest& r) {
-             return live(r, std::make_unique<AravisCamera>(AravisCamera::Wanted{
-                                r.settings.head.value_or(""), pairs_of(r.settings.settings), r.native.value_or(frame::NativeWanted{})}));
+             return live(r, std::make_unique<AravisCamera>(
+                                AravisCamera::Wanted{r.settings.head.value_or(""), pairs_of(r.settings.settings),
+                                                     r.native.value_or(frame::NativeWanted{})}));
          }},
         {"v4l2:", Match::prefix, "v4l2:", &kDeviceSettings, "v4l2:DEVICE[,NAME=VALUE,...]",
          "a V4L2 camera through FFmpeg's v4l2 input, with its\n"

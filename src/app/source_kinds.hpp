@@ -26,7 +26,7 @@ struct SourceRequest {
     std::string source;     // as typed
     KindSettings settings;  // read from it, for a kind that takes settings
     machine::VideoTiming timing;
-    const machine::Clock& clock;  // safe to read from another thread
+    const machine::Clock& clock;                // safe to read from another thread
     std::optional<frame::NativeWanted> native;  // set: the source keeps its own pictures too
 };
 

@@ -67,7 +67,10 @@ struct NativePicture {
         layout = l;
         bytes.resize(size());
     }
-    std::span<std::uint8_t> row(int y) { return {bytes.data() + row_bytes() * static_cast<std::size_t>(y), row_bytes()}; }
+    std::span<std::uint8_t> row(int y)
+    {
+        return {bytes.data() + row_bytes() * static_cast<std::size_t>(y), row_bytes()};
+    }
     std::span<const std::uint8_t> row(int y) const
     {
         return {bytes.data() + row_bytes() * static_cast<std::size_t>(y), row_bytes()};

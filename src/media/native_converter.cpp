@@ -115,7 +115,8 @@ bool NativeConverter::convert(const std::uint8_t* const planes[], const int stri
                 if (*layout == PixelLayout::grey8) {
                     row[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(values[static_cast<std::size_t>(x)]);
                 } else {
-                    row[2 * static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(values[static_cast<std::size_t>(x)]);
+                    row[2 * static_cast<std::size_t>(x)] =
+                        static_cast<std::uint8_t>(values[static_cast<std::size_t>(x)]);
                     row[2 * static_cast<std::size_t>(x) + 1] =
                         static_cast<std::uint8_t>(values[static_cast<std::size_t>(x)] >> 8);
                 }

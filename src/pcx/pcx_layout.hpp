@@ -14,9 +14,8 @@ namespace pcx {
 inline constexpr std::uint8_t kPaletteMarker = pcx::header::kPaletteMarker;
 
 // The header of a picture of `width` x `height` whose scan lines are `bytes_per_line` long.
-constexpr std::array<std::uint8_t, pcx::header::kSize> make_header(int width = frame::kFrameWidth,
-                                                                   int height = frame::kFrameHeight,
-                                                                   int bytes_per_line = frame::kFrameWidth)
+constexpr std::array<std::uint8_t, pcx::header::kSize>
+make_header(int width = frame::kFrameWidth, int height = frame::kFrameHeight, int bytes_per_line = frame::kFrameWidth)
 {
     namespace field = pcx::header;
     std::array<std::uint8_t, field::kSize> h{};

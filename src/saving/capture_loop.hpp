@@ -17,9 +17,9 @@
 namespace saving {
 
 struct Acquisition {
-    long index = 0;                               // from 0
-    std::chrono::system_clock::time_point taken;  // when it started, on the wall clock
-    machine::Clock::duration since_start{};       // and on the program's clock, from the run's start
+    long index = 0;                                     // from 0
+    std::chrono::system_clock::time_point taken;        // when it started, on the wall clock
+    machine::Clock::duration since_start{};             // and on the program's clock, from the run's start
     format::PictureShape picture = format::kCardFrame;  // what the sink is handed: the card's frame or the source's own
 };
 

@@ -1,7 +1,7 @@
 // The one capture loop of A and -o: its pace on the program's clock, and every way it ends,
 // with the sink finished each time.
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <vector>
@@ -137,7 +137,11 @@ TEST(CaptureLoop, TheSourcesOwnPictureGoesToTheSinkOrEndsTheRunWithItsReason)
     const std::vector<Case> cases = {
         {"a picture of its own each", -1, true, saving::CaptureEnd::complete, {7, 7, 7}, ""},
         {"none kept: the card's frame", -1, false, saving::CaptureEnd::complete, {0, 0, 0}, ""},
-        {"one that cannot be had", 2, true, saving::CaptureEnd::source_failed, {7, 7},
+        {"one that cannot be had",
+         2,
+         true,
+         saving::CaptureEnd::source_failed,
+         {7, 7},
          "gone.png: No such file or directory"},
     };
     for (const Case& c : cases) {

@@ -39,9 +39,11 @@ TEST(SeriesWriter, AFailureSaysWhichFileFailedAtWhichStageAndWhy)
     };
     const auto pgm = [](format::PictureShape shape) { return format::make_encoder(format::PictureFormat::pgm, shape); };
     const std::vector<Case> cases = {
-        {"an encoder that cannot be made", [](format::PictureShape) { return format::MadeEncoder(base::Failure{"no encoder here"}); }, -1, -1,
+        {"an encoder that cannot be made",
+         [](format::PictureShape) { return format::MadeEncoder(base::Failure{"no encoder here"}); }, -1, -1,
          Stage::encoding, 0, "no encoder here", 0},
-        {"an encoder that fails", [](format::PictureShape) { return format::MadeEncoder(std::make_unique<RefusingEncoder>()); }, -1, -1,
+        {"an encoder that fails",
+         [](format::PictureShape) { return format::MadeEncoder(std::make_unique<RefusingEncoder>()); }, -1, -1,
          Stage::encoding, 0, "this picture will not do", 0},
         {"a name with no place", pgm, 2, -1, Stage::naming, 2, "nowhere to go", 0},
         {"a file that cannot be written", pgm, -1, 3, Stage::writing, 3, std::strerror(EISDIR), EISDIR},

@@ -93,12 +93,15 @@ TEST(CommandLine, PixelsAndBayerSayWhatIsSavedAndRefuseWhatCannotBe)
         {{"--bayer=raw"}, "--bayer goes with --pixels=source (see --help)"},
         {{"--pixels=source", "--card=isa"},
          "--pixels=source needs the simulated card: the real card has only its own 512 x 256 frame"},
-        {{"--format=ppm"}, "ppm files cannot hold 8-bit grey pictures (pcx, png, tiff or pgm can): the card's frame "
-                           "needs another format, or --pixels=source"},
-        {{"-o", "x.ppm"}, "ppm files cannot hold 8-bit grey pictures (pcx, png, tiff or pgm can): the card's frame "
-                          "needs another format, or --pixels=source"},
-        {{"-o", "-", "--format=ppm"}, "ppm files cannot hold 8-bit grey pictures (pcx, png, tiff or pgm can): the "
-                                      "card's frame needs another format, or --pixels=source"},
+        {{"--format=ppm"},
+         "ppm files cannot hold 8-bit grey pictures (pcx, png, tiff or pgm can): the card's frame "
+         "needs another format, or --pixels=source"},
+        {{"-o", "x.ppm"},
+         "ppm files cannot hold 8-bit grey pictures (pcx, png, tiff or pgm can): the card's frame "
+         "needs another format, or --pixels=source"},
+        {{"-o", "-", "--format=ppm"},
+         "ppm files cannot hold 8-bit grey pictures (pcx, png, tiff or pgm can): the "
+         "card's frame needs another format, or --pixels=source"},
     };
     for (const Case& c : cases) {
         const std::string what = c.args.empty() ? "no option" : c.args.front() + " ...";

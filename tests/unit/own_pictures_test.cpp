@@ -40,8 +40,8 @@ struct Own {
 
 std::ostream& operator<<(std::ostream& out, const Own& own)
 {
-    return out << own.width << "x" << own.height << " layout " << static_cast<int>(own.layout) << " first "
-               << own.first << " card " << own.card;
+    return out << own.width << "x" << own.height << " layout " << static_cast<int>(own.layout) << " first " << own.first
+               << " card " << own.card;
 }
 
 std::unique_ptr<machine::VideoSource> opened(const std::string& source, bool native)
@@ -56,7 +56,8 @@ std::unique_ptr<machine::VideoSource> opened(const std::string& source, bool nat
 base::Result<Own> own_of(machine::VideoSource& source, std::uint64_t frame)
 {
     std::vector<std::uint8_t> card(frame::kFrameBytes);
-    base::Result<frame::NativeRef> native = source.render_with_native(frame, machine::CardPicture(card.data(), card.size()));
+    base::Result<frame::NativeRef> native =
+        source.render_with_native(frame, machine::CardPicture(card.data(), card.size()));
     if (!native) {
         return native.error();
     }
@@ -64,7 +65,8 @@ base::Result<Own> own_of(machine::VideoSource& source, std::uint64_t frame)
         return Own{0, 0, frame::PixelLayout::grey8, 0, card[0]};
     }
     const frame::NativePicture& p = **native;
-    const unsigned first = p.layout == frame::PixelLayout::grey16 ? p.bytes[0] | (unsigned{p.bytes[1]} << 8) : p.bytes[0];
+    const unsigned first =
+        p.layout == frame::PixelLayout::grey16 ? p.bytes[0] | (unsigned{p.bytes[1]} << 8) : p.bytes[0];
     return Own{p.width, p.height, p.layout, first, card[0]};
 }
 

@@ -87,7 +87,8 @@ TEST(PictureFormats, AnEncoderThatCannotBeMadeSaysWhy)
         {format::make_ffmpeg_encoder("no-such-codec", format::kCardFrame), "no no-such-codec encoder in this FFmpeg"},
         {format::make_ffmpeg_encoder("png", {0, 256, format::PixelLayout::grey8}),
          "a picture of 0 x 256 pixels has nothing to encode"},
-        {format::make_ffmpeg_encoder("pgm", {8, 8, format::PixelLayout::rgb24}), "the pgm encoder takes no RGB pictures"},
+        {format::make_ffmpeg_encoder("pgm", {8, 8, format::PixelLayout::rgb24}),
+         "the pgm encoder takes no RGB pictures"},
         {format::make_encoder(format::PictureFormat::pcx, {640, 480, format::PixelLayout::grey16}),
          "pcx files cannot hold 16-bit grey pictures (png, tiff or pgm can)"},
         {format::make_encoder(format::PictureFormat::ppm, format::kCardFrame),
@@ -99,8 +100,10 @@ TEST(PictureFormats, AnEncoderThatCannotBeMadeSaysWhy)
         ASSERT_FALSE(c.made) << c.reason;
         EXPECT_EQ(c.made.error().reason, c.reason);
     }
-    EXPECT_TRUE(format::check_layouts(format::PictureFormat::png, {format::PixelLayout::grey16, format::PixelLayout::rgb24}));
-    base::Result<void> mixed = format::check_layouts(format::PictureFormat::pgm, {format::PixelLayout::grey8, format::PixelLayout::rgb24});
+    EXPECT_TRUE(
+        format::check_layouts(format::PictureFormat::png, {format::PixelLayout::grey16, format::PixelLayout::rgb24}));
+    base::Result<void> mixed =
+        format::check_layouts(format::PictureFormat::pgm, {format::PixelLayout::grey8, format::PixelLayout::rgb24});
     ASSERT_FALSE(mixed) << "a folder of grey and colour pictures";
     EXPECT_EQ(mixed.error().reason, "pgm files cannot hold RGB pictures (png, tiff or ppm can)");
 }

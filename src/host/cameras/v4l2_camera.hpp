@@ -20,7 +20,7 @@ public:
     struct Wanted {
         std::string path;
         std::vector<std::pair<std::string, std::string>> settings;  // FFmpeg's v4l2 input's (input_format, ...)
-        std::optional<frame::NativeWanted> native = {};  // set: frames are kept as the device sends them too
+        std::optional<frame::NativeWanted> native = {};             // set: frames are kept as the device sends them too
     };
 
     explicit V4l2Camera(Wanted wanted);

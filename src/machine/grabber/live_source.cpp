@@ -64,7 +64,8 @@ void LiveSource::Shared::acquire()
 {
     // Two buffers: the camera fills one while the card may copy the other.
     std::vector<std::uint8_t> filling(frame::kFrameBytes);
-    std::shared_ptr<frame::NativePicture> filling_native = keep_native ? std::make_shared<frame::NativePicture>() : nullptr;
+    std::shared_ptr<frame::NativePicture> filling_native =
+        keep_native ? std::make_shared<frame::NativePicture>() : nullptr;
     LiveCamera live(*camera, clock);
     while (!stopping.load()) {
         CameraFrame frame{CardPicture(filling.data(), filling.size()), filling_native.get()};
@@ -87,7 +88,7 @@ void LiveSource::Shared::acquire()
 }
 
 base::Result<std::unique_ptr<LiveSource>> LiveSource::open(std::unique_ptr<Camera> camera, const Clock& clock,
-                                                          bool keep_native)
+                                                           bool keep_native)
 {
     if (base::Result<void> opened = camera->open(); !opened) {
         return opened.error();

@@ -105,7 +105,8 @@ bool VideoFile::decode_one(std::vector<std::uint8_t>& into, bool keep, frame::Na
 {
     bool rewound = false;
     for (int failures = 0; failures < kFailuresInARow;) {
-        std::shared_ptr<frame::NativePicture> own = native != nullptr ? std::make_shared<frame::NativePicture>() : nullptr;
+        std::shared_ptr<frame::NativePicture> own =
+            native != nullptr ? std::make_shared<frame::NativePicture>() : nullptr;
         auto step = decoder_->next(keep ? std::span(into) : std::span<std::uint8_t>{}, own.get());
         if (!step) {
             ++failures;  // a damaged picture in the middle: go on with the next one

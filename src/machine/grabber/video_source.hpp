@@ -83,14 +83,14 @@ std::vector<std::uint8_t> scale_to_card(const frame::GreyImage& picture);
 
 // A picture or video file, which its caller has found to be a regular file: one picture
 // is a still picture, more a video that follows `timing` on `clock`, which must be safe
-// to read from another thread. Every picture is kept at the card's size only. The reason
-// names the file.
-// With `native`, each picture is also kept at its own size and depth.
+// to read from another thread. Every picture is kept at the card's size, and with `native`
+// at its own size and depth too. The reason names the file.
 base::Result<std::unique_ptr<VideoSource>> open_picture_file(const std::string& path, VideoTiming timing,
                                                              const Clock& clock,
                                                              std::optional<frame::NativeWanted> native = {});
-// Every picture of a folder, in natural order (natural_order.hpp), one per frame. The
-// reason names the file that refuses the folder.
+// Every picture of a folder, in natural order (natural_order.hpp), one per frame; with
+// `native`, each frozen frame's at its own size and depth too. The reason names the file
+// that refuses the folder.
 base::Result<std::unique_ptr<VideoSource>> open_picture_folder(const std::string& folder,
                                                                std::optional<frame::NativeWanted> native = {});
 

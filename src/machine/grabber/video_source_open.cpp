@@ -83,9 +83,8 @@ base::Result<std::unique_ptr<media::MediaDecoder>> decode_first_picture(const st
 
 // The first picture of a file, at the card's size, and at its own into `native` when the
 // source keeps those.
-base::Result<std::vector<std::uint8_t>> read_first_picture(const std::string& path,
-                                                           std::optional<frame::NativeWanted> wanted,
-                                                           frame::NativePicture* native)
+base::Result<std::vector<std::uint8_t>>
+read_first_picture(const std::string& path, std::optional<frame::NativeWanted> wanted, frame::NativePicture* native)
 {
     if (is_pcx(path)) {
         return read_pcx(path, native);
@@ -195,10 +194,9 @@ base::Result<std::unique_ptr<VideoSource>> open_picture_folder(const std::string
     }
     std::optional<PictureSequence::Natives> natives;
     if (native) {
-        natives = PictureSequence::Natives{[paths, wanted = *native](std::size_t index) {
-                                               return read_native_picture(paths[index].string(), wanted);
-                                           },
-                                           layouts};
+        natives = PictureSequence::Natives{
+            [paths, wanted = *native](std::size_t index) { return read_native_picture(paths[index].string(), wanted); },
+            layouts};
     }
     return std::unique_ptr<VideoSource>(std::make_unique<PictureSequence>(std::move(frames), std::move(natives)));
 }
