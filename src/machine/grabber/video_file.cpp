@@ -1,6 +1,7 @@
 #include "machine/grabber/video_file.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include "machine/worker_thread.hpp"
 
@@ -14,17 +15,18 @@ constexpr int kFailuresInARow = 8;
 
 }  // namespace
 
-VideoFile::VideoFile(std::unique_ptr<media::MediaDecoder> decoder, std::vector<std::vector<std::uint8_t>> first,
-                     VideoTiming timing, const Clock& clock, std::vector<frame::NativeRef> first_natives)
+VideoFile::VideoFile(std::unique_ptr<media::MediaDecoder> decoder, std::vector<std::vector<std::uint8_t>>&& first,
+                     VideoTiming timing, const Clock& clock, std::vector<frame::NativeRef>&& first_natives)
     : decoder_(std::move(decoder)), first_frame_(timing.is_instant() ? 0 : timing.frame_at(clock.now())),
       natives_(!first_natives.empty()), last_shown_{0, std::vector<std::uint8_t>(frame::kFrameBytes), {}}
 {
-    for (std::size_t i = 0; i < first.size(); ++i) {
-        frame::NativeRef native = i < first_natives.size() ? first_natives[i] : nullptr;
-        if (native) {
-            layouts_.add(native->layout);
-        }
-        queue_.push_back({next_number_++, std::move(first[i]), std::move(native)});
+    std::transform(first.begin(), first.end(), std::back_inserter(queue_), [this](std::vector<std::uint8_t>& pixels) {
+        return Picture{next_number_++, std::move(pixels), {}};
+    });
+    auto picture = queue_.begin();
+    for (frame::NativeRef& native : first_natives) {
+        layouts_.add(native->layout);
+        (picture++)->native = std::move(native);
     }
     decoded_ = next_number_;
     in_pass_ = next_number_;

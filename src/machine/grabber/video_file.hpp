@@ -27,8 +27,8 @@ public:
     // whether or not anyone looks, like a camera; instant, every new frame number asked
     // for is the next picture. `first_natives`, the same pictures at their own size, when
     // the decoder keeps those (then every picture decoded is kept at its own size too).
-    VideoFile(std::unique_ptr<media::MediaDecoder> decoder, std::vector<std::vector<std::uint8_t>> first,
-              VideoTiming timing, const Clock& clock, std::vector<frame::NativeRef> first_natives = {});
+    VideoFile(std::unique_ptr<media::MediaDecoder> decoder, std::vector<std::vector<std::uint8_t>>&& first,
+              VideoTiming timing, const Clock& clock, std::vector<frame::NativeRef>&& first_natives = {});
     ~VideoFile() override;
     VideoFile(const VideoFile&) = delete;
     VideoFile& operator=(const VideoFile&) = delete;
