@@ -4,7 +4,9 @@ saving (bench/aravis_save_loop.py), on Aravis's simulated GigE Vision camera at 
 rate, 1024 x 768 Mono16, to 16-bit TIFF and PNG files on the disk: the frames the camera
 sent against the frames saved, the frames per second, the processor time per frame, and
 the memory over the run (resident size sampled every half second: at a tenth of the run,
-at half, and at the end, and the peak).
+at half, and at the end, and the peak). Both run as root, where Aravis receives through a
+packet socket: through its UDP socket (without CAP_NET_RAW) it stalls at this frame size
+and rate, for the grab loop as for framegrab.
 
 The simulated camera writes each frame's number into its first pixel (big-endian), so a
 saved file says which frame it holds; framegrab's files (whole once named) are read and
@@ -197,10 +199,10 @@ def main():
           f"{'RSS MiB at 10% / 50% / end, peak':>34}")
     try:
         for ext in args.formats.split(","):
+            capture = [framegrab, f"--source=genicam:Aravis-Fake-{serial}," + ",".join(FEATURES), "--pixels=source",
+                       "-o", work / ext / f"f%06d.{ext}", "-n", args.frames, "-q"]
             sides = [
-                ("framegrab", namespace.command([framegrab, f"--source=genicam:Aravis-Fake-{serial},"
-                                                 + ",".join(FEATURES), "--pixels=source", "-o",
-                                                 work / ext / f"f%06d.{ext}", "-n", args.frames, "-q"]), False),
+                ("framegrab", namespace.command(capture), False),
                 ("Aravis Python loop", namespace.command(["/usr/bin/python3", LOOP, ADDRESS, args.frames, work / ext,
                                                           "tiff" if ext == "tif" else ext, *FEATURES]), True),
             ]
