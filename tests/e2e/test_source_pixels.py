@@ -9,7 +9,7 @@ import unittest
 from PIL import Image
 
 import launcher
-from live_probe import save_series
+from live_probe import save_series, show_and_save_one
 from tmux_driver import Session, main_screen_shown, temp_dir
 
 
@@ -120,15 +120,7 @@ class SourcePixels(unittest.TestCase):
         s = Session(self, "--preview=none", f"--source={self.root / 'deep.png'}", "--pixels=source", "--format=tiff",
                     f"--drive=C:{self.root}")
         s.wait_for(main_screen_shown, timeout=30)
-        s.keys("m")
-        s.wait_for(lambda r: not main_screen_shown(r), what="the preview")
-        s.keys("x")
-        s.wait_for_text("Visualisation terminée.", timeout=20)
-        s.keys("u")
-        s.wait_for_text("Entrer les 3 premieres lettres")
-        s.type("one")
-        s.keys("Enter")
-        s.wait_for_text("Enregistrement de l'image dans C:/capture/ terminée.", timeout=20)
+        show_and_save_one(s, "one")
         self.assertIn("terminée", save_series(s, 2, "ser"))
         s.keys("q", "y")
         s.wait_for_exit(timeout=20)

@@ -11,8 +11,8 @@ import unittest
 from PIL import Image
 
 import launcher
-from live_probe import LiveSourceSteps, card_answers, largest_difference, save_series
-from tmux_driver import main_screen_shown, temp_dir, wait_until
+from live_probe import LiveSourceSteps, card_answers, largest_difference, save_series, show_and_save_one
+from tmux_driver import temp_dir, wait_until
 
 # No such file: only the preloaded camera answers for it, so no real device is touched.
 DEVICE = "/dev/framegrab-test-video"
@@ -64,18 +64,6 @@ class V4l2Camera(LiveSourceSteps, unittest.TestCase):
                 "FAKE_V4L2_SIZE": f"{size[0]}x{size[1]}", "FAKE_V4L2_CONTROL": str(self.control),
                 "FAKE_V4L2_JPEGS": ":".join(str(j) for j in jpegs)}
 
-    def show_and_save_one(self, s):
-        """M, then U of the frame it showed."""
-        s.keys("m")
-        s.wait_for(lambda r: not main_screen_shown(r), what="the preview")
-        s.keys("x")
-        s.wait_for_text("Visualisation terminée.", timeout=20)
-        s.keys("u")
-        s.wait_for_text("Entrer les 3 premieres lettres")
-        s.type("vue")
-        s.keys("Enter")
-        s.wait_for_text("Enregistrement de l'image dans C:/capture/ terminée.", timeout=20)
-
     def raw_frames(self, format_, width, height):
         """Every frame the camera can send, as the card should hold it (the pattern repeats
         after 256 frames)."""
@@ -106,7 +94,7 @@ class V4l2Camera(LiveSourceSteps, unittest.TestCase):
         for format_, size, source, files in cases:
             with self.subTest(format_):
                 s = self.start(source, self.camera(format_, size, files))
-                self.show_and_save_one(s)
+                show_and_save_one(s)
                 self.assertIn("terminée", save_series(s, 5, format_[:3].lower()))
                 self.quit(s)
                 candidates = [decoded(j) for j in files] if files else self.raw_frames(format_, *size)
