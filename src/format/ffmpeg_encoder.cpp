@@ -94,6 +94,9 @@ public:
         }
         swap16_ = context_->pix_fmt == AV_PIX_FMT_GRAY16BE;
         context_->time_base = AVRational{1, 25};
+        // Square pixels, as every picture is shown: unset, the PNG encoder writes a pHYs
+        // chunk of 0:1, an aspect that readers take for unknown or refuse.
+        context_->sample_aspect_ratio = AVRational{1, 1};
         if (int code = avcodec_open2(context_, codec, nullptr); code < 0) {
             return base::Failure{std::string("the ") + codec_name + " encoder: " + media::av_reason(code)};
         }

@@ -76,6 +76,8 @@ std::optional<PictureFormat> format_of_file(std::string_view file_name);
 std::string format_names();
 // ".pcx, .png, .tif, .tiff or .pgm".
 std::string extension_names();
+// One format's: ".tif or .tiff".
+std::string extension_names(PictureFormat format);
 
 // Whether `format`'s files can hold pictures of every layout of `layouts`; otherwise why
 // not, naming the formats that can.
