@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include "host/cameras/input_frame.hpp"
+#include "machine/stop.hpp"
 
 namespace host::cameras {
 namespace {
@@ -55,6 +56,7 @@ base::Result<void> V4l2Camera::open()
     }
     spec.options = wanted_.settings;
     spec.unknown_option = "FFmpeg's v4l2 input has no such setting";
+    spec.interrupted = [this] { return interrupted_.load() || machine::stop_requested() != 0; };
     spec.nonblocking = true;
     spec.find_streams = false;  // the device says what it sends
     spec.raw_pictures = true;
