@@ -13,8 +13,8 @@ namespace {
 
 bool add_simulated_card(Machine& m, const Options& options, std::string& error)
 {
-    auto source = open_source(options.source, timing_row(options.timing).video, m.clock, options.ca_file,
-                              native_wanted(options));
+    auto source =
+        open_source(options.source, timing_row(options.timing).video, m.clock, options.ca_file, native_wanted(options));
     if (!source) {
         error = source.error().reason;
         return false;

@@ -84,8 +84,8 @@ SourceKind::Opener stream(host::cameras::StreamScheme scheme)
             opened.options.emplace_back("tls_verify", "1");
             opened.options.emplace_back("ca_file", authorities);
         }
-        return live(request, std::make_unique<host::cameras::StreamCamera>(request.source, std::move(opened),
-                                                                                 request.native));
+        return live(request,
+                    std::make_unique<host::cameras::StreamCamera>(request.source, std::move(opened), request.native));
     };
 }
 

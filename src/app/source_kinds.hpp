@@ -26,8 +26,8 @@ struct SourceRequest {
     std::string source;     // as typed
     KindSettings settings;  // read from it, for a kind that takes settings
     machine::VideoTiming timing;
-    const machine::Clock& clock;                // safe to read from another thread
-    std::string ca_file;                        // for a stream over TLS: the authorities it must come from (empty: the system's)
+    const machine::Clock& clock;  // safe to read from another thread
+    std::string ca_file;          // for a stream over TLS: the authorities it must come from (empty: the system's)
     std::optional<frame::NativeWanted> native;  // set: the source keeps its own pictures too
 };
 

@@ -22,8 +22,8 @@ base::Result<StreamSink> StreamSink::open(format::PictureFormat format, int fd, 
 
 StreamSink::StreamSink(StreamSink&& other) noexcept
     : format_(other.format_), encoder_(std::move(other.encoder_)), shape_(other.shape_),
-      fd_(std::exchange(other.fd_, -1)), shown_(std::move(other.shown_)),
-      owned_(std::exchange(other.owned_, false)), saved_(other.saved_), failure_(std::move(other.failure_))
+      fd_(std::exchange(other.fd_, -1)), shown_(std::move(other.shown_)), owned_(std::exchange(other.owned_, false)),
+      saved_(other.saved_), failure_(std::move(other.failure_))
 {
 }
 
