@@ -102,6 +102,9 @@ base::Result<CapturePlan> plan_capture(const Options& options)
             return refused(text::tr("-o - needs --format=%s"), {format::format_names()});
         }
         plan.format = *options.format;
+        if (base::Result<void> fits = check_pixels_format(options, plan.format); !fits) {
+            return fits.error();
+        }
         return plan;
     }
     const std::size_t slash = output.rfind('/');
@@ -152,6 +155,9 @@ base::Result<CapturePlan> plan_capture(const Options& options)
                        {base, format::extension_names()});
     }
     plan.format = *format;
+    if (base::Result<void> fits = check_pixels_format(options, plan.format); !fits) {
+        return fits.error();
+    }
     return plan;
 }
 

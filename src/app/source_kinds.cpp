@@ -30,7 +30,7 @@ constexpr SettingsSyntax kDeviceSettings{text::N_("a device setting"), "name=val
 // A camera keeps its own pace: the card's timing does not apply to it.
 Opened live(const SourceRequest& request, std::unique_ptr<machine::Camera> camera)
 {
-    auto source = machine::LiveSource::open(std::move(camera), request.clock);
+    auto source = machine::LiveSource::open(std::move(camera), request.clock, request.native.has_value());
     if (!source) {
         return base::Failure{request.source + ": " + source.error().reason, source.error().code};
     }
@@ -89,7 +89,8 @@ SourceKind::Opener stream(host::cameras::StreamScheme scheme)
             opened.options.emplace_back("tls_verify", "1");
             opened.options.emplace_back("ca_file", authorities);
         }
-        return live(request, std::make_unique<host::cameras::StreamCamera>(request.source, std::move(opened)));
+        return live(request,
+                    std::make_unique<host::cameras::StreamCamera>(request.source, std::move(opened), request.native));
     };
 }
 
@@ -178,18 +179,19 @@ const std::vector<SourceKind>& source_kinds()
         {text::N_("a file"), Match::regular_file, "", nullptr, "FILE",
          text::N_("a picture file (PNG, JPEG, TIFF, PGM, PCX...), or a video\n"
                   "file played one frame per card frame, looping"),
-         [](const SourceRequest& r) { return machine::open_picture_file(r.source, r.timing, r.clock); }},
+         [](const SourceRequest& r) { return machine::open_picture_file(r.source, r.timing, r.clock, r.native); }},
         {text::N_("a folder"), Match::folder, "", nullptr, "FOLDER",
          text::N_("a folder of pictures shown in natural order (a2 before\n"
                   "a10) one per frame"),
-         [](const SourceRequest& r) { return machine::open_picture_folder(r.source); }},
+         [](const SourceRequest& r) { return machine::open_picture_folder(r.source, r.native); }},
         {"genicam", Match::kind, "genicam", &kCameraSettings, "genicam[:ID][,Feature=Value,...]",
          text::N_("a GenICam camera through Aravis (the first one found,\n"
                   "or the camera ID), its features set before acquisition\n"
                   "starts"),
          [](const SourceRequest& r) {
              return live(r, std::make_unique<AravisCamera>(
-                                AravisCamera::Wanted{r.settings.head.value_or(""), pairs_of(r.settings.settings)}));
+                                AravisCamera::Wanted{r.settings.head.value_or(""), pairs_of(r.settings.settings),
+                                                     r.native.value_or(frame::NativeWanted{})}));
          }},
         {"v4l2:", Match::prefix, "v4l2:", &kDeviceSettings, "v4l2:DEVICE[,NAME=VALUE,...]",
          text::N_("a V4L2 camera through FFmpeg's v4l2 input, with its\n"
@@ -199,13 +201,13 @@ const std::vector<SourceKind>& source_kinds()
                  return base::Failure{r.source + ": " +
                                       std::string(text::tr("v4l2: needs the device, as in v4l2:/dev/video0"))};
              }
-             return live(
-                 r, std::make_unique<V4l2Camera>(V4l2Camera::Wanted{*r.settings.head, pairs_of(r.settings.settings)}));
+             return live(r, std::make_unique<V4l2Camera>(
+                                V4l2Camera::Wanted{*r.settings.head, pairs_of(r.settings.settings), r.native}));
          }},
         {text::N_("a V4L2 device"), Match::v4l2_device, "", nullptr, "/dev/videoN",
          text::N_("a V4L2 camera's character device, as v4l2:/dev/videoN"),
          [](const SourceRequest& r) {
-             return live(r, std::make_unique<V4l2Camera>(V4l2Camera::Wanted{r.source, {}}));
+             return live(r, std::make_unique<V4l2Camera>(V4l2Camera::Wanted{r.source, {}, r.native}));
          }},
         {"rtsp://", Match::prefix, "rtsp://", nullptr, "rtsp://HOST/PATH",
          text::N_("an RTSP stream (RTP over UDP or TCP)"), stream({"rtsp", "rtsp,rtp,udp,tcp", {}})},

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "pcx/pcx_any_size.hpp"
 #include "pcx/pcx_file_buffer.hpp"
 #include "text/format.hpp"
 #include "text/translate.hpp"
@@ -9,6 +10,7 @@
 namespace format {
 namespace {
 
+// The card's frame, by the row encoders made for its 512-pixel rows: byte for byte what U writes.
 class PcxFrameEncoder final : public FrameEncoder {
 public:
     base::Result<std::span<const std::uint8_t>> encode(std::span<const std::span<const std::uint8_t>> rows) override
@@ -32,15 +34,31 @@ private:
     pcx::PcxFileBuffer buffer_;
 };
 
+// Any other size of 8-bit grey: a source's own pictures.
+class PcxPictureEncoder final : public FrameEncoder {
+public:
+    explicit PcxPictureEncoder(PictureShape shape) : shape_(shape) {}
+    base::Result<std::span<const std::uint8_t>> encode(std::span<const std::span<const std::uint8_t>> rows) override
+    {
+        return encoder_.encode(shape_.width, shape_.height, rows);
+    }
+
+private:
+    PictureShape shape_;
+    pcx::PcxAnySize encoder_;
+};
+
 }  // namespace
 
 MadeEncoder make_pcx_encoder(PictureShape shape)
 {
-    if (shape.width != kCardFrame.width || shape.height != kCardFrame.height || shape.layout != kCardFrame.layout) {
-        return base::Failure{text::format(text::tr("PCX files are written at the card's %d x %d only"),
-                                          {kCardFrame.width, kCardFrame.height})};
+    if (shape == kCardFrame) {
+        return std::unique_ptr<FrameEncoder>(std::make_unique<PcxFrameEncoder>());
     }
-    return std::unique_ptr<FrameEncoder>(std::make_unique<PcxFrameEncoder>());
+    if (base::Result<void> holds = pcx::pcx_holds_size(shape.width, shape.height); !holds) {
+        return holds.error();
+    }
+    return std::unique_ptr<FrameEncoder>(std::make_unique<PcxPictureEncoder>(shape));
 }
 
 }  // namespace format

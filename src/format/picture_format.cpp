@@ -73,13 +73,31 @@ std::string extension_names(PictureFormat format)
     return text::listed(extensions);
 }
 
+base::Result<void> check_layouts(PictureFormat format, Layouts layouts)
+{
+    const PictureFormatRow& row = row_of(format);
+    for (PixelLayout layout : frame::kAllLayouts) {
+        if (!layouts.holds(layout) || row.layouts.holds(layout)) {
+            continue;
+        }
+        std::vector<std::string_view> able;
+        for (const PictureFormatRow& other : kPictureFormats) {
+            if (other.layouts.holds(layout)) {
+                able.emplace_back(other.name);
+            }
+        }
+        // TRANSLATORS: a format's name (pcx), a kind of pixels ("RGB"), then the formats that hold them.
+        return base::Failure{text::format(text::tr("%s files cannot hold %s pictures (%s can)"),
+                                          {row.name, text::tr(name_of(layout)), text::listed(able)})};
+    }
+    return {};
+}
+
 MadeEncoder make_encoder(PictureFormat format, PictureShape shape)
 {
     const PictureFormatRow& row = row_of(format);
-    if (!row.layouts.holds(shape.layout)) {
-        // TRANSLATORS: a format's name (png), then a kind of pixels ("8-bit grey").
-        return base::Failure{
-            text::format(text::tr("%s files cannot hold %s pictures"), {row.name, text::tr(name_of(shape.layout))})};
+    if (base::Result<void> holds = check_layouts(format, {shape.layout}); !holds) {
+        return holds.error();
     }
     return row.ffmpeg_encoder != nullptr ? make_ffmpeg_encoder(row.ffmpeg_encoder, shape) : make_pcx_encoder(shape);
 }

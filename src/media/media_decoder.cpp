@@ -12,8 +12,8 @@ extern "C" {
 
 namespace media {
 
-MediaDecoder::MediaDecoder(OpenPolicy policy, int width, int height)
-    : path_(policy.top), io_(std::move(policy)), input_(width, height)
+MediaDecoder::MediaDecoder(OpenPolicy policy, int width, int height, std::optional<frame::NativeWanted> native)
+    : path_(policy.top), io_(std::move(policy)), native_(native), input_(width, height)
 {
 }
 
@@ -33,6 +33,7 @@ base::Result<void> MediaDecoder::open_input(std::optional<int> lowres)
     spec.options = {{"protocol_whitelist", "file"}, {"pattern_type", "none"}};
     spec.io = &io_;
     spec.lowres = lowres;
+    spec.native = native_;
     base::Result<void> opened = input_.open(spec);
     if (!opened) {
         return named(opened.error());
@@ -40,14 +41,16 @@ base::Result<void> MediaDecoder::open_input(std::optional<int> lowres)
     return {};
 }
 
-base::Result<std::unique_ptr<MediaDecoder>> MediaDecoder::open(const std::string& path, int width, int height)
+base::Result<std::unique_ptr<MediaDecoder>> MediaDecoder::open(const std::string& path, int width, int height,
+                                                               std::optional<frame::NativeWanted> native)
 {
-    return open(OpenPolicy::local_file(path), width, height);
+    return open(OpenPolicy::local_file(path), width, height, native);
 }
 
-base::Result<std::unique_ptr<MediaDecoder>> MediaDecoder::open(OpenPolicy policy, int width, int height)
+base::Result<std::unique_ptr<MediaDecoder>> MediaDecoder::open(OpenPolicy policy, int width, int height,
+                                                               std::optional<frame::NativeWanted> native)
 {
-    std::unique_ptr<MediaDecoder> decoder(new MediaDecoder(std::move(policy), width, height));
+    std::unique_ptr<MediaDecoder> decoder(new MediaDecoder(std::move(policy), width, height, native));
     if (auto opened = decoder->open_input(std::nullopt); !opened) {
         return opened.error();
     }
@@ -72,7 +75,7 @@ base::Result<std::unique_ptr<MediaDecoder>> MediaDecoder::open(OpenPolicy policy
     return decoder;
 }
 
-base::Result<MediaDecoder::Step> MediaDecoder::next(std::span<std::uint8_t> out)
+base::Result<MediaDecoder::Step> MediaDecoder::next(std::span<std::uint8_t> out, frame::NativePicture* native)
 {
     while (true) {
         base::Result<MediaInput::Step> step = input_.next();
@@ -91,6 +94,9 @@ base::Result<MediaDecoder::Step> MediaDecoder::next(std::span<std::uint8_t> out)
         }
         if (!out.empty() && !input_.convert(out)) {
             return base::Failure{path_ + ": " + std::string(text::tr("its pixel format cannot be turned into grey"))};
+        }
+        if (native != nullptr && !input_.convert_native(*native)) {
+            return base::Failure{path_ + ": " + std::string(text::tr("its pixel format cannot be kept"))};
         }
         return Step::picture;
     }
