@@ -7,9 +7,11 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/dict.h>
 #include <libavutil/frame.h>
 }
 
+#include "format/picture_rows.hpp"
 #include "media/av_error.hpp"
 
 namespace format {
@@ -24,15 +26,6 @@ AVPixelFormat pixel_format_of(PixelLayout layout)
     return AV_PIX_FMT_GRAY8;
 }
 
-std::size_t bytes_per_row(PictureShape shape)
-{
-    switch (shape.layout) {
-    case PixelLayout::grey8:
-        break;
-    }
-    return static_cast<std::size_t>(shape.width);
-}
-
 class FfmpegEncoder final : public FrameEncoder {
 public:
     FfmpegEncoder() = default;
@@ -45,7 +38,7 @@ public:
         avcodec_free_context(&context_);
     }
 
-    base::Result<void> open(const char* codec_name, PictureShape shape)
+    base::Result<void> open(const char* codec_name, PictureShape shape, const char* options)
     {
         if (shape.width <= 0 || shape.height <= 0) {
             return base::Failure{"a picture of " + std::to_string(shape.width) + " x " + std::to_string(shape.height) +
@@ -67,13 +60,23 @@ public:
         context_->height = shape.height;
         context_->pix_fmt = pixel_format_of(shape.layout);
         context_->time_base = AVRational{1, 25};
-        if (int code = avcodec_open2(context_, codec, nullptr); code < 0) {
+        AVDictionary* settings = nullptr;
+        int code = av_dict_parse_string(&settings, options, "=", ":", 0);
+        if (code >= 0) {
+            code = avcodec_open2(context_, codec, &settings);
+        }
+        const bool unknown = code >= 0 && av_dict_count(settings) != 0;  // what the encoder did not take
+        av_dict_free(&settings);
+        if (code < 0) {
             return base::Failure{std::string("the ") + codec_name + " encoder: " + media::av_reason(code)};
+        }
+        if (unknown) {
+            return base::Failure{std::string("the ") + codec_name + " encoder has no option of " + options};
         }
         frame_->format = context_->pix_fmt;
         frame_->width = shape.width;
         frame_->height = shape.height;
-        if (int code = av_frame_get_buffer(frame_, 0); code < 0) {
+        if (code = av_frame_get_buffer(frame_, 0); code < 0) {
             return base::Failure{"a picture buffer: " + media::av_reason(code)};
         }
         return {};
@@ -84,21 +87,14 @@ public:
         if (int code = av_frame_make_writable(frame_); code < 0) {
             return base::Failure{media::av_reason(code)};
         }
-        const std::size_t width = bytes_per_row(shape_);
-        const auto height = static_cast<std::size_t>(shape_.height);
-        std::size_t row = 0;
-        for (std::span<const std::uint8_t> part : rows) {
-            if (part.size() % width != 0 || row + part.size() / width > height) {
-                return base::Failure{"the picture is not " + std::to_string(shape_.width) + " x " +
-                                     std::to_string(shape_.height)};
-            }
-            for (std::size_t at = 0; at < part.size(); at += width, ++row) {
-                std::memcpy(frame_->data[0] + row * static_cast<std::size_t>(frame_->linesize[0]), part.data() + at,
-                            width);
-            }
-        }
-        if (row != height) {
-            return base::Failure{"the picture has " + std::to_string(row) + " rows, not " + std::to_string(height)};
+        const auto linesize = static_cast<std::size_t>(frame_->linesize[0]);
+        base::Result<void> copied =
+            for_each_row(shape_.width, shape_.height, row_bytes(shape_), rows,
+                         [this, linesize](std::size_t y, std::span<const std::uint8_t> row) {
+                             std::memcpy(frame_->data[0] + y * linesize, row.data(), row.size());
+                         });
+        if (!copied) {
+            return copied.error();
         }
         int code = avcodec_send_frame(context_, frame_);
         if (code >= 0) {
@@ -122,13 +118,23 @@ private:
 
 }  // namespace
 
-MadeEncoder make_ffmpeg_encoder(const char* codec, PictureShape shape)
+MadeEncoder make_ffmpeg_encoder(const char* codec, PictureShape shape, const char* options)
 {
     auto encoder = std::make_unique<FfmpegEncoder>();
-    if (base::Result<void> opened = encoder->open(codec, shape); !opened) {
+    if (base::Result<void> opened = encoder->open(codec, shape, options); !opened) {
         return opened.error();
     }
     return std::unique_ptr<FrameEncoder>(std::move(encoder));
+}
+
+MadeEncoder make_tiff_encoder(PictureShape shape)
+{
+    return make_ffmpeg_encoder("tiff", shape, "compression_algo=packbits");
+}
+
+MadeEncoder make_pgm_encoder(PictureShape shape)
+{
+    return make_ffmpeg_encoder("pgm", shape);
 }
 
 }  // namespace format

@@ -5,9 +5,6 @@
 #include <iterator>
 #include <vector>
 
-#include "format/ffmpeg_encoder.hpp"
-#include "format/pcx_frame_encoder.hpp"
-
 namespace format {
 namespace {
 
@@ -76,7 +73,7 @@ MadeEncoder make_encoder(PictureFormat format, PictureShape shape)
     if (!row.layouts.holds(shape.layout)) {
         return base::Failure{std::string(row.name) + " files cannot hold " + name_of(shape.layout) + " pictures"};
     }
-    return row.ffmpeg_encoder != nullptr ? make_ffmpeg_encoder(row.ffmpeg_encoder, shape) : make_pcx_encoder(shape);
+    return row.make_encoder(shape);
 }
 
 }  // namespace format

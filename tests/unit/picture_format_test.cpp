@@ -77,6 +77,8 @@ TEST(PictureFormats, AnEncoderThatCannotBeMadeSaysWhy)
         {format::make_ffmpeg_encoder("no-such-codec", format::kCardFrame), "no no-such-codec encoder in this FFmpeg"},
         {format::make_ffmpeg_encoder("png", {0, 256, format::PixelLayout::grey8}),
          "a picture of 0 x 256 pixels has nothing to encode"},
+        {format::make_ffmpeg_encoder("tiff", format::kCardFrame, "no_such_option=1"),
+         "the tiff encoder has no option of no_such_option=1"},
         {format::make_encoder(format::PictureFormat::pcx, other_size),
          "PCX files are written at the card's 512 x 256 only"},
     };
@@ -84,7 +86,7 @@ TEST(PictureFormats, AnEncoderThatCannotBeMadeSaysWhy)
         ASSERT_FALSE(c.made) << c.reason;
         EXPECT_EQ(c.made.error().reason, c.reason);
     }
-    EXPECT_TRUE(format::make_encoder(format::PictureFormat::png, other_size)) << "FFmpeg's take any size";
+    EXPECT_TRUE(format::make_encoder(format::PictureFormat::png, other_size)) << "the PNG encoder takes any size";
 }
 
 }  // namespace
