@@ -129,7 +129,7 @@ MadeEncoder make_ffmpeg_encoder(const char* codec, PictureShape shape, const cha
 
 MadeEncoder make_tiff_encoder(PictureShape shape)
 {
-    return make_ffmpeg_encoder("tiff", shape, "compression_algo=packbits");
+    return make_ffmpeg_encoder("tiff", shape, "compression_algo=deflate");
 }
 
 MadeEncoder make_pgm_encoder(PictureShape shape)
