@@ -177,6 +177,10 @@ private:
         // depth, colour type, deflate, adaptive filters, no interlacing
         header.insert(header.end(), {layout_.bit_depth, layout_.colour_type, 0, 0, 0});
         chunk("IHDR", header.data(), header.size());
+        // Square pixels, as every picture is shown: one pixel a unit across and down, the
+        // unit unknown.
+        static constexpr std::array<std::uint8_t, 9> kSquarePixels = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+        chunk("pHYs", kSquarePixels.data(), kSquarePixels.size());
         chunk("IDAT", packed_.data(), packed);
         chunk("IEND", nullptr, 0);
         return std::span<const std::uint8_t>(file_);

@@ -21,7 +21,7 @@ struct Decoded {
     png_uint_32 height = 0;
     int bit_depth = 0;
     int colour_type = 0;
-    bool has_phys = false;
+    bool square_pixels = false;        // a pHYs chunk of 1:1, the unit unknown
     std::vector<std::uint8_t> pixels;  // rows one after another, samples as the file holds them
 };
 
@@ -62,7 +62,11 @@ void decode_into(std::span<const std::uint8_t> file, Decoded& out)
     out.height = png_get_image_height(png, info);
     out.bit_depth = png_get_bit_depth(png, info);
     out.colour_type = png_get_color_type(png, info);
-    out.has_phys = png_get_valid(png, info, PNG_INFO_pHYs) != 0;
+    png_uint_32 across = 0;
+    png_uint_32 down = 0;
+    int unit = -1;
+    out.square_pixels = png_get_pHYs(png, info, &across, &down, &unit) != 0 && across == 1 && down == 1 &&
+                        unit == PNG_RESOLUTION_UNKNOWN;
     const std::size_t row = png_get_rowbytes(png, info);
     out.pixels.resize(row * out.height);
     for (png_uint_32 y = 0; y < out.height; ++y) {
@@ -141,7 +145,7 @@ TEST(PngEncoder, LibpngReadsBackEveryPixelInEveryLayout)
             EXPECT_EQ(decoded.height, static_cast<png_uint_32>(c.height)) << name;
             EXPECT_EQ(decoded.bit_depth, c.bit_depth) << name;
             EXPECT_EQ(decoded.colour_type, c.colour_type) << name;
-            EXPECT_FALSE(decoded.has_phys) << name << ": no pixel shape but square, which is no chunk's";
+            EXPECT_TRUE(decoded.square_pixels) << name;
             std::vector<std::uint8_t> expected = picture;
             if (c.bit_depth == 16) {  // the file's samples are big-endian
                 for (std::size_t i = 0; i + 1 < expected.size(); i += 2) {
