@@ -60,6 +60,9 @@ public:
         context_->height = shape.height;
         context_->pix_fmt = pixel_format_of(shape.layout);
         context_->time_base = AVRational{1, 25};
+        // Square pixels, as every picture is shown: unset, the PNG encoder writes a pHYs
+        // chunk of 0:1, an aspect that readers take for unknown or refuse.
+        context_->sample_aspect_ratio = AVRational{1, 1};
         AVDictionary* settings = nullptr;
         int code = av_dict_parse_string(&settings, options, "=", ":", 0);
         if (code >= 0) {
