@@ -35,8 +35,11 @@ public:
     // Files in hand: half of them a batch being flushed and named, while the writers go on
     // with the other half. Each holds its input until it is named.
     static constexpr int kDefaultInFlight = 128;
-    // Writers: they no longer wait on flushes, so a few keep up with the disk; more only
-    // contend in the file system's inode allocation (bench/durable_designs).
+    // Writers: they do not wait on flushes, so a few keep up with the disk; more contend in
+    // the file system's inode allocation. 999 PCX files on ext4 (bench/series_vs_ffmpeg.sh,
+    // medians of 7 interleaved rounds, load 14-29): 203 ms, 0.98 x plain writes and one
+    // syncfs, against 224 ms from 64 writers flushing each file, at 0.38 x their processor
+    // time. 8 writers made 999 PNG files no faster than 4 (0.72 x ffmpeg + sync, load 64).
     static constexpr int kWriters = 4;
 
     // Makes a file's bytes from what add was given (an encoder, say), on the writer that
