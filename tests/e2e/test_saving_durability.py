@@ -53,8 +53,9 @@ class Durability(unittest.TestCase):
         s.wait_for(main_screen_shown)
         pid = s.pid()
         log = root / "trace"
+        calls = "openat,open,fdatasync,fsync,syncfs,linkat,renameat,renameat2,write,close"
         strace = subprocess.Popen(["strace", "-f", "-qq", "-s", "256", "-o", str(log), "-p", str(pid),
-                                   "-e", "trace=openat,open,fdatasync,fsync,syncfs,linkat,renameat,renameat2,write,close"],
+                                   "-e", f"trace={calls}"],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(strace.wait)
         self.addCleanup(strace.terminate)
