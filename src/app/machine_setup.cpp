@@ -13,7 +13,7 @@ namespace {
 
 bool add_simulated_card(Machine& m, const Options& options, std::string& error)
 {
-    auto source = open_source(options.source, timing_row(options.timing).video, m.clock);
+    auto source = open_source(options.source, timing_row(options.timing).video, m.clock, options.ca_file);
     if (!source) {
         error = source.error().reason;
         return false;

@@ -25,6 +25,7 @@ struct SourceRequest {
     KindSettings settings;  // read from it, for a kind that takes settings
     machine::VideoTiming timing;
     const machine::Clock& clock;  // safe to read from another thread
+    std::string ca_file;          // for a stream over TLS: the authorities it must come from (empty: the system's)
 };
 
 struct SourceKind {

@@ -1,6 +1,11 @@
 #include "host/cameras/aravis_camera.hpp"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
+#include "machine/stop.hpp"
+#include "machine/worker_thread.hpp"
 
 extern "C" {
 #include <arv.h>
@@ -15,6 +20,8 @@ constexpr int kBuffers = 4;
 // The longest one wait for a buffer lasts: Aravis cannot be woken from it, and a stop
 // must be seen soon.
 constexpr std::chrono::milliseconds kLongestWait{100};
+// How often an open that Aravis holds up looks at the stop and at interrupt().
+constexpr std::chrono::milliseconds kOpenLook{20};
 
 struct Format {
     ArvPixelFormat arv;
@@ -79,12 +86,51 @@ struct AravisCamera::Connection {
     std::atomic<bool> lost{false};  // set from Aravis's own thread when control is lost
 };
 
+// One open on its thread: what it gives, and whether it is done.
+struct AravisCamera::Opening {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    base::Result<std::unique_ptr<Connection>> made{base::Failure{}};
+};
+
+// Aravis waits on the network inside its calls (a camera that does not answer is asked
+// again and again), where nothing can wake it: the connection is made on a thread of its
+// own, and a stop signal or interrupt() leaves that thread to finish alone while open()
+// returns at once.
 base::Result<void> AravisCamera::open()
 {
     close();
+    auto opening = std::make_shared<Opening>();
+    std::thread connecting = machine::start_worker([opening, wanted = wanted_] {
+        base::Result<std::unique_ptr<Connection>> made = connect(wanted);
+        std::lock_guard lock(opening->mutex);
+        opening->made = std::move(made);
+        opening->done = true;
+        opening->finished.notify_all();
+    });
+    std::unique_lock lock(opening->mutex);
+    while (!opening->finished.wait_for(lock, kOpenLook, [&opening] { return opening->done; })) {
+        if (interrupted_.load() || machine::stop_requested() != 0) {
+            lock.unlock();
+            connecting.detach();  // what it makes goes with the last of `opening`
+            return base::Failure{"stopped while the camera was being opened", EINTR};
+        }
+    }
+    lock.unlock();
+    connecting.join();
+    if (!opening->made) {
+        return opening->made.error();
+    }
+    connection_ = std::move(*opening->made);
+    return {};
+}
+
+base::Result<std::unique_ptr<AravisCamera::Connection>> AravisCamera::connect(const Wanted& wanted)
+{
     auto c = std::make_unique<Connection>();
     GError* e = nullptr;
-    c->camera = arv_camera_new(wanted_.id.empty() ? nullptr : wanted_.id.c_str(), &e);
+    c->camera = arv_camera_new(wanted.id.empty() ? nullptr : wanted.id.c_str(), &e);
     if (c->camera == nullptr) {
         return base::Failure{taken(e)};
     }
@@ -92,7 +138,7 @@ base::Result<void> AravisCamera::open()
     g_signal_connect(device, "control-lost", G_CALLBACK(on_control_lost), &c->lost);
     // A value outside a feature's range is refused, not quietly clamped or kept.
     arv_device_set_range_check_policy(device, ARV_RANGE_CHECK_POLICY_ENABLE);
-    for (const auto& [feature, value] : wanted_.features) {
+    for (const auto& [feature, value] : wanted.features) {
         ArvGcNode* node = arv_device_get_feature(device, feature.c_str());
         if (node == nullptr || ARV_IS_GC_FEATURE_NODE(node) == FALSE) {
             return base::Failure{feature + ": the camera has no such feature"};
@@ -132,8 +178,7 @@ base::Result<void> AravisCamera::open()
     if (e != nullptr) {
         return base::Failure{"cannot start acquisition: " + taken(e)};
     }
-    connection_ = std::move(c);
-    return {};
+    return c;
 }
 
 AravisCamera::AravisCamera(Wanted wanted) : wanted_(std::move(wanted)) {}

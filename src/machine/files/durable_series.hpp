@@ -41,6 +41,12 @@ public:
     // syncfs, against 224 ms from 64 writers flushing each file, at 0.38 x their processor
     // time. 8 writers made 999 PNG files no faster than 4 (0.72 x ffmpeg + sync, load 64).
     static constexpr int kWriters = 4;
+    // Each file in hand holds two descriptors (its folder and itself) until it is named,
+    // and the process may open a few more meanwhile (a record file, a source opened again,
+    // a camera's sockets): the files in hand are held to what the descriptor limit
+    // leaves, so that a low `ulimit -n` makes a series slower, never fail.
+    static constexpr int kDescriptorsPerFile = 2;
+    static constexpr int kDescriptorsSpared = 16;
 
     // Makes a file's bytes from what add was given (an encoder, say), on the writer that
     // writes the file, so that the caller only copies its input over and goes on.
@@ -55,8 +61,9 @@ public:
     // the file's bytes.
     using MakerFactory = std::function<base::Result<std::unique_ptr<FileMaker>>()>;
 
+    // At most `in_flight` files in flight, fewer when the descriptors left are fewer.
     explicit DurableSeries(int in_flight = kDefaultInFlight, TemporaryFile kind = TemporaryFile::unnamed_where_possible,
-                           MakerFactory make_maker = {});
+                           MakerFactory make_maker = {}, ExistingName existing = ExistingName::replaced);
     // Waits for every file in hand and names those flushed, in order, up to the first that
     // failed (a stop signal does not cut that short: each file was whole when handed over),
     // as finish does.
@@ -77,6 +84,8 @@ public:
 
     // How many files have their names: always the first ones handed over.
     long long named() const;
+    // How many files may be in flight at once.
+    int in_flight() const { return in_flight_; }
 
     struct Outcome {
         long long named = 0;         // the files named, the first of the series
@@ -126,6 +135,7 @@ private:
     const long long batch_;  // files flushed at once, unless the writers have caught up
     const TemporaryFile kind_;
     const MakerFactory make_maker_;
+    const ExistingName existing_;
     mutable std::mutex mutex_;
     std::condition_variable work_;  // writers wait for a file to write
     std::condition_variable room_;  // the caller waits for a file's slot, or for the end
