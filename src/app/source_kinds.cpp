@@ -28,7 +28,7 @@ constexpr SettingsSyntax kDeviceSettings{"a device setting", "name=value"};
 // A camera keeps its own pace: the card's timing does not apply to it.
 Opened live(const SourceRequest& request, std::unique_ptr<machine::Camera> camera)
 {
-    auto source = machine::LiveSource::open(std::move(camera), request.clock);
+    auto source = machine::LiveSource::open(std::move(camera), request.clock, request.native.has_value());
     if (!source) {
         return base::Failure{request.source + ": " + source.error().reason, source.error().code};
     }
@@ -84,7 +84,8 @@ SourceKind::Opener stream(host::cameras::StreamScheme scheme)
             opened.options.emplace_back("tls_verify", "1");
             opened.options.emplace_back("ca_file", authorities);
         }
-        return live(request, std::make_unique<host::cameras::StreamCamera>(request.source, std::move(opened)));
+        return live(request,
+                    std::make_unique<host::cameras::StreamCamera>(request.source, std::move(opened), request.native));
     };
 }
 
@@ -172,18 +173,19 @@ const std::vector<SourceKind>& source_kinds()
         {"a file", Match::regular_file, "", nullptr, "FILE",
          "a picture file (PNG, JPEG, TIFF, PGM, PCX...), or a video\n"
          "file played one frame per card frame, looping",
-         [](const SourceRequest& r) { return machine::open_picture_file(r.source, r.timing, r.clock); }},
+         [](const SourceRequest& r) { return machine::open_picture_file(r.source, r.timing, r.clock, r.native); }},
         {"a folder", Match::folder, "", nullptr, "FOLDER",
          "a folder of pictures shown in natural order (a2 before\n"
          "a10) one per frame",
-         [](const SourceRequest& r) { return machine::open_picture_folder(r.source); }},
+         [](const SourceRequest& r) { return machine::open_picture_folder(r.source, r.native); }},
         {"genicam", Match::kind, "genicam", &kCameraSettings, "genicam[:ID][,Feature=Value,...]",
          "a GenICam camera through Aravis (the first one found,\n"
          "or the camera ID), its features set before acquisition\n"
          "starts",
          [](const SourceRequest& r) {
              return live(r, std::make_unique<AravisCamera>(
-                                AravisCamera::Wanted{r.settings.head.value_or(""), pairs_of(r.settings.settings)}));
+                                AravisCamera::Wanted{r.settings.head.value_or(""), pairs_of(r.settings.settings),
+                                                     r.native.value_or(frame::NativeWanted{})}));
          }},
         {"v4l2:", Match::prefix, "v4l2:", &kDeviceSettings, "v4l2:DEVICE[,NAME=VALUE,...]",
          "a V4L2 camera through FFmpeg's v4l2 input, with its\n"
@@ -192,13 +194,13 @@ const std::vector<SourceKind>& source_kinds()
              if (r.settings.head.value_or("").empty()) {
                  return base::Failure{r.source + ": v4l2: needs the device, as in v4l2:/dev/video0"};
              }
-             return live(
-                 r, std::make_unique<V4l2Camera>(V4l2Camera::Wanted{*r.settings.head, pairs_of(r.settings.settings)}));
+             return live(r, std::make_unique<V4l2Camera>(
+                                V4l2Camera::Wanted{*r.settings.head, pairs_of(r.settings.settings), r.native}));
          }},
         {"a V4L2 device", Match::v4l2_device, "", nullptr, "/dev/videoN",
          "a V4L2 camera's character device, as v4l2:/dev/videoN",
          [](const SourceRequest& r) {
-             return live(r, std::make_unique<V4l2Camera>(V4l2Camera::Wanted{r.source, {}}));
+             return live(r, std::make_unique<V4l2Camera>(V4l2Camera::Wanted{r.source, {}, r.native}));
          }},
         {"rtsp://", Match::prefix, "rtsp://", nullptr, "rtsp://HOST/PATH", "an RTSP stream (RTP over UDP or TCP)",
          stream({"rtsp", "rtsp,rtp,udp,tcp", {}})},

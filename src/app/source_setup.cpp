@@ -5,7 +5,8 @@
 namespace app {
 
 base::Result<std::unique_ptr<machine::VideoSource>> open_source(const std::string& source, machine::VideoTiming timing,
-                                                                const machine::Clock& clock, const std::string& ca_file)
+                                                                const machine::Clock& clock, const std::string& ca_file,
+                                                                std::optional<frame::NativeWanted> native)
 {
     auto refused = [](const base::Failure& why) {
         return base::Failure{"cannot use the source " + why.reason, why.code};
@@ -14,7 +15,7 @@ base::Result<std::unique_ptr<machine::VideoSource>> open_source(const std::strin
     if (!kind) {
         return refused(kind.error());
     }
-    SourceRequest request{source, {}, timing, clock, ca_file};
+    SourceRequest request{source, {}, timing, clock, ca_file, native};
     if ((*kind)->settings != nullptr) {
         // A prefix ends where the settings' head begins (v4l2:DEVICE); a kind's name is
         // followed by ':' or ',' (genicam:ID, genicam,Feature=Value).

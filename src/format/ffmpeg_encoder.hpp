@@ -1,4 +1,4 @@
-// Pictures as files through FFmpeg's encoders (PNG, TIFF, PGM): lossless, one whole file's
+// Pictures as files through FFmpeg's encoders (PNG, TIFF, PGM, PPM): lossless, one whole file's
 // bytes per picture, the library's encoder kept open for a run of pictures.
 #pragma once
 
@@ -20,5 +20,7 @@ MadeEncoder make_ffmpeg_encoder(const char* codec, PictureShape shape, const cha
 MadeEncoder make_tiff_encoder(PictureShape shape);
 // PGM files.
 MadeEncoder make_pgm_encoder(PictureShape shape);
+// PPM files.
+MadeEncoder make_ppm_encoder(PictureShape shape);
 
 }  // namespace format

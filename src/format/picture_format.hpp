@@ -18,7 +18,7 @@
 
 namespace format {
 
-enum class PictureFormat : std::uint8_t { pcx, png, tiff, pgm };
+enum class PictureFormat : std::uint8_t { pcx, png, tiff, pgm, ppm };
 
 struct PictureFormatRow {
     PictureFormat format;
@@ -30,12 +30,17 @@ struct PictureFormatRow {
 };
 
 // clang-format off
-inline constexpr std::array<PictureFormatRow, 4> kPictureFormats = {{
-    // format            name    extensions        layouts               help                                         encoder
-    {PictureFormat::pcx,  "pcx",  {".pcx"},         {PixelLayout::grey8}, "PCX: 8-bit grey, run-length, .pcx (default)", make_pcx_encoder},
-    {PictureFormat::png,  "png",  {".png"},         {PixelLayout::grey8}, "PNG: 8-bit grey, lossless, .png",             make_png_encoder},
-    {PictureFormat::tiff, "tiff", {".tif", ".tiff"}, {PixelLayout::grey8}, "TIFF: 8-bit grey, lossless, .tif or .tiff",  make_tiff_encoder},
-    {PictureFormat::pgm,  "pgm",  {".pgm"},         {PixelLayout::grey8}, "PGM (netpbm): 8-bit grey, .pgm",              make_pgm_encoder},
+inline constexpr Layouts kGrey8{PixelLayout::grey8};
+inline constexpr Layouts kGrey{PixelLayout::grey8, PixelLayout::grey16};
+inline constexpr Layouts kGreyAndRgb{PixelLayout::grey8, PixelLayout::grey16, PixelLayout::rgb24};
+inline constexpr Layouts kRgb{PixelLayout::rgb24};
+inline constexpr std::array<PictureFormatRow, 5> kPictureFormats = {{
+    // format            name    extensions         layouts     help                                                     encoder
+    {PictureFormat::pcx,  "pcx",  {".pcx"},          kGrey8,     "PCX: 8-bit grey, run-length, .pcx (default)",           make_pcx_encoder},
+    {PictureFormat::png,  "png",  {".png"},          kGreyAndRgb, "PNG: 8- or 16-bit grey or RGB, lossless, .png",        make_png_encoder},
+    {PictureFormat::tiff, "tiff", {".tif", ".tiff"}, kGreyAndRgb, "TIFF: 8- or 16-bit grey or RGB, .tif or .tiff",       make_tiff_encoder},
+    {PictureFormat::pgm,  "pgm",  {".pgm"},          kGrey,      "PGM (netpbm): 8- or 16-bit grey, .pgm",                 make_pgm_encoder},
+    {PictureFormat::ppm,  "ppm",  {".ppm"},          kRgb,       "PPM (netpbm): RGB, .ppm",                               make_ppm_encoder},
 }};
 // clang-format on
 
@@ -76,6 +81,10 @@ std::string format_names();
 std::string extension_names();
 // One format's: ".tif or .tiff".
 std::string extension_names(PictureFormat format);
+
+// Whether `format`'s files can hold pictures of every layout of `layouts`; otherwise why
+// not, naming the formats that can.
+base::Result<void> check_layouts(PictureFormat format, Layouts layouts);
 
 // An encoder of `format` for pictures of `shape`; or why there is none (the format does not
 // hold that layout, or its encoder cannot be had), in words for the user.

@@ -6,11 +6,7 @@ namespace format {
 
 std::size_t row_bytes(PictureShape shape)
 {
-    switch (shape.layout) {
-    case PixelLayout::grey8:
-        break;
-    }
-    return static_cast<std::size_t>(shape.width);
+    return static_cast<std::size_t>(shape.width) * static_cast<std::size_t>(frame::bytes_per_pixel(shape.layout));
 }
 
 base::Result<void> for_each_row(int width, int height, std::size_t row_size,

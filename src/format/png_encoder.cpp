@@ -231,6 +231,10 @@ MadeEncoder make_png_encoder(int width, int height, PngSamples samples)
 MadeEncoder make_png_encoder(PictureShape shape)
 {
     switch (shape.layout) {
+    case PixelLayout::grey16:
+        return make_png_encoder(shape.width, shape.height, PngSamples::grey16_little_endian);
+    case PixelLayout::rgb24:
+        return make_png_encoder(shape.width, shape.height, PngSamples::rgb8);
     case PixelLayout::grey8:
         break;
     }

@@ -11,6 +11,7 @@ extern "C" {
 #include <libavutil/parseutils.h>
 }
 
+#include "host/cameras/input_frame.hpp"
 #include "machine/stop.hpp"
 
 namespace host::cameras {
@@ -60,6 +61,7 @@ base::Result<void> V4l2Camera::open()
     spec.find_streams = false;  // the device says what it sends
     spec.raw_pictures = true;
     spec.skip_damaged = true;  // a damaged picture costs only itself
+    spec.native = wanted_.native;
     if (base::Result<void> opened = input_.open(spec); !opened) {
         return opened;
     }
@@ -68,6 +70,11 @@ base::Result<void> V4l2Camera::open()
         return size;
     }
     return {};
+}
+
+frame::Layouts V4l2Camera::native_layouts() const
+{
+    return layouts_of(input_);
 }
 
 machine::Camera::Read V4l2Camera::read(machine::CameraFrame& frame, std::chrono::milliseconds wait)
@@ -86,7 +93,7 @@ machine::Camera::Read V4l2Camera::read(machine::CameraFrame& frame, std::chrono:
             std::this_thread::sleep_for(kLookEvery);
             continue;
         }
-        if (input_.convert(frame.picture)) {
+        if (convert(input_, frame)) {
             frame.timestamp = input_.picture_time();
             return Read::picture;
         }
