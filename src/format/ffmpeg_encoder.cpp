@@ -7,9 +7,11 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/dict.h>
 #include <libavutil/frame.h>
 }
 
+#include "format/picture_rows.hpp"
 #include "media/av_error.hpp"
 #include "text/format.hpp"
 #include "text/translate.hpp"
@@ -69,7 +71,7 @@ public:
         avcodec_free_context(&context_);
     }
 
-    base::Result<void> open(const char* codec_name, PictureShape shape)
+    base::Result<void> open(const char* codec_name, PictureShape shape, const char* options)
     {
         if (shape.width <= 0 || shape.height <= 0) {
             return base::Failure{text::format(text::tr("a picture of %d x %d pixels has nothing to encode"),
@@ -100,13 +102,23 @@ public:
         // Square pixels, as every picture is shown: unset, the PNG encoder writes a pHYs
         // chunk of 0:1, an aspect that readers take for unknown or refuse.
         context_->sample_aspect_ratio = AVRational{1, 1};
-        if (int code = avcodec_open2(context_, codec, nullptr); code < 0) {
+        AVDictionary* settings = nullptr;
+        int code = av_dict_parse_string(&settings, options, "=", ":", 0);
+        if (code >= 0) {
+            code = avcodec_open2(context_, codec, &settings);
+        }
+        const bool unknown = code >= 0 && av_dict_count(settings) != 0;  // what the encoder did not take
+        av_dict_free(&settings);
+        if (code < 0) {
             return base::Failure{text::format(text::tr("the %s encoder: %s"), {codec_name, media::av_reason(code)})};
+        }
+        if (unknown) {
+            return base::Failure{text::format(text::tr("the %s encoder has no option of %s"), {codec_name, options})};
         }
         frame_->format = context_->pix_fmt;
         frame_->width = shape.width;
         frame_->height = shape.height;
-        if (int code = av_frame_get_buffer(frame_, 0); code < 0) {
+        if (code = av_frame_get_buffer(frame_, 0); code < 0) {
             return base::Failure{text::format(text::tr("a picture buffer: %s"), {media::av_reason(code)})};
         }
         return {};
@@ -118,22 +130,14 @@ public:
         if (int code = av_frame_make_writable(frame_); code < 0) {
             return base::Failure{media::av_reason(code)};
         }
-        const std::size_t width = static_cast<std::size_t>(shape_.width) * frame::bytes_per_pixel(shape_.layout);
-        const auto height = static_cast<std::size_t>(shape_.height);
-        std::size_t row = 0;
-        for (std::span<const std::uint8_t> part : rows) {
-            if (part.size() % width != 0 || row + part.size() / width > height) {
-                return base::Failure{
-                    text::format(text::tr("the picture is not %d x %d"), {shape_.width, shape_.height})};
-            }
-            for (std::size_t at = 0; at < part.size(); at += width, ++row) {
-                copy_row(frame_->data[0] + row * static_cast<std::size_t>(frame_->linesize[0]), part.data() + at, width,
-                         swap16_);
-            }
-        }
-        if (row != height) {
-            return base::Failure{text::format(text::tr("the picture has %d rows, not %d"),
-                                              {static_cast<int>(row), static_cast<int>(height)})};
+        const auto linesize = static_cast<std::size_t>(frame_->linesize[0]);
+        base::Result<void> copied =
+            for_each_row(shape_.width, shape_.height, row_bytes(shape_), rows,
+                         [this, linesize](std::size_t y, std::span<const std::uint8_t> row) {
+                             copy_row(frame_->data[0] + y * linesize, row.data(), row.size(), swap16_);
+                         });
+        if (!copied) {
+            return copied.error();
         }
         int code = avcodec_send_frame(context_, frame_);
         if (code >= 0) {
@@ -155,13 +159,28 @@ private:
 
 }  // namespace
 
-MadeEncoder make_ffmpeg_encoder(const char* codec, PictureShape shape)
+MadeEncoder make_ffmpeg_encoder(const char* codec, PictureShape shape, const char* options)
 {
     auto encoder = std::make_unique<FfmpegEncoder>();
-    if (base::Result<void> opened = encoder->open(codec, shape); !opened) {
+    if (base::Result<void> opened = encoder->open(codec, shape, options); !opened) {
         return opened.error();
     }
     return std::unique_ptr<FrameEncoder>(std::move(encoder));
+}
+
+MadeEncoder make_tiff_encoder(PictureShape shape)
+{
+    return make_ffmpeg_encoder("tiff", shape, "compression_algo=deflate");
+}
+
+MadeEncoder make_pgm_encoder(PictureShape shape)
+{
+    return make_ffmpeg_encoder("pgm", shape);
+}
+
+MadeEncoder make_ppm_encoder(PictureShape shape)
+{
+    return make_ffmpeg_encoder("ppm", shape);
 }
 
 }  // namespace format

@@ -5,8 +5,6 @@
 #include <iterator>
 #include <vector>
 
-#include "format/ffmpeg_encoder.hpp"
-#include "format/pcx_frame_encoder.hpp"
 #include "text/format.hpp"
 #include "text/listed.hpp"
 #include "text/translate.hpp"
@@ -99,7 +97,7 @@ MadeEncoder make_encoder(PictureFormat format, PictureShape shape)
     if (base::Result<void> holds = check_layouts(format, {shape.layout}); !holds) {
         return holds.error();
     }
-    return row.ffmpeg_encoder != nullptr ? make_ffmpeg_encoder(row.ffmpeg_encoder, shape) : make_pcx_encoder(shape);
+    return row.make_encoder(shape);
 }
 
 }  // namespace format

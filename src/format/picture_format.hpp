@@ -1,7 +1,7 @@
 // The picture formats frames are saved in, one row each: its name on the command line, its
 // files' extensions, the pixel layouts its files hold, its help line and its encoder. The
 // option, the extension detection, the error texts and the help are all made from it, so a
-// format is added here (and its encoder, when FFmpeg has none).
+// format is added here, with the maker of its encoder.
 #pragma once
 
 #include <array>
@@ -10,8 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "format/ffmpeg_encoder.hpp"
 #include "format/frame_encoder.hpp"
+#include "format/pcx_frame_encoder.hpp"
 #include "format/pixel_layout.hpp"
+#include "format/png_encoder.hpp"
 #include "text/translate.hpp"
 
 namespace format {
@@ -24,7 +27,7 @@ struct PictureFormatRow {
     std::array<std::string_view, 2> extensions;  // with the dot, lower case; saved files take the first
     Layouts layouts;                             // what its files can hold
     const char* help;                            // --help's line for --format=NAME, looked up there
-    const char* ffmpeg_encoder;                  // FFmpeg's name for its encoder; nullptr: this program's own
+    MadeEncoder (*make_encoder)(PictureShape);   // its encoder, for pictures of a shape it holds
 };
 
 // clang-format off
@@ -33,12 +36,12 @@ inline constexpr Layouts kGrey{PixelLayout::grey8, PixelLayout::grey16};
 inline constexpr Layouts kGreyAndRgb{PixelLayout::grey8, PixelLayout::grey16, PixelLayout::rgb24};
 inline constexpr Layouts kRgb{PixelLayout::rgb24};
 inline constexpr std::array<PictureFormatRow, 5> kPictureFormats = {{
-    // format            name    extensions         layouts     help                                                     FFmpeg's
-    {PictureFormat::pcx,  "pcx",  {".pcx"},          kGrey8,     text::N_("PCX: 8-bit grey, run-length, .pcx (default)"),    nullptr},
-    {PictureFormat::png,  "png",  {".png"},          kGreyAndRgb, text::N_("PNG: 8- or 16-bit grey or RGB, lossless, .png"), "png"},
-    {PictureFormat::tiff, "tiff", {".tif", ".tiff"}, kGreyAndRgb, text::N_("TIFF: 8- or 16-bit grey or RGB, .tif or .tiff"), "tiff"},
-    {PictureFormat::pgm,  "pgm",  {".pgm"},          kGrey,      text::N_("PGM (netpbm): 8- or 16-bit grey, .pgm"),          "pgm"},
-    {PictureFormat::ppm,  "ppm",  {".ppm"},          kRgb,       text::N_("PPM (netpbm): RGB, .ppm"),                        "ppm"},
+    // format            name    extensions         layouts     help                                                     encoder
+    {PictureFormat::pcx,  "pcx",  {".pcx"},          kGrey8,     text::N_("PCX: 8-bit grey, run-length, .pcx (default)"),    make_pcx_encoder},
+    {PictureFormat::png,  "png",  {".png"},          kGreyAndRgb, text::N_("PNG: 8- or 16-bit grey or RGB, lossless, .png"), make_png_encoder},
+    {PictureFormat::tiff, "tiff", {".tif", ".tiff"}, kGreyAndRgb, text::N_("TIFF: 8- or 16-bit grey or RGB, .tif or .tiff"), make_tiff_encoder},
+    {PictureFormat::pgm,  "pgm",  {".pgm"},          kGrey,      text::N_("PGM (netpbm): 8- or 16-bit grey, .pgm"),          make_pgm_encoder},
+    {PictureFormat::ppm,  "ppm",  {".ppm"},          kRgb,       text::N_("PPM (netpbm): RGB, .ppm"),                        make_ppm_encoder},
 }};
 // clang-format on
 

@@ -119,6 +119,8 @@ TEST(PictureFormats, AnEncoderThatCannotBeMadeSaysWhy)
         {format::make_ffmpeg_encoder("no-such-codec", format::kCardFrame), "no no-such-codec encoder in this FFmpeg"},
         {format::make_ffmpeg_encoder("png", {0, 256, format::PixelLayout::grey8}),
          "a picture of 0 x 256 pixels has nothing to encode"},
+        {format::make_ffmpeg_encoder("tiff", format::kCardFrame, "no_such_option=1"),
+         "the tiff encoder has no option of no_such_option=1"},
         {format::make_ffmpeg_encoder("pgm", {8, 8, format::PixelLayout::rgb24}),
          "the pgm encoder takes no RGB pictures"},
         {format::make_encoder(format::PictureFormat::pcx, {640, 480, format::PixelLayout::grey16}),
