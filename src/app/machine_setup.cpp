@@ -1,5 +1,7 @@
 #include "app/machine_setup.hpp"
 
+#include <iostream>
+
 #include "app/source_setup.hpp"
 #include "app/window_setup.hpp"
 #include "host/ports/host_ports.hpp"
@@ -13,7 +15,13 @@ namespace {
 
 bool add_simulated_card(Machine& m, const Options& options, std::string& error)
 {
-    auto source = open_source(options.source, timing_row(options.timing).video, m.clock);
+    // Before the terminal is taken: a wait at the start is said on stderr, -q apart.
+    auto notice = [&options](const std::string& text) {
+        if (!(options.output && options.quiet)) {
+            std::cerr << "framegrab: " << options.source << ": " << text << '\n';
+        }
+    };
+    auto source = open_source(options.source, timing_row(options.timing).video, m.clock, notice);
     if (!source) {
         error = source.error().reason;
         return false;

@@ -17,6 +17,7 @@ namespace app {
 enum class CardKind { sim, isa };
 enum class PreviewForm { automatic, sixel, kitty, blocks, none, window };
 enum class MonitorKind { none, window };
+enum class Listing { none, sources, settings };
 
 struct Options {
     CardKind card = CardKind::sim;
@@ -43,6 +44,10 @@ struct Options {
     // The web server, when `serve` is set: where it listens, and the file its token is in.
     std::optional<host::web::ListenAddress> serve;
     std::string serve_token;
+
+    // Instead of a run: what sources there are, or what the source's settings are.
+    Listing listing = Listing::none;
+    bool json = false;  // the listing as JSON Lines
 };
 
 struct ParsedCommandLine {

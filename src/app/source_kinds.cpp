@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include "app/source_finding.hpp"
+#include "app/source_settings.hpp"
 #include "host/cameras/aravis_camera.hpp"
 #include "host/cameras/stream_camera.hpp"
 #include "host/cameras/v4l2_camera.hpp"
@@ -24,6 +26,14 @@ constexpr unsigned kVideo4LinuxMajor = 81;
 constexpr SettingsSyntax kCameraSettings{"a camera setting", "Feature=Value"};
 constexpr SettingsSyntax kDeviceSettings{"a device setting", "name=value"};
 
+// What each URL scheme lets its stream use beneath it.
+const host::cameras::StreamScheme kRtsp{"rtsp", "rtsp,rtp,udp,tcp", {}};
+const host::cameras::StreamScheme kHttp{"http", "http,tcp", {}};
+const host::cameras::StreamScheme kHttps{"https", "https,tls,tcp", {}};
+// A reader that falls behind loses packets, not the stream.
+const host::cameras::StreamScheme kUdp{"udp", "udp", {{"overrun_nonfatal", "1"}}};
+const host::cameras::StreamScheme kSrt{"srt", "srt", {}};
+
 // A camera keeps its own pace: the card's timing does not apply to it.
 Opened live(const SourceRequest& request, std::unique_ptr<machine::Camera> camera)
 {
@@ -40,6 +50,15 @@ std::vector<std::pair<std::string, std::string>> pairs_of(const std::vector<Sett
     std::transform(settings.begin(), settings.end(), std::back_inserter(pairs),
                    [](const Setting& s) { return std::pair(s.name, s.value); });
     return pairs;
+}
+
+// v4l2: alone names no device.
+base::Result<void> names_a_device(const SourceRequest& request)
+{
+    if (request.settings.head.value_or("").empty()) {
+        return base::Failure{request.source + ": v4l2: needs the device, as in v4l2:/dev/video0"};
+    }
+    return {};
 }
 
 bool is_stream(const SourceKind& kind)
@@ -68,6 +87,16 @@ SourceKind::Opener stream(host::cameras::StreamScheme scheme)
             return not_a_stream(request.source, scheme.name);
         }
         return live(request, std::make_unique<host::cameras::StreamCamera>(request.source, scheme));
+    };
+}
+
+SourceKind::Describer stream_describer(host::cameras::StreamScheme scheme)
+{
+    return [scheme = std::move(scheme)](const SourceRequest& request) -> Settings {
+        if (!host::cameras::StreamCamera::available(scheme)) {
+            return not_a_stream(request.source, scheme.name);
+        }
+        return stream_settings(request, scheme);
     };
 }
 
@@ -151,48 +180,60 @@ const std::vector<SourceKind>& source_kinds()
         {"test", Match::name, "test", nullptr, "test", "a moving test chart (the default)",
          [](const SourceRequest&) -> Opened {
              return std::unique_ptr<machine::VideoSource>(std::make_unique<machine::TestChart>());
-         }},
+         },
+         test_chart_settings},
         {"a file", Match::regular_file, "", nullptr, "FILE",
          "a picture file (PNG, JPEG, TIFF, PGM, PCX...), or a video\n"
          "file played one frame per card frame, looping",
-         [](const SourceRequest& r) { return machine::open_picture_file(r.source, r.timing, r.clock); }},
+         [](const SourceRequest& r) { return machine::open_picture_file(r.source, r.timing, r.clock); },
+         picture_file_settings},
         {"a folder", Match::folder, "", nullptr, "FOLDER",
          "a folder of pictures shown in natural order (a2 before\n"
          "a10) one per frame",
-         [](const SourceRequest& r) { return machine::open_picture_folder(r.source); }},
+         [](const SourceRequest& r) { return machine::open_picture_folder(r.source); }, folder_settings},
         {"genicam", Match::kind, "genicam", &kCameraSettings, "genicam[:ID][,Feature=Value,...]",
          "a GenICam camera through Aravis (the first one found,\n"
          "or the camera ID), its features set before acquisition\n"
          "starts",
          [](const SourceRequest& r) {
-             return live(r, std::make_unique<AravisCamera>(
-                                AravisCamera::Wanted{r.settings.head.value_or(""), pairs_of(r.settings.settings)}));
-         }},
+             return live(r, std::make_unique<AravisCamera>(AravisCamera::Wanted{
+                                r.settings.head.value_or(""), pairs_of(r.settings.settings), r.notice}));
+         },
+         genicam_settings, find_genicam_cameras},
         {"v4l2:", Match::prefix, "v4l2:", &kDeviceSettings, "v4l2:DEVICE[,NAME=VALUE,...]",
          "a V4L2 camera through FFmpeg's v4l2 input, with its\n"
-         "settings (input_format, video_size, framerate...)",
+         "settings (input_format, video_size, framerate...) and\n"
+         "the device's controls (exposure_time_absolute, gain...)",
          [](const SourceRequest& r) -> Opened {
-             if (r.settings.head.value_or("").empty()) {
-                 return base::Failure{r.source + ": v4l2: needs the device, as in v4l2:/dev/video0"};
+             if (base::Result<void> named = names_a_device(r); !named) {
+                 return named.error();
              }
              return live(
                  r, std::make_unique<V4l2Camera>(V4l2Camera::Wanted{*r.settings.head, pairs_of(r.settings.settings)}));
-         }},
+         },
+         [](const SourceRequest& r) -> Settings {
+             if (base::Result<void> named = names_a_device(r); !named) {
+                 return named.error();
+             }
+             return v4l2_settings(r);
+         },
+         find_v4l2_devices},
         {"a V4L2 device", Match::v4l2_device, "", nullptr, "/dev/videoN",
          "a V4L2 camera's character device, as v4l2:/dev/videoN",
          [](const SourceRequest& r) {
              return live(r, std::make_unique<V4l2Camera>(V4l2Camera::Wanted{r.source, {}}));
-         }},
+         },
+         v4l2_settings},
         {"rtsp://", Match::prefix, "rtsp://", nullptr, "rtsp://HOST/PATH", "an RTSP stream (RTP over UDP or TCP)",
-         stream({"rtsp", "rtsp,rtp,udp,tcp", {}})},
+         stream(kRtsp), stream_describer(kRtsp)},
         {"http://", Match::prefix, "http://", nullptr, "http://HOST/PATH", "a stream or a video served over HTTP",
-         stream({"http", "http,tcp", {}})},
-        {"https://", Match::prefix, "https://", nullptr, "https://HOST/PATH", "the same over HTTPS",
-         stream({"https", "https,tls,tcp", {}})},
-        // A reader that falls behind loses packets, not the stream.
+         stream(kHttp), stream_describer(kHttp)},
+        {"https://", Match::prefix, "https://", nullptr, "https://HOST/PATH", "the same over HTTPS", stream(kHttps),
+         stream_describer(kHttps)},
         {"udp://", Match::prefix, "udp://", nullptr, "udp://HOST:PORT", "a stream sent to a UDP port (MPEG-TS, say)",
-         stream({"udp", "udp", {{"overrun_nonfatal", "1"}}})},
-        {"srt://", Match::prefix, "srt://", nullptr, "srt://HOST:PORT", "an SRT stream", stream({"srt", "srt", {}})},
+         stream(kUdp), stream_describer(kUdp)},
+        {"srt://", Match::prefix, "srt://", nullptr, "srt://HOST:PORT", "an SRT stream", stream(kSrt),
+         stream_describer(kSrt)},
     };
     return rows;
 }

@@ -2,9 +2,12 @@
 // table (source_kinds.hpp) that it matches.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "app/kind_settings.hpp"
+#include "app/source_kinds.hpp"
 #include "base/result.hpp"
 #include "machine/clock.hpp"
 #include "machine/grabber/video_source.hpp"
@@ -12,9 +15,19 @@
 
 namespace app {
 
+// The row a source matches, and the settings it holds after its kind.
+struct NamedSource {
+    const SourceKind* kind;
+    KindSettings settings;
+};
+
+// The reason is one line: "cannot use the source ...".
+base::Result<NamedSource> read_source(const std::string& source);
+
 // The reason is one line: "cannot use the source ...". `clock` must be safe to read from
-// another thread.
-base::Result<std::unique_ptr<machine::VideoSource>> open_source(const std::string& source, machine::VideoTiming timing,
-                                                                const machine::Clock& clock);
+// another thread; `notice` is told what the opening waits for, if it waits.
+base::Result<std::unique_ptr<machine::VideoSource>> open_source(
+    const std::string& source, machine::VideoTiming timing, const machine::Clock& clock,
+    const std::function<void(const std::string&)>& notice = nullptr);
 
 }  // namespace app

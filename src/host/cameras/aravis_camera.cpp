@@ -1,11 +1,15 @@
 #include "host/cameras/aravis_camera.hpp"
 
 #include <algorithm>
+#include <utility>
 
 extern "C" {
 #include <arv.h>
 #include <libavutil/pixfmt.h>
 }
+
+#include "host/cameras/aravis_control.hpp"
+#include "host/cameras/aravis_discovery.hpp"
 
 namespace host::cameras {
 namespace {
@@ -84,11 +88,20 @@ base::Result<void> AravisCamera::open()
     close();
     auto c = std::make_unique<Connection>();
     GError* e = nullptr;
-    c->camera = arv_camera_new(wanted_.id.empty() ? nullptr : wanted_.id.c_str(), &e);
+    const std::string id = wanted_.id.empty() ? first_genicam_camera() : wanted_.id;
+    if (id.empty()) {
+        return base::Failure{"no GenICam camera answers"};
+    }
+    c->camera = arv_camera_new(id.c_str(), &e);
     if (c->camera == nullptr) {
         return base::Failure{taken(e)};
     }
     ArvDevice* device = arv_camera_get_device(c->camera);
+    // Only the first opening is said to wait: later ones happen while the screens are up.
+    const base::Result<void> control = take_control(device, std::exchange(wanted_.notice, nullptr), interrupted_);
+    if (!control) {
+        return control;
+    }
     g_signal_connect(device, "control-lost", G_CALLBACK(on_control_lost), &c->lost);
     // A value outside a feature's range is refused, not quietly clamped or kept.
     arv_device_set_range_check_policy(device, ARV_RANGE_CHECK_POLICY_ENABLE);

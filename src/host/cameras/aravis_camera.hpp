@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -21,6 +22,9 @@ public:
     struct Wanted {
         std::string id;                                             // empty: the first camera found
         std::vector<std::pair<std::string, std::string>> features;  // set in order before acquisition starts
+        // Told, at the first opening, what the opening waits for (a camera another
+        // program still controls); unset: nothing is said.
+        std::function<void(const std::string&)> notice = nullptr;
     };
 
     explicit AravisCamera(Wanted wanted);

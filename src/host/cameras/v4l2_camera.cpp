@@ -8,12 +8,17 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "host/cameras/v4l2_controls.hpp"
+#include "host/cameras/v4l2_settings.hpp"
+
 namespace host::cameras {
 namespace {
 
 // Reads do not wait inside the library, where nothing could end the wait: between two
 // looks at the device the thread sleeps this long, a small part of any camera's frame time.
 constexpr std::chrono::milliseconds kLookEvery{2};
+
+constexpr const char* kNoSuchSetting = "FFmpeg's v4l2 input has no such setting, nor the device such a control";
 
 }  // namespace
 
@@ -29,8 +34,16 @@ base::Result<void> V4l2Camera::open()
     if (spec.format == nullptr) {
         return base::Failure{"the installed FFmpeg libraries have no V4L2 input"};
     }
-    spec.options = wanted_.settings;
-    spec.unknown_option = "FFmpeg's v4l2 input has no such setting";
+    // The device's controls are set first, at every opening, as the settings name them.
+    base::Result<V4l2Settings> settings = split_v4l2_settings(wanted_.path, wanted_.settings);
+    if (!settings) {
+        return settings.error();
+    }
+    if (base::Result<void> set = set_controls(wanted_.path, settings->controls, kNoSuchSetting); !set) {
+        return set;
+    }
+    spec.options = settings->input;
+    spec.unknown_option = kNoSuchSetting;
     spec.nonblocking = true;
     spec.find_streams = false;  // the device says what it sends
     spec.raw_pictures = true;

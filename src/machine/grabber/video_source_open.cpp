@@ -1,19 +1,15 @@
 // Opens the sources the emulated PC itself knows: a picture or video file, or a folder
 // of pictures.
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
-#include <system_error>
 
-#include "machine/grabber/natural_order.hpp"
+#include "machine/grabber/picture_files.hpp"
 #include "machine/grabber/video_file.hpp"
 #include "machine/grabber/video_source.hpp"
 #include "media/grey_scaler.hpp"
 #include "media/media_decoder.hpp"
-#include "pcx/pcx_header.hpp"
 #include "pcx/pcx_reader.hpp"
 
 namespace machine {
@@ -32,13 +28,6 @@ base::Result<void> regular_file(const std::string& path)
         return base::Failure{path + ": not a regular file or a folder"};
     }
     return {};
-}
-
-// PCX is this program's own format, read by its own reader; the libraries read the rest.
-bool is_pcx(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return in.get() == pcx::header::kZSoft;
 }
 
 base::Result<std::vector<std::uint8_t>> read_pcx(const std::string& path)
@@ -77,7 +66,7 @@ base::Result<std::unique_ptr<media::MediaDecoder>> decode_first_picture(const st
 // The first picture of a file, at the card's size.
 base::Result<std::vector<std::uint8_t>> read_first_picture(const std::string& path)
 {
-    if (is_pcx(path)) {
+    if (is_pcx_file(path)) {
         return read_pcx(path);
     }
     std::vector<std::uint8_t> first;
@@ -93,7 +82,7 @@ base::Result<std::unique_ptr<VideoSource>> open_picture_file(const std::string& 
                                                              const Clock& clock)
 {
     std::vector<std::vector<std::uint8_t>> first;
-    if (is_pcx(path)) {
+    if (is_pcx_file(path)) {
         auto picture = read_pcx(path);
         if (!picture) {
             return picture.error();
@@ -120,27 +109,13 @@ base::Result<std::unique_ptr<VideoSource>> open_picture_file(const std::string& 
 // nobody asked for.
 base::Result<std::unique_ptr<VideoSource>> open_picture_folder(const std::string& folder)
 {
-    std::error_code ec;
-    std::vector<fs::path> paths;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name.front() == '.' || entry.is_directory(ec)) {
-            continue;
-        }
-        paths.push_back(entry.path());
+    base::Result<std::vector<fs::path>> paths = folder_pictures(folder);
+    if (!paths) {
+        return paths.error();
     }
-    if (ec) {
-        return base::Failure{folder + ": " + ec.message(), ec.value()};
-    }
-    if (paths.empty()) {
-        return base::Failure{folder + ": the folder holds no picture"};
-    }
-    std::sort(paths.begin(), paths.end(), [](const fs::path& a, const fs::path& b) {
-        return natural_less(a.filename().native(), b.filename().native());
-    });
     std::vector<std::vector<std::uint8_t>> frames;
-    frames.reserve(paths.size());
-    for (const fs::path& path : paths) {
+    frames.reserve(paths->size());
+    for (const fs::path& path : *paths) {
         if (auto regular = regular_file(path.string()); !regular) {
             return regular.error();
         }
