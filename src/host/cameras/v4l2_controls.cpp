@@ -152,15 +152,19 @@ base::Result<std::int64_t> number_for(const V4l2Control& control, std::string_vi
     }
 }
 
-// What the driver's flags say about a refusal, beside its own reason.
-std::string refusal(const V4l2Control& control, int error)
+// What the driver's flags say now about a refusal, beside its own reason: a setting made
+// just before (an automatic mode turned on) may have changed them.
+std::string refusal(const V4l2Device& device, const V4l2Control& control, int error)
 {
     std::string why = std::string("the driver refuses it: ") + std::strerror(error);
-    if ((control.flags & V4L2_CTRL_FLAG_READ_ONLY) != 0) {
+    v4l2_query_ext_ctrl query{};
+    query.id = control.id;
+    const std::uint32_t flags = device.control(VIDIOC_QUERY_EXT_CTRL, &query) == 0 ? query.flags : control.flags;
+    if ((flags & V4L2_CTRL_FLAG_READ_ONLY) != 0) {
         why += " (the control is read-only)";
-    } else if ((control.flags & V4L2_CTRL_FLAG_INACTIVE) != 0) {
+    } else if ((flags & V4L2_CTRL_FLAG_INACTIVE) != 0) {
         why += " (the control is inactive: another control, such as an automatic mode, decides it now)";
-    } else if ((control.flags & V4L2_CTRL_FLAG_GRABBED) != 0) {
+    } else if ((flags & V4L2_CTRL_FLAG_GRABBED) != 0) {
         why += " (the control is busy while the device streams)";
     }
     return why;
@@ -196,7 +200,7 @@ base::Result<void> write(const V4l2Device& device, const V4l2Control& control, s
     list.controls = &one;
     if (device.control(VIDIOC_S_EXT_CTRLS, &list) != 0) {
         const int error = errno;
-        return base::Failure{refusal(control, error), error};
+        return base::Failure{refusal(device, control, error), error};
     }
     return {};
 }
