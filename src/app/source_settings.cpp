@@ -240,6 +240,13 @@ Settings stream_settings(const SourceRequest& request, const host::cameras::Stre
     if (base::Result<void> opened = stream.open(); !opened) {
         return base::Failure{request.source + ": " + opened.error().reason, opened.error().code};
     }
+    // A stream's container may know the pictures' size and layout only once one is
+    // decoded: the first is read, within the time a stream is given to open.
+    std::vector<std::uint8_t> picture(frame::kFrameBytes);
+    machine::CameraFrame first{machine::CardPicture(picture.data(), picture.size())};
+    if (stream.read(first, host::cameras::StreamCamera::kOpenTimeout) == machine::Camera::Read::lost) {
+        return base::Failure{request.source + ": the stream ended before its first picture"};
+    }
     std::vector<SettingRow> rows;
     add_stream_facts(media::facts_of(stream.input()), rows);
     return rows;
