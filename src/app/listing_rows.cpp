@@ -4,15 +4,9 @@ namespace app {
 
 Table sources_table(const std::vector<SourceRow>& rows)
 {
-    Table table{{{"kind"},
-                 {"id"},
-                 {"address"},
-                 {"vendor"},
-                 {"model"},
-                 {"serial"},
-                 {"driver"},
-                 {"formats", Column::Kind::list}},
-                {}};
+    Table table{
+        {{"kind"}, {"id"}, {"address"}, {"vendor"}, {"model"}, {"serial"}, {"driver"}, {"formats", Column::Kind::list}},
+        {}};
     for (const SourceRow& r : rows) {
         table.rows.push_back({r.kind, r.id, r.address, r.vendor, r.model, r.serial, r.driver, r.formats});
     }

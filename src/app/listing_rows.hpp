@@ -13,13 +13,13 @@ namespace app {
 
 // A source --list-sources found: KIND:ID is the --source that opens it.
 struct SourceRow {
-    std::string kind;  // genicam, v4l2
-    std::string id;    // a camera's vendor-model-serial, a device's path
+    std::string kind;     // genicam, v4l2
+    std::string id;       // a camera's vendor-model-serial, a device's path
     std::string address;  // a camera's network address, a device's bus
     std::string vendor;
     std::string model;  // a camera's model, a device's card name
     std::string serial;
-    std::string driver;  // the protocol Aravis speaks to a camera, a device's driver
+    std::string driver;                // the protocol Aravis speaks to a camera, a device's driver
     std::vector<std::string> formats;  // "yuyv422 640x480 1280x720" for each of a device's formats
 };
 
@@ -30,8 +30,8 @@ struct FoundSources {
 
 // One setting (or fact) of a source, as --list-settings shows it.
 struct SettingRow {
-    std::string name;  // as a setting after the source names it
-    std::string type;  // integer, float, boolean, enumeration, menu, string, size, format, ...
+    std::string name;   // as a setting after the source names it
+    std::string type;   // integer, float, boolean, enumeration, menu, string, size, format, ...
     std::string value;  // now, as a setting writes it
     std::string minimum;
     std::string maximum;

@@ -9,8 +9,14 @@ FoundSources find_genicam_cameras()
 {
     FoundSources found;
     for (host::cameras::FoundCamera& c : host::cameras::list_genicam_cameras()) {
-        found.rows.push_back({"genicam", std::move(c.id), std::move(c.address), std::move(c.vendor),
-                              std::move(c.model), std::move(c.serial), std::move(c.protocol), {}});
+        found.rows.push_back({"genicam",
+                              std::move(c.id),
+                              std::move(c.address),
+                              std::move(c.vendor),
+                              std::move(c.model),
+                              std::move(c.serial),
+                              std::move(c.protocol),
+                              {}});
     }
     return found;
 }

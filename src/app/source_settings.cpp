@@ -52,7 +52,8 @@ SettingRow card_rate(const machine::VideoTiming& timing)
 void add_stream_facts(const media::InputFacts& facts, std::vector<SettingRow>& rows)
 {
     rows.push_back(fact("size", "size", size_text(facts.width, facts.height), "the pictures' width and height"));
-    rows.push_back(fact("pixel_format", "string", facts.pixel_format, "the pictures' pixel layout, as FFmpeg names it"));
+    rows.push_back(
+        fact("pixel_format", "string", facts.pixel_format, "the pictures' pixel layout, as FFmpeg names it"));
     rows.push_back(fact("codec", "string", facts.codec, "how the pictures are coded, as FFmpeg names it"));
     if (facts.rate > 0) {
         rows.push_back(fact("rate", "float", decimal(facts.rate), "the stream's own frame rate", "frames/s"));
@@ -92,7 +93,7 @@ std::string control_access(const V4l2Control& control)
 {
     std::string access = (control.flags & V4L2_CTRL_FLAG_READ_ONLY) != 0    ? "ro"
                          : (control.flags & V4L2_CTRL_FLAG_WRITE_ONLY) != 0 ? "wo"
-                                                                             : "rw";
+                                                                            : "rw";
     if ((control.flags & V4L2_CTRL_FLAG_INACTIVE) != 0) {
         access += " inactive";
     }

@@ -26,8 +26,8 @@ base::Result<NamedSource> read_source(const std::string& source);
 
 // The reason is one line: "cannot use the source ...". `clock` must be safe to read from
 // another thread; `notice` is told what the opening waits for, if it waits.
-base::Result<std::unique_ptr<machine::VideoSource>> open_source(
-    const std::string& source, machine::VideoTiming timing, const machine::Clock& clock,
-    const std::function<void(const std::string&)>& notice = nullptr);
+base::Result<std::unique_ptr<machine::VideoSource>>
+open_source(const std::string& source, machine::VideoTiming timing, const machine::Clock& clock,
+            const std::function<void(const std::string&)>& notice = nullptr);
 
 }  // namespace app

@@ -159,15 +159,14 @@ class Cameras(Listing, unittest.TestCase):
             with self.subTest(name):
                 row = rows[name]
                 self.assertEqual(row["value"], aravis["value"])
-                self.assertEqual(row["choices"], aravis.get("choices", ["false", "true"] if name == "TestBoolean"
-                                                            else []))
+                boolean = ["false", "true"] if name == "TestBoolean" else []
+                self.assertEqual(row["choices"], aravis.get("choices", boolean))
                 self.assertEqual((row["minimum"], row["maximum"]),
                                  (aravis.get("minimum"), aravis.get("maximum")))
         # Types as GenICam has them; GainRaw and AcquisitionFrameRate lie outside Root.
-        self.assertEqual({name: rows[name]["type"] for name in ("PixelFormat", "GainRaw", "ExposureTimeAbs",
-                                                                 "TestBoolean", "TriggerSoftware", "DeviceID")},
-                         {"PixelFormat": "enumeration", "GainRaw": "integer", "ExposureTimeAbs": "float",
-                          "TestBoolean": "boolean", "TriggerSoftware": "command", "DeviceID": "string"})
+        types = {"PixelFormat": "enumeration", "GainRaw": "integer", "ExposureTimeAbs": "float",
+                 "TestBoolean": "boolean", "TriggerSoftware": "command", "DeviceID": "string"}
+        self.assertEqual({name: rows[name]["type"] for name in types}, types)
         self.assertEqual((rows["DeviceID"]["access"], rows["TriggerSoftware"]["access"]), ("ro", "wo"))
 
     def test_a_camera_another_program_controls_is_waited_for_then_taken_or_refused(self):

@@ -39,7 +39,10 @@ TEST(ListingTable, JsonLinesHoldOneObjectARowWithNumbersAndArrays)
              Case{"x", "", {}, R"({"name":"x","minimum":null,"choices":[]})"},
              Case{"x", "inf", {}, R"({"name":"x","minimum":null,"choices":[]})"},
              Case{"x", "0x10", {}, R"({"name":"x","minimum":null,"choices":[]})"},
-             Case{"quote\" and \x01", "1", {"\xff"}, R"({"name":"quote\" and \u0001","minimum":1,"choices":["\ufffd"]})"},
+             Case{"quote\" and \x01",
+                  "1",
+                  {"\xff"},
+                  R"({"name":"quote\" and \u0001","minimum":1,"choices":["\ufffd"]})"},
          }) {
         EXPECT_EQ(app::json_lines(table_of({{c.name, c.minimum, c.choices}})), c.line + "\n");
     }

@@ -33,9 +33,9 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <linux/stat.h>
 #include <linux/videodev2.h>
+#include <map>
 #include <mutex>
 #include <poll.h>
 #include <string>
@@ -66,7 +66,7 @@ struct Buffer {
 struct Control {
     std::uint32_t id;
     std::uint32_t type;
-    const char* name;  // the driver's words, as VIDIOC_QUERY_EXT_CTRL gives them
+    const char* name;        // the driver's words, as VIDIOC_QUERY_EXT_CTRL gives them
     const char* state_name;  // as FAKE_V4L2_STATE writes it
     std::int64_t minimum;
     std::int64_t maximum;
@@ -85,19 +85,59 @@ std::vector<Control> webcam_controls()
     return {
         {V4L2_CID_USER_CLASS, V4L2_CTRL_TYPE_CTRL_CLASS, "User Controls", "", 0, 0, 0, 0, kHeading, {}},
         {V4L2_CID_BRIGHTNESS, V4L2_CTRL_TYPE_INTEGER, "Brightness", "brightness", -64, 64, 1, 0, 0, {}},
-        {V4L2_CID_AUTO_WHITE_BALANCE, V4L2_CTRL_TYPE_BOOLEAN, "White Balance, Automatic", "white_balance_automatic",
-         0, 1, 1, 1, 0, {}},
+        {V4L2_CID_AUTO_WHITE_BALANCE,
+         V4L2_CTRL_TYPE_BOOLEAN,
+         "White Balance, Automatic",
+         "white_balance_automatic",
+         0,
+         1,
+         1,
+         1,
+         0,
+         {}},
         {V4L2_CID_GAIN, V4L2_CTRL_TYPE_INTEGER, "Gain", "gain", 0, 255, 1, 32, 0, {}},
-        {V4L2_CID_POWER_LINE_FREQUENCY, V4L2_CTRL_TYPE_MENU, "Power Line Frequency", "power_line_frequency", 0, 2, 1,
-         1, 0, {"Disabled", "50 Hz", "60 Hz"}},
+        {V4L2_CID_POWER_LINE_FREQUENCY,
+         V4L2_CTRL_TYPE_MENU,
+         "Power Line Frequency",
+         "power_line_frequency",
+         0,
+         2,
+         1,
+         1,
+         0,
+         {"Disabled", "50 Hz", "60 Hz"}},
         {V4L2_CID_SHARPNESS, V4L2_CTRL_TYPE_INTEGER, "Sharpness", "sharpness", 0, 6, 2, 2, 0, {}},
         {V4L2_CID_CAMERA_CLASS, V4L2_CTRL_TYPE_CTRL_CLASS, "Camera Controls", "", 0, 0, 0, 0, kHeading, {}},
-        {V4L2_CID_EXPOSURE_AUTO, V4L2_CTRL_TYPE_MENU, "Auto Exposure", "auto_exposure", 0, 3, 1, 3, 0,
+        {V4L2_CID_EXPOSURE_AUTO,
+         V4L2_CTRL_TYPE_MENU,
+         "Auto Exposure",
+         "auto_exposure",
+         0,
+         3,
+         1,
+         3,
+         0,
          {nullptr, "Manual Mode", nullptr, "Aperture Priority Mode"}},
-        {V4L2_CID_EXPOSURE_ABSOLUTE, V4L2_CTRL_TYPE_INTEGER, "Exposure Time, Absolute", "exposure_time_absolute", 1,
-         5000, 1, 156, V4L2_CTRL_FLAG_INACTIVE, {}},
-        {V4L2_CID_PIXEL_RATE, V4L2_CTRL_TYPE_INTEGER64, "Pixel Rate", "pixel_rate", 0, 1'000'000'000, 1, 96'000'000,
-         V4L2_CTRL_FLAG_READ_ONLY, {}},
+        {V4L2_CID_EXPOSURE_ABSOLUTE,
+         V4L2_CTRL_TYPE_INTEGER,
+         "Exposure Time, Absolute",
+         "exposure_time_absolute",
+         1,
+         5000,
+         1,
+         156,
+         V4L2_CTRL_FLAG_INACTIVE,
+         {}},
+        {V4L2_CID_PIXEL_RATE,
+         V4L2_CTRL_TYPE_INTEGER64,
+         "Pixel Rate",
+         "pixel_rate",
+         0,
+         1'000'000'000,
+         1,
+         96'000'000,
+         V4L2_CTRL_FLAG_READ_ONLY,
+         {}},
     };
 }
 

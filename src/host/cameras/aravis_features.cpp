@@ -177,12 +177,14 @@ void collect_workings(ArvDomNode* node, std::set<std::string>& workings)
         if (ARV_IS_GC_PROPERTY_NODE(child)) {
             auto* property = ARV_GC_PROPERTY_NODE(child);
             const ArvGcPropertyNodeType type = arv_gc_property_node_get_node_type(property);
-            ArvGcNode* linked = type > ARV_GC_PROPERTY_NODE_TYPE_P_UNKNONW && type != ARV_GC_PROPERTY_NODE_TYPE_P_FEATURE &&
+            ArvGcNode* linked = type > ARV_GC_PROPERTY_NODE_TYPE_P_UNKNONW &&
+                                        type != ARV_GC_PROPERTY_NODE_TYPE_P_FEATURE &&
                                         type != ARV_GC_PROPERTY_NODE_TYPE_P_SELECTED
                                     ? arv_gc_property_node_get_linked_node(property)
                                     : nullptr;
-            const char* name =
-                linked != nullptr && ARV_IS_GC_FEATURE_NODE(linked) ? arv_gc_feature_node_get_name(ARV_GC_FEATURE_NODE(linked)) : nullptr;
+            const char* name = linked != nullptr && ARV_IS_GC_FEATURE_NODE(linked)
+                                   ? arv_gc_feature_node_get_name(ARV_GC_FEATURE_NODE(linked))
+                                   : nullptr;
             if (name != nullptr) {
                 workings.insert(name);
             }

@@ -13,15 +13,15 @@ namespace host::cameras {
 
 struct CameraFeature {
     std::string name;
-    std::string type;  // integer, float, enumeration, boolean, string, command, register
+    std::string type;   // integer, float, enumeration, boolean, string, command, register
     std::string value;  // as a setting writes it; empty for a command, or when it cannot be read now
     std::string minimum;
     std::string maximum;
     std::string step;
     std::string unit;
     std::vector<std::string> choices;  // an enumeration's entries available now; false and true
-    std::string access;  // rw, ro or wo, then "unavailable" or "locked" when so now
-    std::string about;   // the camera's description of it
+    std::string access;                // rw, ro or wo, then "unavailable" or "locked" when so now
+    std::string about;                 // the camera's description of it
 };
 
 // The camera `id` names (or the first found, for an empty one), looked at without

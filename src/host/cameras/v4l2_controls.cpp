@@ -144,8 +144,7 @@ base::Result<std::int64_t> number_for(const V4l2Control& control, std::string_vi
         return *value;
     default:
         if (!value || *value < control.minimum || *value > control.maximum ||
-            (control.step > 1 &&
-             static_cast<std::uint64_t>(*value - control.minimum) % control.step != 0)) {
+            (control.step > 1 && static_cast<std::uint64_t>(*value - control.minimum) % control.step != 0)) {
             return base::Failure{"the control takes a whole number from " + range_text(control)};
         }
         return *value;
@@ -309,7 +308,8 @@ base::Result<std::string> read_control(const V4l2Device& device, const V4l2Contr
     }
 }
 
-base::Result<void> set_controls(const std::string& path, const std::vector<std::pair<std::string, std::string>>& settings,
+base::Result<void> set_controls(const std::string& path,
+                                const std::vector<std::pair<std::string, std::string>>& settings,
                                 std::string_view unknown)
 {
     if (settings.empty()) {

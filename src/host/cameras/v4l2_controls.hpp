@@ -47,7 +47,8 @@ base::Result<std::string> read_control(const V4l2Device& device, const V4l2Contr
 // One that names no control of the device is refused as "NAME: <unknown>"; one whose
 // value is outside what the driver says of the control, or that the driver refuses or
 // changes, as "NAME=VALUE: why", with the driver's reason when it gives one.
-base::Result<void> set_controls(const std::string& path, const std::vector<std::pair<std::string, std::string>>& settings,
+base::Result<void> set_controls(const std::string& path,
+                                const std::vector<std::pair<std::string, std::string>>& settings,
                                 std::string_view unknown);
 
 }  // namespace host::cameras

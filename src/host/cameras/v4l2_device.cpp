@@ -93,8 +93,8 @@ std::vector<std::string> sizes_of(const V4l2Device& device, std::uint32_t fourcc
             continue;
         }
         const v4l2_frmsize_stepwise& range = size.stepwise;
-        std::string text = size_text(range.min_width, range.min_height) + "-" +
-                           size_text(range.max_width, range.max_height);
+        std::string text =
+            size_text(range.min_width, range.min_height) + "-" + size_text(range.max_width, range.max_height);
         if (size.type == V4L2_FRMSIZE_TYPE_STEPWISE) {
             text += "/" + size_text(range.step_width, range.step_height);
         }
@@ -122,8 +122,7 @@ V4l2Device::~V4l2Device()
     }
 }
 
-V4l2Device::V4l2Device(V4l2Device&& other) noexcept
-    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1))
+V4l2Device::V4l2Device(V4l2Device&& other) noexcept : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1))
 {
 }
 

@@ -14,8 +14,7 @@ bool takes(const AVInputFormat& input, const std::string& name)
 {
     const AVClass* container = avformat_get_class();
     const auto has = [&name](const AVClass* options) {
-        return options != nullptr &&
-               av_opt_find(&options, name.c_str(), nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ) != nullptr;
+        return options != nullptr && av_opt_find(&options, name.c_str(), nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ) != nullptr;
     };
     return has(input.priv_class) || has(container);
 }
@@ -32,7 +31,8 @@ base::Result<V4l2Settings> split_v4l2_settings(const std::string& path, const Na
     const AVInputFormat* input = av_find_input_format("video4linux2");
     for (const auto& setting : settings) {
         if (setting.first == "list_formats" || setting.first == "list_standards") {
-            std::string why = setting.first + ": FFmpeg's v4l2 input would print its list where framegrab does not show it";
+            std::string why =
+                setting.first + ": FFmpeg's v4l2 input would print its list where framegrab does not show it";
             if (setting.first == "list_formats") {
                 why += "; framegrab --source=v4l2:" + path + " --list-settings lists the device's formats";
             }
