@@ -64,7 +64,7 @@ std::string json_value(const Column& column, const Cell& cell)
         }
         return out + "]";
     }
-    const std::string& text = std::get<std::string>(cell);
+    const auto& text = std::get<std::string>(cell);
     return column.kind == Column::Kind::number ? json_number(text) : host::web::json_string(text);
 }
 

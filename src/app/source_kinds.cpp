@@ -26,14 +26,6 @@ constexpr unsigned kVideo4LinuxMajor = 81;
 constexpr SettingsSyntax kCameraSettings{"a camera setting", "Feature=Value"};
 constexpr SettingsSyntax kDeviceSettings{"a device setting", "name=value"};
 
-// What each URL scheme lets its stream use beneath it.
-const host::cameras::StreamScheme kRtsp{"rtsp", "rtsp,rtp,udp,tcp", {}};
-const host::cameras::StreamScheme kHttp{"http", "http,tcp", {}};
-const host::cameras::StreamScheme kHttps{"https", "https,tls,tcp", {}};
-// A reader that falls behind loses packets, not the stream.
-const host::cameras::StreamScheme kUdp{"udp", "udp", {{"overrun_nonfatal", "1"}}};
-const host::cameras::StreamScheme kSrt{"srt", "srt", {}};
-
 // A camera keeps its own pace: the card's timing does not apply to it.
 Opened live(const SourceRequest& request, std::unique_ptr<machine::Camera> camera)
 {
@@ -80,24 +72,23 @@ base::Failure not_a_stream(const std::string& source, std::string_view scheme)
             " where the libraries have them)"};
 }
 
-SourceKind::Opener stream(host::cameras::StreamScheme scheme)
+// A row for the streams of one URL scheme: opened, and described, only where the
+// installed libraries have the scheme.
+SourceKind stream_kind(const char* text, const char* form, HelpText help, const host::cameras::StreamScheme& scheme)
 {
-    return [scheme = std::move(scheme)](const SourceRequest& request) -> Opened {
+    auto open = [scheme](const SourceRequest& request) -> Opened {
         if (!host::cameras::StreamCamera::available(scheme)) {
             return not_a_stream(request.source, scheme.name);
         }
         return live(request, std::make_unique<host::cameras::StreamCamera>(request.source, scheme));
     };
-}
-
-SourceKind::Describer stream_describer(host::cameras::StreamScheme scheme)
-{
-    return [scheme = std::move(scheme)](const SourceRequest& request) -> Settings {
+    auto describe = [scheme](const SourceRequest& request) -> Settings {
         if (!host::cameras::StreamCamera::available(scheme)) {
             return not_a_stream(request.source, scheme.name);
         }
         return stream_settings(request, scheme);
     };
+    return {text, Match::prefix, text, nullptr, form, help, std::move(open), std::move(describe)};
 }
 
 // Written as a URL's scheme is: a letter, then letters, digits, '+', '-' or '.'.
@@ -224,16 +215,14 @@ const std::vector<SourceKind>& source_kinds()
              return live(r, std::make_unique<V4l2Camera>(V4l2Camera::Wanted{r.source, {}}));
          },
          v4l2_settings},
-        {"rtsp://", Match::prefix, "rtsp://", nullptr, "rtsp://HOST/PATH", "an RTSP stream (RTP over UDP or TCP)",
-         stream(kRtsp), stream_describer(kRtsp)},
-        {"http://", Match::prefix, "http://", nullptr, "http://HOST/PATH", "a stream or a video served over HTTP",
-         stream(kHttp), stream_describer(kHttp)},
-        {"https://", Match::prefix, "https://", nullptr, "https://HOST/PATH", "the same over HTTPS", stream(kHttps),
-         stream_describer(kHttps)},
-        {"udp://", Match::prefix, "udp://", nullptr, "udp://HOST:PORT", "a stream sent to a UDP port (MPEG-TS, say)",
-         stream(kUdp), stream_describer(kUdp)},
-        {"srt://", Match::prefix, "srt://", nullptr, "srt://HOST:PORT", "an SRT stream", stream(kSrt),
-         stream_describer(kSrt)},
+        stream_kind("rtsp://", "rtsp://HOST/PATH", "an RTSP stream (RTP over UDP or TCP)",
+                    {"rtsp", "rtsp,rtp,udp,tcp", {}}),
+        stream_kind("http://", "http://HOST/PATH", "a stream or a video served over HTTP", {"http", "http,tcp", {}}),
+        stream_kind("https://", "https://HOST/PATH", "the same over HTTPS", {"https", "https,tls,tcp", {}}),
+        // A reader that falls behind loses packets, not the stream.
+        stream_kind("udp://", "udp://HOST:PORT", "a stream sent to a UDP port (MPEG-TS, say)",
+                    {"udp", "udp", {{"overrun_nonfatal", "1"}}}),
+        stream_kind("srt://", "srt://HOST:PORT", "an SRT stream", {"srt", "srt", {}}),
     };
     return rows;
 }

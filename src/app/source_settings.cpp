@@ -1,6 +1,8 @@
 #include "app/source_settings.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <linux/videodev2.h>
 
 #include "frame/geometry.hpp"
@@ -199,11 +201,11 @@ Settings genicam_settings(const SourceRequest& request)
         return base::Failure{request.source + ": " + features.error().reason, features.error().code};
     }
     std::vector<SettingRow> rows;
-    for (host::cameras::CameraFeature& f : *features) {
-        rows.push_back({std::move(f.name), std::move(f.type), std::move(f.value), std::move(f.minimum),
-                        std::move(f.maximum), std::move(f.step), std::move(f.unit), std::move(f.choices),
-                        std::move(f.access), std::move(f.about)});
-    }
+    std::transform(features->begin(), features->end(), std::back_inserter(rows), [](host::cameras::CameraFeature& f) {
+        return SettingRow{std::move(f.name),    std::move(f.type), std::move(f.value), std::move(f.minimum),
+                          std::move(f.maximum), std::move(f.step), std::move(f.unit),  std::move(f.choices),
+                          std::move(f.access),  std::move(f.about)};
+    });
     return rows;
 }
 
@@ -226,12 +228,10 @@ Settings v4l2_settings(const SourceRequest& request)
         return controls.error();
     }
     std::vector<SettingRow> rows;
-    for (const V4l2Control& control : *controls) {
-        rows.push_back(control_row(*device, control));
-    }
-    for (const host::cameras::V4l2Format& format : device->formats()) {
-        rows.push_back(format_row(format));
-    }
+    std::transform(controls->begin(), controls->end(), std::back_inserter(rows),
+                   [&device](const V4l2Control& control) { return control_row(*device, control); });
+    const std::vector<host::cameras::V4l2Format> formats = device->formats();
+    std::transform(formats.begin(), formats.end(), std::back_inserter(rows), format_row);
     return rows;
 }
 

@@ -286,7 +286,7 @@ bool is_device_fd(int fd)
 {
     Device& d = device();
     std::lock_guard lock(d.mutex);
-    return fd >= 0 && d.handles.count(fd) != 0;
+    return fd >= 0 && d.handles.contains(fd);
 }
 
 std::string control_word()

@@ -98,7 +98,7 @@ base::Result<void> AravisCamera::open()
     }
     ArvDevice* device = arv_camera_get_device(c->camera);
     // Only the first opening is said to wait: later ones happen while the screens are up.
-    const base::Result<void> control = take_control(device, std::exchange(wanted_.notice, nullptr), interrupted_);
+    base::Result<void> control = take_control(device, std::exchange(wanted_.notice, nullptr), interrupted_);
     if (!control) {
         return control;
     }

@@ -26,7 +26,7 @@ std::string seconds(guint32 milliseconds)
 base::Result<void> take_control(ArvDevice* device, const std::function<void(const std::string&)>& notice,
                                 const std::atomic<bool>& interrupted)
 {
-    if (!ARV_IS_GV_DEVICE(device) || arv_gv_device_is_controller(ARV_GV_DEVICE(device)) != FALSE) {
+    if (ARV_IS_GV_DEVICE(device) == FALSE || arv_gv_device_is_controller(ARV_GV_DEVICE(device)) != FALSE) {
         return {};
     }
     guint32 timeout_ms = 0;

@@ -1,7 +1,9 @@
 #include "host/cameras/aravis_features.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <set>
 
@@ -13,6 +15,12 @@ extern "C" {
 
 namespace host::cameras {
 namespace {
+
+// GLib's truth, as C++'s.
+bool yes(gboolean value)
+{
+    return value != FALSE;
+}
 
 // What the walk has seen and found.
 struct Walk {
@@ -50,9 +58,9 @@ std::string access_of(ArvGcFeatureNode* feature)
         access = "rw";
         break;
     }
-    if (arv_gc_feature_node_is_available(feature, nullptr) == FALSE) {
+    if (!yes(arv_gc_feature_node_is_available(feature, nullptr))) {
         access += " unavailable";
-    } else if (arv_gc_feature_node_is_locked(feature, nullptr) != FALSE) {
+    } else if (yes(arv_gc_feature_node_is_locked(feature, nullptr))) {
         access += " locked";
     }
     return access;
@@ -60,20 +68,18 @@ std::string access_of(ArvGcFeatureNode* feature)
 
 std::string about_of(ArvGcFeatureNode* feature)
 {
-    for (const char* text : {arv_gc_feature_node_get_description(feature), arv_gc_feature_node_get_tooltip(feature),
-                             arv_gc_feature_node_get_display_name(feature)}) {
-        if (text != nullptr && *text != '\0') {
-            return text;
-        }
-    }
-    return "";
+    const std::initializer_list<const char*> texts = {arv_gc_feature_node_get_description(feature),
+                                                      arv_gc_feature_node_get_tooltip(feature),
+                                                      arv_gc_feature_node_get_display_name(feature)};
+    const auto* found = std::find_if(texts.begin(), texts.end(), [](const char* t) { return t != nullptr && *t != 0; });
+    return found != texts.end() ? *found : "";
 }
 
 // The value, range and choices of the feature, as far as they can be read now.
 void read_value(ArvGcNode* node, CameraFeature& out, bool readable)
 {
     GError* error = nullptr;
-    if (ARV_IS_GC_ENUMERATION(node)) {
+    if (yes(ARV_IS_GC_ENUMERATION(node))) {
         auto* enumeration = ARV_GC_ENUMERATION(node);
         out.type = "enumeration";
         guint count = 0;
@@ -85,16 +91,16 @@ void read_value(ArvGcNode* node, CameraFeature& out, bool readable)
             const char* value = arv_gc_enumeration_get_string_value(enumeration, &error);
             out.value = value != nullptr ? value : "";
         }
-    } else if (ARV_IS_GC_BOOLEAN(node)) {
+    } else if (yes(ARV_IS_GC_BOOLEAN(node))) {
         out.type = "boolean";
         out.choices = {"false", "true"};
         if (readable) {
             const gboolean value = arv_gc_boolean_get_value(ARV_GC_BOOLEAN(node), &error);
-            out.value = error == nullptr ? (value != FALSE ? "true" : "false") : "";
+            out.value = error == nullptr ? (yes(value) ? "true" : "false") : "";
         }
-    } else if (ARV_IS_GC_COMMAND(node)) {
+    } else if (yes(ARV_IS_GC_COMMAND(node))) {
         out.type = "command";
-    } else if (ARV_IS_GC_FLOAT(node)) {
+    } else if (yes(ARV_IS_GC_FLOAT(node))) {
         auto* value = ARV_GC_FLOAT(node);
         out.type = "float";
         out.minimum = number(arv_gc_float_get_min(value, nullptr));
@@ -109,7 +115,7 @@ void read_value(ArvGcNode* node, CameraFeature& out, bool readable)
             const double now = arv_gc_float_get_value(value, &error);
             out.value = error == nullptr ? number(now) : "";
         }
-    } else if (ARV_IS_GC_INTEGER(node)) {
+    } else if (yes(ARV_IS_GC_INTEGER(node))) {
         auto* value = ARV_GC_INTEGER(node);
         out.type = "integer";
         out.minimum = bound(arv_gc_integer_get_min(value, nullptr));
@@ -120,7 +126,7 @@ void read_value(ArvGcNode* node, CameraFeature& out, bool readable)
             const gint64 now = arv_gc_integer_get_value(value, &error);
             out.value = error == nullptr ? std::to_string(now) : "";
         }
-    } else if (ARV_IS_GC_STRING(node)) {
+    } else if (yes(ARV_IS_GC_STRING(node))) {
         out.type = "string";
         if (readable) {
             const char* value = arv_gc_string_get_value(ARV_GC_STRING(node), &error);
@@ -144,17 +150,17 @@ void walk_category(Walk& w, ArvGcCategory* category)
 void walk(Walk& w, const char* name)
 {
     ArvGcNode* node = name != nullptr ? arv_gc_get_node(w.genicam, name) : nullptr;
-    if (node == nullptr || ARV_IS_GC_FEATURE_NODE(node) == FALSE || !w.seen.insert(name).second) {
+    if (node == nullptr || !yes(ARV_IS_GC_FEATURE_NODE(node)) || !w.seen.insert(name).second) {
         return;
     }
-    if (ARV_IS_GC_CATEGORY(node)) {
+    if (yes(ARV_IS_GC_CATEGORY(node))) {
         walk_category(w, ARV_GC_CATEGORY(node));
         return;
     }
     auto* feature = ARV_GC_FEATURE_NODE(node);
-    if (ARV_IS_GC_ENUM_ENTRY(node) || ARV_IS_GC_PORT(node) ||
+    if (yes(ARV_IS_GC_ENUM_ENTRY(node)) || yes(ARV_IS_GC_PORT(node)) ||
         arv_gc_feature_node_get_visibility(feature) == ARV_GC_VISIBILITY_INVISIBLE ||
-        arv_gc_feature_node_is_implemented(feature, nullptr) == FALSE) {
+        !yes(arv_gc_feature_node_is_implemented(feature, nullptr))) {
         return;
     }
     CameraFeature out;
@@ -163,7 +169,7 @@ void walk(Walk& w, const char* name)
     out.about = about_of(feature);
     read_value(node, out,
                arv_gc_feature_node_get_actual_access_mode(feature) != ARV_GC_ACCESS_MODE_WO &&
-                   arv_gc_feature_node_is_available(feature, nullptr) != FALSE);
+                   yes(arv_gc_feature_node_is_available(feature, nullptr)));
     w.found.push_back(std::move(out));
 }
 
@@ -174,7 +180,7 @@ void collect_workings(ArvDomNode* node, std::set<std::string>& workings)
 {
     for (ArvDomNode* child = arv_dom_node_get_first_child(node); child != nullptr;
          child = arv_dom_node_get_next_sibling(child)) {
-        if (ARV_IS_GC_PROPERTY_NODE(child)) {
+        if (yes(ARV_IS_GC_PROPERTY_NODE(child))) {
             auto* property = ARV_GC_PROPERTY_NODE(child);
             const ArvGcPropertyNodeType type = arv_gc_property_node_get_node_type(property);
             ArvGcNode* linked = type > ARV_GC_PROPERTY_NODE_TYPE_P_UNKNONW &&
@@ -182,7 +188,7 @@ void collect_workings(ArvDomNode* node, std::set<std::string>& workings)
                                         type != ARV_GC_PROPERTY_NODE_TYPE_P_SELECTED
                                     ? arv_gc_property_node_get_linked_node(property)
                                     : nullptr;
-            const char* name = linked != nullptr && ARV_IS_GC_FEATURE_NODE(linked)
+            const char* name = linked != nullptr && yes(ARV_IS_GC_FEATURE_NODE(linked))
                                    ? arv_gc_feature_node_get_name(ARV_GC_FEATURE_NODE(linked))
                                    : nullptr;
             if (name != nullptr) {
@@ -200,7 +206,7 @@ std::vector<ArvGcFeatureNode*> top_level(ArvGc* genicam)
     ArvDomElement* root = arv_dom_document_get_document_element(ARV_DOM_DOCUMENT(genicam));
     for (ArvDomNode* child = root != nullptr ? arv_dom_node_get_first_child(ARV_DOM_NODE(root)) : nullptr;
          child != nullptr; child = arv_dom_node_get_next_sibling(child)) {
-        if (ARV_IS_GC_FEATURE_NODE(child)) {
+        if (yes(ARV_IS_GC_FEATURE_NODE(child))) {
             features.push_back(ARV_GC_FEATURE_NODE(child));
         }
     }
@@ -234,12 +240,12 @@ base::Result<std::vector<CameraFeature>> list_camera_features(const std::string&
     }
     const std::vector<ArvGcFeatureNode*> features = top_level(genicam);
     for (ArvGcFeatureNode* feature : features) {
-        if (ARV_IS_GC_CATEGORY(feature)) {
+        if (yes(ARV_IS_GC_CATEGORY(feature))) {
             walk(w, arv_gc_feature_node_get_name(feature));
         }
     }
     for (ArvGcFeatureNode* feature : features) {
-        if (const char* name = arv_gc_feature_node_get_name(feature); name != nullptr && workings.count(name) == 0) {
+        if (const char* name = arv_gc_feature_node_get_name(feature); name != nullptr && !workings.contains(name)) {
             walk(w, name);
         }
     }

@@ -329,7 +329,8 @@ base::Result<void> set_controls(const std::string& path,
         if (control == controls->end()) {
             return base::Failure{name + ": " + std::string(unknown)};
         }
-        const std::string setting = name + "=" + value;
+        std::string setting = name;
+        setting.append("=").append(value);
         if (control->compound || control->type == Type::other) {
             return base::Failure{setting + ": the control holds more than a setting can write"};
         }
