@@ -5,16 +5,14 @@ as they report themselves; each genicam form opens the camera it names when seve
 answer; a camera's features read as Aravis reads them, the device's controls and formats,
 and a file's and a stream's facts as ffprobe reads them; a camera another program still
 controls is waited for, then taken or refused."""
-import functools
-import http.server
 import json
 import os
 import pathlib
 import subprocess
-import threading
 import unittest
 import uuid
 
+from file_server import serve_folder
 from net_namespace import net_namespace
 from tmux_driver import FRAMEGRAB, temp_dir, wait_until
 from v4l2_test_device import DEVICE, device_env
@@ -201,11 +199,6 @@ class Cameras(Listing, unittest.TestCase):
         self.assertFalse((self.root / "again.pgm").exists())
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-
 class Settings(Listing, unittest.TestCase):
     """Sources that need no network: nothing here looks for cameras."""
 
@@ -217,16 +210,6 @@ class Settings(Listing, unittest.TestCase):
         subprocess.run(["ffmpeg", "-v", "error", *ffmpeg_args, str(path)], check=True, stdin=subprocess.DEVNULL)
         return path
 
-    def serve(self):
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
-                                                 functools.partial(QuietHandler, directory=str(self.root)))
-        thread = threading.Thread(target=server.serve_forever, daemon=True)
-        thread.start()
-        self.addCleanup(thread.join)
-        self.addCleanup(server.server_close)
-        self.addCleanup(server.shutdown)
-        return server.server_address[1]
-
     def test_a_files_and_a_streams_facts_are_what_ffprobe_reads(self):
         # Its index first, for a server that cannot send a part of a file (no Range).
         clip = self.make("clip.mp4", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=30", "-frames:v", "60",
@@ -234,7 +217,7 @@ class Settings(Listing, unittest.TestCase):
         deep = self.make("deep.png", "-f", "lavfi", "-i", "testsrc=size=64x48", "-frames:v", "1",
                          "-pix_fmt", "gray16be")
         pcx = self.make("grey.pcx", "-f", "lavfi", "-i", "testsrc=size=40x30", "-frames:v", "1", "-pix_fmt", "gray")
-        port = self.serve()
+        port = serve_folder(self, self.root).server_address[1]
         for source, path in [(clip, clip), (deep, deep), (pcx, pcx), (f"http://127.0.0.1:{port}/clip.mp4", clip)]:
             with self.subTest(str(source)):
                 probe = json.loads(subprocess.run(
