@@ -8,6 +8,7 @@ controls is waited for, then taken or refused."""
 import json
 import os
 import pathlib
+import pty
 import subprocess
 import unittest
 import uuid
@@ -197,6 +198,38 @@ class Cameras(Listing, unittest.TestCase):
                       "after 3.0 s (its heartbeat timeout): ", result.stderr)
         self.assertEqual(result.stderr.count("\n"), 2, result.stderr)
         self.assertFalse((self.root / "again.pgm").exists())
+
+
+class NothingToFind(unittest.TestCase):
+    """A network of the test's own where no camera answers."""
+
+    def setUp(self):
+        self.root = temp_dir(self, "framegrab-nothing-")
+        self.namespace = net_namespace(self)
+
+    def list_sources(self, *args, env=None, stderr=subprocess.PIPE):
+        command = self.namespace.command(["env", *(f"{k}={v}" for k, v in (env or {}).items()), FRAMEGRAB,
+                                          "--list-sources", *args])
+        return subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=stderr, text=True,
+                              timeout=120)
+
+    def test_an_empty_list_is_a_whole_answer_said_in_words_to_a_terminal(self):
+        for args, stdout in [((), "\t".join(SOURCES) + "\n"), (("--json",), "")]:
+            with self.subTest(args):
+                result = self.list_sources(*args)
+                self.assertEqual((result.returncode, result.stdout, result.stderr), (0, stdout, ""))
+        controller, terminal = pty.openpty()
+        with os.fdopen(controller, "rb") as said:
+            result = self.list_sources(stderr=terminal)
+            os.close(terminal)
+            self.assertEqual(result.returncode, 0)
+            self.assertEqual(said.read1(4096).decode(), "framegrab: found no source: no GenICam camera answers, and "
+                                                        "/dev holds no V4L2 capture device\r\n")
+
+    def test_a_device_that_cannot_be_opened_is_named_and_the_list_is_not_whole(self):
+        result = self.list_sources(env=device_env(denied=1))
+        self.assertEqual((result.returncode, result.stdout), (1, "\t".join(SOURCES) + "\n"))
+        self.assertEqual(result.stderr, f"framegrab: cannot look at {DEVICE}: Permission denied\n")
 
 
 class Settings(Listing, unittest.TestCase):

@@ -12,6 +12,7 @@
 //   FAKE_V4L2_JPEGS    for MJPG: the JPEG files its frames are, in turn (':' between them)
 //   FAKE_V4L2_STATE    a file the values of its controls are kept in, NAME=VALUE a line,
 //                      read when the program starts and written at every change
+//   FAKE_V4L2_DENIED   when set, opening the device fails as for a user outside its group
 //   FAKE_V4L2_CONTROL  a file whose first word, read at every dequeue, says what the
 //                      camera does: "stop" delivers nothing, "hang" never returns from
 //                      the dequeue (a stuck driver); anything else, or no file, runs
@@ -713,6 +714,9 @@ int answer(Device& d, int fd, unsigned long request, void* argument)
 
 int open_device(int flags)
 {
+    if (std::getenv("FAKE_V4L2_DENIED") != nullptr) {
+        return fail(EACCES);
+    }
     Device& d = device();
     std::lock_guard lock(d.mutex);
     const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | ((flags & O_CLOEXEC) != 0 ? TFD_CLOEXEC : 0));
