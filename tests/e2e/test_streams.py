@@ -9,10 +9,11 @@ import socket
 import subprocess
 import unittest
 
+import launcher
 from file_server import serve_folder
 from live_probe import LiveSourceSteps, card_answers, largest_difference, save_series
 from private_home import private_home
-from tmux_driver import FRAMEGRAB, Session, main_screen_shown, temp_dir, wait_until
+from tmux_driver import Session, main_screen_shown, temp_dir, wait_until
 
 FRAME_BYTES = 512 * 256
 
@@ -133,9 +134,7 @@ class Streams(LiveSourceSteps, unittest.TestCase):
         self.quit(s)
 
     def refusal(self, source):
-        result = subprocess.run([FRAMEGRAB, f"--source={source}"], stdin=subprocess.DEVNULL, capture_output=True,
-                                text=True, timeout=60)
-        self.assertEqual(result.returncode, 1, result.stderr)
+        result = launcher.run(f"--source={source}", status=1, text=True, timeout=60)
         self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
         return result.stderr
 
@@ -155,8 +154,7 @@ class Streams(LiveSourceSteps, unittest.TestCase):
     def test_a_plain_path_that_looks_like_a_url_is_a_file(self):
         (self.root / "http:").mkdir()
         (self.root / "http:" / "clip.pgm").write_bytes(b"P5\n512 256\n255\n" + bytes(FRAME_BYTES))
-        s = Session("--preview=none", "--source=http:/clip.pgm", cwd=self.root)
-        self.addCleanup(s.close)
+        s = Session(self, "--preview=none", "--source=http:/clip.pgm", cwd=self.root)
         s.wait_for(main_screen_shown, timeout=30)
         self.quit(s)
 

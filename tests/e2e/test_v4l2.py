@@ -10,8 +10,9 @@ import unittest
 
 from PIL import Image
 
+import launcher
 from live_probe import LiveSourceSteps, card_answers, largest_difference, save_series
-from tmux_driver import FRAMEGRAB, main_screen_shown, temp_dir, wait_until
+from tmux_driver import main_screen_shown, temp_dir, wait_until
 from v4l2_test_device import DEVICE, device_env, read_state
 
 FRAME_BYTES = 512 * 256
@@ -120,17 +121,13 @@ class V4l2Camera(LiveSourceSteps, unittest.TestCase):
         ]
         for source, reason in cases:
             with self.subTest(source):
-                result = subprocess.run([FRAMEGRAB, f"--source={source}"], stdin=subprocess.DEVNULL,
-                                        capture_output=True, text=True, timeout=60, env=env)
-                self.assertEqual(result.returncode, 1, result.stderr)
+                result = launcher.run(f"--source={source}", status=1, text=True, timeout=60, env=env)
                 self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
                 self.assertIn(reason, result.stderr)
 
     def run_fg(self, *args, status):
-        result = subprocess.run([FRAMEGRAB, *args], stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                                timeout=60, env=dict(os.environ, **self.camera()), cwd=self.root)
-        self.assertEqual(result.returncode, status, result.stderr)
-        return result
+        return launcher.run(*args, status=status, text=True, timeout=60, env=dict(os.environ, **self.camera()),
+                            cwd=self.root)
 
     def controls(self):
         """The device's controls as --list-settings reads them: name -> (value, access)."""

@@ -4,14 +4,14 @@ import os
 import re
 import subprocess
 
-from tmux_driver import FRAMEGRAB
+import launcher
 
 DEVICE = "/dev/framegrab-test-video"
 
 
 def preload():
     """The fake camera, after the sanitizer's runtime when the binary has one (it must come first)."""
-    libraries = subprocess.run(["ldd", FRAMEGRAB], capture_output=True, text=True, check=True).stdout
+    libraries = subprocess.run(["ldd", launcher.FRAMEGRAB], capture_output=True, text=True, check=True).stdout
     asan = re.search(r"(\S*libasan\.so\S*) => (\S+)", libraries)
     return ":".join(([asan.group(2)] if asan else []) + [os.environ["FAKE_V4L2"]])
 
