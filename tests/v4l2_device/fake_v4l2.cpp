@@ -285,9 +285,14 @@ bool is_device(const char* path)
 
 bool is_device_fd(int fd)
 {
+    // Before the device is made: the sanitizer's runtime maps memory (fd -1) before the
+    // environment that names the device can be read.
+    if (fd < 0) {
+        return false;
+    }
     Device& d = device();
     std::lock_guard lock(d.mutex);
-    return fd >= 0 && d.handles.contains(fd);
+    return d.handles.contains(fd);
 }
 
 std::string control_word()
