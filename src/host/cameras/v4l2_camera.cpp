@@ -1,11 +1,14 @@
 #include "host/cameras/v4l2_camera.hpp"
 
+#include <algorithm>
 #include <mutex>
+#include <string>
 #include <thread>
 
 extern "C" {
 #include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
+#include <libavutil/parseutils.h>
 }
 
 #include "host/cameras/v4l2_controls.hpp"
@@ -19,6 +22,25 @@ namespace {
 constexpr std::chrono::milliseconds kLookEvery{2};
 
 constexpr const char* kNoSuchSetting = "FFmpeg's v4l2 input has no such setting, nor the device such a control";
+
+// A driver asked for a size it cannot do takes the nearest it has, and FFmpeg's input goes
+// on with that one with only a warning: a size the device does not give is refused here.
+base::Result<void> size_taken(const media::MediaInput& input, const V4l2Camera::Wanted& wanted)
+{
+    const auto setting = std::find_if(wanted.settings.begin(), wanted.settings.end(),
+                                      [](const auto& s) { return s.first == "video_size"; });
+    int width = 0;
+    int height = 0;
+    if (setting == wanted.settings.end() || av_parse_video_size(&width, &height, setting->second.c_str()) < 0) {
+        return {};  // nothing asked, or what the input itself refuses
+    }
+    const AVCodecParameters& taken = *input.container()->streams[input.stream()]->codecpar;
+    if (taken.width == width && taken.height == height) {
+        return {};
+    }
+    return base::Failure{"the device gives no " + setting->second + " pictures: the nearest size it offers is " +
+                         std::to_string(taken.width) + "x" + std::to_string(taken.height)};
+}
 
 }  // namespace
 
@@ -48,7 +70,14 @@ base::Result<void> V4l2Camera::open()
     spec.find_streams = false;  // the device says what it sends
     spec.raw_pictures = true;
     spec.skip_damaged = true;  // a damaged picture costs only itself
-    return input_.open(spec);
+    if (base::Result<void> opened = input_.open(spec); !opened) {
+        return opened;
+    }
+    if (base::Result<void> size = size_taken(input_, wanted_); !size) {
+        input_.close();
+        return size;
+    }
+    return {};
 }
 
 machine::Camera::Read V4l2Camera::read(machine::CameraFrame& frame, std::chrono::milliseconds wait)
