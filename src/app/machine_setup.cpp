@@ -15,13 +15,15 @@ namespace {
 
 bool add_simulated_card(Machine& m, const Options& options, std::string& error)
 {
-    // Before the terminal is taken: a wait at the start is said on stderr, -q apart.
-    auto notice = [&options](const std::string& text) {
-        if (!(options.output && options.quiet)) {
-            std::cerr << "framegrab: " << options.source << ": " << text << '\n';
-        }
-    };
-    auto source = open_source(options.source, timing_row(options.timing).video, m.clock, notice);
+    // Before the terminal is taken: a wait at the start is said on stderr, -q apart. What
+    // it holds is its own, as the opening may go on alone after a stop.
+    std::function<void(const std::string&)> notice;
+    if (!(options.output && options.quiet)) {
+        notice = [source = options.source](const std::string& text) {
+            std::cerr << "framegrab: " << source << ": " << text << '\n';
+        };
+    }
+    auto source = open_source(options.source, timing_row(options.timing).video, m.clock, options.ca_file, notice);
     if (!source) {
         error = source.error().reason;
         return false;

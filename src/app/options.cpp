@@ -208,6 +208,18 @@ const std::vector<OptionRow>& option_table()
              return true;
          },
          source_help_forms()},
+        {"ca-file", 0, "FILE",
+         "the certificate authorities (PEM) an https:// source's\n"
+         "certificate must come from, instead of the system's\n"
+         "(/etc/ssl/certs/ca-certificates.crt)",
+         [](std::string_view v, ParsedCommandLine& p, std::string& e) {
+             if (v.empty()) {
+                 e = "--ca-file needs a file of certificates";
+                 return false;
+             }
+             p.options.ca_file = std::string(v);
+             return true;
+         }},
         {"timing", 0, "TIMING",
          "the simulated card's video timing: pal (default), ntsc,\n"
          "or instant (always ready); for files and the chart: a\n"
@@ -542,6 +554,9 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
         }
     } else if (parsed.options.headless_option_given) {
         return fail("-n, --interval, --start-number, -y, --metadata and -q go with -o (see --help)");
+    }
+    if (!parsed.options.ca_file.empty() && !parsed.options.source.starts_with("https://")) {
+        return fail("--ca-file goes with an https:// source (see --help)");
     }
     if (parsed.options.monitor == MonitorKind::window && parsed.options.card == CardKind::isa) {
         return fail("--monitor=window needs the simulated card: the real card has its own monitor");

@@ -24,6 +24,7 @@ struct Options {
     std::uint16_t sim_base = machine::card_registers::kDefaultBase;  // where the simulated card answers
     std::optional<long> sim_fail_after;  // frames the simulated card delivers before it dies
     std::string source = "test";
+    std::string ca_file;  // the authorities an https:// source's certificate must come from; empty: the system's
     Timing timing = Timing::pal;
     std::map<char, std::string> drives;  // upper-case DOS drive letter -> host folder
     PreviewForm preview = PreviewForm::automatic;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "app/source_finding.hpp"
 #include "app/source_settings.hpp"
@@ -72,21 +73,48 @@ base::Failure not_a_stream(const std::string& source, std::string_view scheme)
             " where the libraries have them)"};
 }
 
-// A row for the streams of one URL scheme: opened, and described, only where the
-// installed libraries have the scheme.
+// Where Debian keeps the certificate authorities the system trusts.
+constexpr const char* kSystemAuthorities = "/etc/ssl/certs/ca-certificates.crt";
+
+// The scheme as the request opens it: only where the installed libraries have it, and over
+// TLS with the certificate checked.
+base::Result<host::cameras::StreamScheme> scheme_for(const SourceRequest& request,
+                                                     const host::cameras::StreamScheme& scheme)
+{
+    if (!host::cameras::StreamCamera::available(scheme)) {
+        return not_a_stream(request.source, scheme.name);
+    }
+    host::cameras::StreamScheme opened = scheme;
+    if (scheme.over_tls) {
+        // The libraries take any certificate unless told to check it, and against what;
+        // authorities they cannot read would refuse every certificate for no reason said.
+        const std::string authorities = request.ca_file.empty() ? kSystemAuthorities : request.ca_file;
+        if (::access(authorities.c_str(), R_OK) != 0) {
+            return base::Failure{
+                request.source + ": the certificate authorities " + authorities + ": " + std::strerror(errno), errno};
+        }
+        opened.options.emplace_back("tls_verify", "1");
+        opened.options.emplace_back("ca_file", authorities);
+    }
+    return opened;
+}
+
+// A row for the streams of one URL scheme, opened and described alike.
 SourceKind stream_kind(const char* text, const char* form, HelpText help, const host::cameras::StreamScheme& scheme)
 {
     auto open = [scheme](const SourceRequest& request) -> Opened {
-        if (!host::cameras::StreamCamera::available(scheme)) {
-            return not_a_stream(request.source, scheme.name);
+        base::Result<host::cameras::StreamScheme> opened = scheme_for(request, scheme);
+        if (!opened) {
+            return opened.error();
         }
-        return live(request, std::make_unique<host::cameras::StreamCamera>(request.source, scheme));
+        return live(request, std::make_unique<host::cameras::StreamCamera>(request.source, std::move(*opened)));
     };
     auto describe = [scheme](const SourceRequest& request) -> Settings {
-        if (!host::cameras::StreamCamera::available(scheme)) {
-            return not_a_stream(request.source, scheme.name);
+        base::Result<host::cameras::StreamScheme> opened = scheme_for(request, scheme);
+        if (!opened) {
+            return opened.error();
         }
-        return stream_settings(request, scheme);
+        return stream_settings(request, *opened);
     };
     return {text, Match::prefix, text, nullptr, form, help, std::move(open), std::move(describe)};
 }
@@ -218,7 +246,7 @@ const std::vector<SourceKind>& source_kinds()
         stream_kind("rtsp://", "rtsp://HOST/PATH", "an RTSP stream (RTP over UDP or TCP)",
                     {"rtsp", "rtsp,rtp,udp,tcp", {}}),
         stream_kind("http://", "http://HOST/PATH", "a stream or a video served over HTTP", {"http", "http,tcp", {}}),
-        stream_kind("https://", "https://HOST/PATH", "the same over HTTPS", {"https", "https,tls,tcp", {}}),
+        stream_kind("https://", "https://HOST/PATH", "the same over HTTPS", {"https", "https,tls,tcp", {}, true}),
         // A reader that falls behind loses packets, not the stream.
         stream_kind("udp://", "udp://HOST:PORT", "a stream sent to a UDP port (MPEG-TS, say)",
                     {"udp", "udp", {{"overrun_nonfatal", "1"}}}),

@@ -26,6 +26,7 @@ struct SourceRequest {
     KindSettings settings;  // read from it, for a kind that takes settings
     machine::VideoTiming timing;
     const machine::Clock& clock;  // safe to read from another thread
+    std::string ca_file;          // for a stream over TLS: the authorities it must come from (empty: the system's)
     // Told what the opening waits for, when it waits (a camera another program holds).
     std::function<void(const std::string&)> notice = nullptr;
 };

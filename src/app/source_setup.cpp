@@ -34,14 +34,14 @@ base::Result<NamedSource> read_source(const std::string& source)
 }
 
 base::Result<std::unique_ptr<machine::VideoSource>> open_source(const std::string& source, machine::VideoTiming timing,
-                                                                const machine::Clock& clock,
+                                                                const machine::Clock& clock, const std::string& ca_file,
                                                                 const std::function<void(const std::string&)>& notice)
 {
     base::Result<NamedSource> named = read_source(source);
     if (!named) {
         return named.error();
     }
-    SourceRequest request{source, std::move(named->settings), timing, clock, notice};
+    SourceRequest request{source, std::move(named->settings), timing, clock, ca_file, notice};
     base::Result<std::unique_ptr<machine::VideoSource>> opened = named->kind->open(request);
     if (!opened) {
         return refused(opened.error());

@@ -25,9 +25,11 @@ struct NamedSource {
 base::Result<NamedSource> read_source(const std::string& source);
 
 // The reason is one line: "cannot use the source ...". `clock` must be safe to read from
-// another thread; `notice` is told what the opening waits for, if it waits.
+// another thread. `ca_file`: the certificate authorities an https:// source's certificate
+// must come from (empty: the system's); `notice` is told what the opening waits for, if it
+// waits.
 base::Result<std::unique_ptr<machine::VideoSource>>
 open_source(const std::string& source, machine::VideoTiming timing, const machine::Clock& clock,
-            const std::function<void(const std::string&)>& notice = nullptr);
+            const std::string& ca_file = {}, const std::function<void(const std::string&)>& notice = nullptr);
 
 }  // namespace app

@@ -1,7 +1,12 @@
 #include "host/cameras/aravis_camera.hpp"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <utility>
+
+#include "machine/stop.hpp"
+#include "machine/worker_thread.hpp"
 
 extern "C" {
 #include <arv.h>
@@ -19,6 +24,8 @@ constexpr int kBuffers = 4;
 // The longest one wait for a buffer lasts: Aravis cannot be woken from it, and a stop
 // must be seen soon.
 constexpr std::chrono::milliseconds kLongestWait{100};
+// How often an open that Aravis holds up looks at the stop and at interrupt().
+constexpr std::chrono::milliseconds kOpenLook{20};
 
 struct Format {
     ArvPixelFormat arv;
@@ -83,12 +90,54 @@ struct AravisCamera::Connection {
     std::atomic<bool> lost{false};  // set from Aravis's own thread when control is lost
 };
 
+// One open on its thread: what it gives, and whether it is done.
+struct AravisCamera::Opening {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    base::Result<std::unique_ptr<Connection>> made{base::Failure{}};
+};
+
+// Aravis waits on the network inside its calls (a camera that does not answer is asked
+// again and again), where nothing can wake it: the connection is made on a thread of its
+// own, and a stop signal or interrupt() leaves that thread to finish alone while open()
+// returns at once.
 base::Result<void> AravisCamera::open()
 {
     close();
+    auto opening = std::make_shared<Opening>();
+    // Only the first opening says that it waits for a held camera: later ones happen while
+    // the screens are up.
+    std::thread connecting = machine::start_worker([opening, wanted = wanted_] {
+        base::Result<std::unique_ptr<Connection>> made = connect(wanted);
+        std::lock_guard lock(opening->mutex);
+        opening->made = std::move(made);
+        opening->done = true;
+        opening->finished.notify_all();
+    });
+    wanted_.notice = nullptr;
+    std::unique_lock lock(opening->mutex);
+    while (!opening->finished.wait_for(lock, kOpenLook, [&opening] { return opening->done; })) {
+        if (interrupted_.load() || machine::stop_requested() != 0) {
+            lock.unlock();
+            connecting.detach();  // what it makes goes with the last of `opening`
+            return base::Failure{"stopped while the camera was being opened", EINTR};
+        }
+    }
+    lock.unlock();
+    connecting.join();
+    if (!opening->made) {
+        return opening->made.error();
+    }
+    connection_ = std::move(*opening->made);
+    return {};
+}
+
+base::Result<std::unique_ptr<AravisCamera::Connection>> AravisCamera::connect(const Wanted& wanted)
+{
     auto c = std::make_unique<Connection>();
     GError* e = nullptr;
-    const std::string id = wanted_.id.empty() ? first_genicam_camera() : wanted_.id;
+    const std::string id = wanted.id.empty() ? first_genicam_camera() : wanted.id;
     if (id.empty()) {
         return base::Failure{"no GenICam camera answers"};
     }
@@ -97,15 +146,17 @@ base::Result<void> AravisCamera::open()
         return base::Failure{taken(e)};
     }
     ArvDevice* device = arv_camera_get_device(c->camera);
-    // Only the first opening is said to wait: later ones happen while the screens are up.
-    base::Result<void> control = take_control(device, std::exchange(wanted_.notice, nullptr), interrupted_);
+    // open() stops waiting for this thread at a stop or interrupt(); the wait for a held
+    // camera ends by itself at the camera's heartbeat timeout.
+    const std::atomic<bool> left_alone{false};
+    base::Result<void> control = take_control(device, wanted.notice, left_alone);
     if (!control) {
-        return control;
+        return control.error();
     }
     g_signal_connect(device, "control-lost", G_CALLBACK(on_control_lost), &c->lost);
     // A value outside a feature's range is refused, not quietly clamped or kept.
     arv_device_set_range_check_policy(device, ARV_RANGE_CHECK_POLICY_ENABLE);
-    for (const auto& [feature, value] : wanted_.features) {
+    for (const auto& [feature, value] : wanted.features) {
         ArvGcNode* node = arv_device_get_feature(device, feature.c_str());
         if (node == nullptr || ARV_IS_GC_FEATURE_NODE(node) == FALSE) {
             return base::Failure{feature + ": the camera has no such feature"};
@@ -145,8 +196,7 @@ base::Result<void> AravisCamera::open()
     if (e != nullptr) {
         return base::Failure{"cannot start acquisition: " + taken(e)};
     }
-    connection_ = std::move(c);
-    return {};
+    return c;
 }
 
 AravisCamera::AravisCamera(Wanted wanted) : wanted_(std::move(wanted)) {}

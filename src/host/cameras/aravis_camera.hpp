@@ -33,7 +33,7 @@ public:
     AravisCamera& operator=(const AravisCamera&) = delete;
 
     // Opens the camera, sets its features and starts acquisition; the camera's own reason
-    // when any of it fails.
+    // when any of it fails. A stop signal or interrupt() ends it at once.
     base::Result<void> open() override;
     Read read(machine::CameraFrame& frame, std::chrono::milliseconds wait) override;
     void close() override;
@@ -44,6 +44,9 @@ public:
 
 private:
     struct Connection;
+    struct Opening;
+    // The camera opened, its features set and acquisition started, on the calling thread.
+    static base::Result<std::unique_ptr<Connection>> connect(const Wanted& wanted);
     bool convert(const void* data, std::size_t size, int width, int height, unsigned pixel_format,
                  machine::CardPicture out);
 

@@ -13,6 +13,7 @@ extern "C" {
 
 #include "host/cameras/v4l2_controls.hpp"
 #include "host/cameras/v4l2_settings.hpp"
+#include "machine/stop.hpp"
 
 namespace host::cameras {
 namespace {
@@ -66,6 +67,7 @@ base::Result<void> V4l2Camera::open()
     }
     spec.options = settings->input;
     spec.unknown_option = kNoSuchSetting;
+    spec.interrupted = [this] { return interrupted_.load() || machine::stop_requested() != 0; };
     spec.nonblocking = true;
     spec.find_streams = false;  // the device says what it sends
     spec.raw_pictures = true;

@@ -9,14 +9,12 @@ extern "C" {
 namespace host::cameras {
 namespace {
 
-// An option of the demuxer's own, or one every container takes (probesize, fflags...).
+// An option of the demuxer's own: the container options every input takes (probesize,
+// protocol_whitelist...) are not the device's input's settings.
 bool takes(const AVInputFormat& input, const std::string& name)
 {
-    const AVClass* container = avformat_get_class();
-    const auto has = [&name](const AVClass* options) {
-        return options != nullptr && av_opt_find(&options, name.c_str(), nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ) != nullptr;
-    };
-    return has(input.priv_class) || has(container);
+    const AVClass* own = input.priv_class;
+    return own != nullptr && av_opt_find(&own, name.c_str(), nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ) != nullptr;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The settings after v4l2:DEVICE, shared between FFmpeg's v4l2 input (input_format,
 // video_size, framerate...) and the device's own controls (exposure_time_absolute, gain...):
-// a name FFmpeg's input takes is its, any other names a control.
+// a name of the v4l2 input's own is its, any other names a control.
 #pragma once
 
 #include <string>
