@@ -146,10 +146,7 @@ base::Result<std::unique_ptr<AravisCamera::Connection>> AravisCamera::connect(co
         return base::Failure{taken(e)};
     }
     ArvDevice* device = arv_camera_get_device(c->camera);
-    // open() stops waiting for this thread at a stop or interrupt(); the wait for a held
-    // camera ends by itself at the camera's heartbeat timeout.
-    const std::atomic<bool> left_alone{false};
-    base::Result<void> control = take_control(device, wanted.notice, left_alone);
+    base::Result<void> control = take_control(device, wanted.notice);
     if (!control) {
         return control.error();
     }

@@ -23,8 +23,7 @@ std::string seconds(guint32 milliseconds)
 
 }  // namespace
 
-base::Result<void> take_control(ArvDevice* device, const std::function<void(const std::string&)>& notice,
-                                const std::atomic<bool>& interrupted)
+base::Result<void> take_control(ArvDevice* device, const std::function<void(const std::string&)>& notice)
 {
     if (ARV_IS_GV_DEVICE(device) == FALSE || arv_gv_device_is_controller(ARV_GV_DEVICE(device)) != FALSE) {
         return {};
@@ -40,7 +39,7 @@ base::Result<void> take_control(ArvDevice* device, const std::function<void(cons
     using Steady = std::chrono::steady_clock;
     const Steady::time_point deadline = Steady::now() + std::chrono::milliseconds(timeout_ms);
     std::string why = "the camera does not answer";
-    while (!interrupted.load()) {
+    while (true) {
         GError* error = nullptr;
         if (arv_gv_device_take_control(ARV_GV_DEVICE(device), &error) != FALSE) {
             return {};

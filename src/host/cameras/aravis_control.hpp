@@ -3,7 +3,6 @@
 // heartbeat timeout runs out) is waited for, as long as that timeout, before it is refused.
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <string>
 
@@ -18,8 +17,8 @@ namespace host::cameras {
 // Nothing to do for a camera that is not GigE Vision or whose control Aravis already
 // took; otherwise takes it as soon as the holder lets go, within the camera's heartbeat
 // timeout, having said so through `notice` (when set) so that nobody takes the wait for a
-// hang. The reason, with Aravis's, when it cannot; `interrupted` ends the wait early.
-base::Result<void> take_control(ArvDevice* device, const std::function<void(const std::string&)>& notice,
-                                const std::atomic<bool>& interrupted);
+// hang. The reason, with Aravis's, when it cannot. It runs on the opening's own thread,
+// which a stop leaves to end alone.
+base::Result<void> take_control(ArvDevice* device, const std::function<void(const std::string&)>& notice);
 
 }  // namespace host::cameras
