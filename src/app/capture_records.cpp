@@ -61,6 +61,20 @@ std::string json(std::string_view text)
     return out + "\"";
 }
 
+// The layout as records name it: short, for scripts.
+const char* layout_text(frame::PixelLayout layout)
+{
+    switch (layout) {
+    case frame::PixelLayout::grey16:
+        return "grey16";
+    case frame::PixelLayout::rgb24:
+        return "rgb24";
+    case frame::PixelLayout::grey8:
+        break;
+    }
+    return "grey8";
+}
+
 std::string seconds_text(double seconds)
 {
     char text[32];
@@ -114,7 +128,8 @@ base::Result<void> CaptureRecords::open(const std::string& path, const machine::
     if (error != 0) {
         return base::Failure{path + ": " + std::strerror(error), error};
     }
-    return json_ ? base::Result<void>() : write_line("file,index,time_utc,seconds,source,timing,base\n");
+    return json_ ? base::Result<void>()
+                 : write_line("file,index,time_utc,seconds,source,timing,base,width,height,layout\n");
 }
 
 base::Result<void> CaptureRecords::add(const FrameRecord& record)
@@ -129,6 +144,9 @@ base::Result<void> CaptureRecords::add(const FrameRecord& record)
         {"source", json_ ? json(source_.source) : csv(source_.source)},
         {"timing", json_ ? json(source_.timing) : csv(source_.timing)},
         {"base", std::to_string(source_.base)},
+        {"width", std::to_string(record.width)},
+        {"height", std::to_string(record.height)},
+        {"layout", json_ ? json(layout_text(record.layout)) : layout_text(record.layout)},
     };
     std::string line = json_ ? "{" : "";
     for (const auto& [name, value] : fields) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "base/result.hpp"
+#include "frame/native_picture.hpp"
 #include "machine/files/stream_target.hpp"
 
 namespace app {
@@ -17,6 +18,10 @@ struct FrameRecord {
     long index = 0;    // the frame's place in the run, from 1
     std::chrono::system_clock::time_point taken;
     double seconds = 0;  // since the run started, on the monotonic clock
+    // The picture saved: the card's frame, or the source's own with --pixels=source.
+    int width = 0;
+    int height = 0;
+    frame::PixelLayout layout = frame::PixelLayout::grey8;
 };
 
 // What every record of the run repeats: where the frames came from.

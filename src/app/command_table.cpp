@@ -21,12 +21,12 @@ void gel(Program& p)
 
 void save_one(Program& p)
 {
-    saving::save_one_command({p.con, p.state, p.frame, p.drives, p.report, p.format});
+    saving::save_one_command({p.con, p.state, p.frame, p.drives, p.report, p.format, p.native});
 }
 
 void acquire_series(Program& p)
 {
-    saving::acquire_series_command({p.con, p.state, p.frame, p.drives, p.report, p.format}, {p.bus, p.clock});
+    saving::acquire_series_command({p.con, p.state, p.frame, p.drives, p.report, p.format, p.native}, {p.bus, p.clock});
 }
 
 void configure(Program& p)

@@ -155,8 +155,9 @@ public:
         start_ = clock.now();
         const auto interval =
             std::chrono::duration_cast<machine::Clock::duration>(std::chrono::duration<double>(options_.interval));
-        const saving::CaptureEnd end =
-            saving::capture({{machine_.bus, clock}, state_, frame_, options_.count, interval}, sink, *this);
+        const saving::CaptureEnd end = saving::capture(
+            {{machine_.bus, clock}, state_, frame_, options_.count, interval, native_frames(options_, machine_)}, sink,
+            *this);
         // The frames in hand are out, up to the first that failed: each is counted and recorded.
         record_named(sink.saved());
         if (end == saving::CaptureEnd::card_silent) {
@@ -192,8 +193,11 @@ public:
         report_.frame_acquired(frame_.low(), frame_.hi());
         const long number = options_.start_number + acquisition.index;
         pending_.push_back({plan_.to_stdout ? "-" : plan_.shown_name(number), acquisition.index + 1, acquisition.taken,
-                            std::chrono::duration<double>(acquisition.since_start).count()});
+                            std::chrono::duration<double>(acquisition.since_start).count(), acquisition.picture.width,
+                            acquisition.picture.height, acquisition.picture.layout});
     }
+
+    void source_failed(const base::Failure& why) override { fail(why); }
 
     bool progressed(long saved) override
     {
@@ -313,6 +317,10 @@ int run_headless(const Options& options, machine::WorkReport& report, int standa
             return stopped(0);
         }
         say(error + "; 0 frames saved");
+        return kFailed;
+    }
+    if (base::Result<void> holds = check_saved_pixels(options, *machine, plan->format); !holds) {
+        say(holds.error().reason + "; 0 frames saved");
         return kFailed;
     }
     const Capture::Began began_at{began, clock.now() - opening};

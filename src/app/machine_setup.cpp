@@ -23,7 +23,8 @@ bool add_simulated_card(Machine& m, const Options& options, std::string& error)
             std::cerr << "framegrab: " << source << ": " << text << '\n';
         };
     }
-    auto source = open_source(options.source, timing_row(options.timing).video, m.clock, options.ca_file, notice);
+    auto source = open_source(options.source, timing_row(options.timing).video, m.clock, options.ca_file,
+                              native_wanted(options), notice);
     if (!source) {
         error = source.error().reason;
         return false;
@@ -59,6 +60,23 @@ std::unique_ptr<Machine> build_machine(const Options& options, std::string& erro
         return nullptr;
     }
     return m;
+}
+
+const machine::NativeFrames* native_frames(const Options& options, const Machine& machine)
+{
+    return native_wanted(options) ? machine.sim_card : nullptr;
+}
+
+base::Result<void> check_saved_pixels(const Options& options, const Machine& machine, format::PictureFormat format)
+{
+    const machine::NativeFrames* native = native_frames(options, machine);
+    if (native == nullptr) {
+        return {};
+    }
+    if (base::Result<void> holds = format::check_layouts(format, native->native_layouts()); !holds) {
+        return base::Failure{options.source + ": " + holds.error().reason};
+    }
+    return {};
 }
 
 std::unique_ptr<host::terminal::PicturePresenter>

@@ -40,6 +40,11 @@ int run(const app::Options& options)
         std::cerr << "framegrab: " << error << '\n';
         return kMachineError;
     }
+    const format::PictureFormat saved_in = options.format.value_or(format::PictureFormat::pcx);
+    if (base::Result<void> holds = app::check_saved_pixels(options, *machine, saved_in); !holds) {
+        std::cerr << "framegrab: " << holds.error().reason << '\n';
+        return kMachineError;
+    }
     // Before the terminal is taken, so that a missing display is said plainly on stderr.
     auto windows = app::open_windows(options, *machine, error);
     if (!windows && !error.empty()) {
@@ -80,9 +85,8 @@ int run(const app::Options& options)
     if (web) {
         reports.add(web->report());
     }
-    app::Program program{con,          state,        frame,
-                         machine->bus, machine->vga, machine->clock,
-                         drives,       reports,      options.format.value_or(format::PictureFormat::pcx)};
+    app::Program program{con, state, frame, machine->bus, machine->vga, machine->clock, drives, reports, saved_in};
+    program.native = app::native_frames(options, *machine);
     if (windows) {
         program.monitor_asked = [&windows] { windows->reopen_monitor(); };
     }

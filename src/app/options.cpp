@@ -272,8 +272,8 @@ const std::vector<OptionRow>& option_table()
          "FORMAT",
          "the picture format frames are saved in (U, A and -o):\n"
          "each keeps the card's frame whole, 512 x 256 in 8-bit\n"
-         "grey; a camera's or a file's own size, colour and depth\n"
-         "are not kept, the card holds them as 512 x 256 grey;\n"
+         "grey (with --pixels=source, a source's own size, colour\n"
+         "and depth, in a format that holds them);\n"
          "U and A name their files with its extension (img001.png)",
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              p.options.format = format::format_named(v);
@@ -284,6 +284,30 @@ const std::vector<OptionRow>& option_table()
              return true;
          },
          {kFormatForms.begin(), kFormatForms.end()}},
+        {"pixels", 0, "WHAT",
+         "what U, A and -o save of each frame: card (default), the\n"
+         "card's 512 x 256 8-bit grey frame; source, the frame as\n"
+         "the source delivers it: its own size, 8- or 16-bit grey\n"
+         "(a camera's 10 to 16-bit values as they are) or RGB",
+         [](std::string_view v, ParsedCommandLine& p, std::string& e) {
+             if (!pick(v, {{"card", PixelsKind::card}, {"source", PixelsKind::source}}, p.options.pixels)) {
+                 e = "--pixels must be card or source";
+                 return false;
+             }
+             return true;
+         }},
+        {"bayer", 0, "FORM",
+         "with --pixels=source, a Bayer camera's frames: demosaic\n"
+         "(default), in colour as RGB; raw, the sensor's mosaic\n"
+         "as grey, one value a pixel",
+         [](std::string_view v, ParsedCommandLine& p, std::string& e) {
+             p.options.bayer_given = true;
+             if (!pick(v, {{"demosaic", false}, {"raw", true}}, p.options.bayer_raw)) {
+                 e = "--bayer must be demosaic or raw";
+                 return false;
+             }
+             return true;
+         }},
         {"output", 'o', "PATTERN",
          "headless capture: saves frames with no terminal and exits;\n"
          "the files are named as ffmpeg's image2 names them: one %d,\n"
@@ -564,7 +588,37 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
     if (std::string error = check_serve_options(parsed.options); !error.empty()) {
         return fail(error);
     }
+    if (parsed.options.pixels == PixelsKind::source && parsed.options.card == CardKind::isa) {
+        return fail("--pixels=source needs the simulated card: the real card has only its own 512 x 256 frame");
+    }
+    if (parsed.options.bayer_given && parsed.options.pixels != PixelsKind::source) {
+        return fail("--bayer goes with --pixels=source (see --help)");
+    }
+    if (parsed.options.format && !parsed.options.output) {
+        if (base::Result<void> fits = check_pixels_format(parsed.options, *parsed.options.format); !fits) {
+            return fail(fits.error().reason);
+        }
+    }
     return parsed;
+}
+
+base::Result<void> check_pixels_format(const Options& options, format::PictureFormat format)
+{
+    if (options.pixels == PixelsKind::source) {
+        return {};  // known once the source is open
+    }
+    if (base::Result<void> holds = format::check_layouts(format, {format::PixelLayout::grey8}); !holds) {
+        return base::Failure{holds.error().reason + ": the card's frame needs another format, or --pixels=source"};
+    }
+    return {};
+}
+
+std::optional<frame::NativeWanted> native_wanted(const Options& options)
+{
+    if (options.pixels != PixelsKind::source) {
+        return std::nullopt;
+    }
+    return frame::NativeWanted{options.bayer_raw};
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "machine/bus/port_bus.hpp"
 #include "machine/clock.hpp"
 #include "machine/files/dos_paths.hpp"
+#include "machine/grabber/native_frames.hpp"
 #include "machine/vga/vga.hpp"
 #include "machine/work_report.hpp"
 #include "settings/run_state.hpp"
@@ -25,6 +26,8 @@ struct Program {
     const machine::DriveMap& drives;
     machine::WorkReport& report = machine::no_work_report();
     format::PictureFormat format = format::PictureFormat::pcx;  // what U and A save in
+    // Set (--pixels=source): U and A save the source's own pictures of the frames.
+    const machine::NativeFrames* native = nullptr;
     // G acts on the card's control monitor: a host that shows it in a window brings it back.
     std::function<void()> monitor_asked = [] {};
 };

@@ -30,7 +30,7 @@ constexpr SettingsSyntax kDeviceSettings{"a device setting", "name=value"};
 // A camera keeps its own pace: the card's timing does not apply to it.
 Opened live(const SourceRequest& request, std::unique_ptr<machine::Camera> camera)
 {
-    auto source = machine::LiveSource::open(std::move(camera), request.clock);
+    auto source = machine::LiveSource::open(std::move(camera), request.clock, request.native.has_value());
     if (!source) {
         return base::Failure{request.source + ": " + source.error().reason, source.error().code};
     }
@@ -107,7 +107,8 @@ SourceKind stream_kind(const char* text, const char* form, HelpText help, const 
         if (!opened) {
             return opened.error();
         }
-        return live(request, std::make_unique<host::cameras::StreamCamera>(request.source, std::move(*opened)));
+        return live(request,
+                    std::make_unique<host::cameras::StreamCamera>(request.source, std::move(*opened), request.native));
     };
     auto describe = [scheme](const SourceRequest& request) -> Settings {
         base::Result<host::cameras::StreamScheme> opened = scheme_for(request, scheme);
@@ -204,19 +205,20 @@ const std::vector<SourceKind>& source_kinds()
         {"a file", Match::regular_file, "", nullptr, "FILE",
          "a picture file (PNG, JPEG, TIFF, PGM, PCX...), or a video\n"
          "file played one frame per card frame, looping",
-         [](const SourceRequest& r) { return machine::open_picture_file(r.source, r.timing, r.clock); },
+         [](const SourceRequest& r) { return machine::open_picture_file(r.source, r.timing, r.clock, r.native); },
          picture_file_settings},
         {"a folder", Match::folder, "", nullptr, "FOLDER",
          "a folder of pictures shown in natural order (a2 before\n"
          "a10) one per frame",
-         [](const SourceRequest& r) { return machine::open_picture_folder(r.source); }, folder_settings},
+         [](const SourceRequest& r) { return machine::open_picture_folder(r.source, r.native); }, folder_settings},
         {"genicam", Match::kind, "genicam", &kCameraSettings, "genicam[:ID][,Feature=Value,...]",
          "a GenICam camera through Aravis (the first one found,\n"
          "or the camera ID), its features set before acquisition\n"
          "starts",
          [](const SourceRequest& r) {
-             return live(r, std::make_unique<AravisCamera>(AravisCamera::Wanted{
-                                r.settings.head.value_or(""), pairs_of(r.settings.settings), r.notice}));
+             return live(r, std::make_unique<AravisCamera>(
+                                AravisCamera::Wanted{r.settings.head.value_or(""), pairs_of(r.settings.settings),
+                                                     r.native.value_or(frame::NativeWanted{}), r.notice}));
          },
          genicam_settings, find_genicam_cameras},
         {"v4l2:", Match::prefix, "v4l2:", &kDeviceSettings, "v4l2:DEVICE[,NAME=VALUE,...]",
@@ -227,8 +229,8 @@ const std::vector<SourceKind>& source_kinds()
              if (base::Result<void> named = names_a_device(r); !named) {
                  return named.error();
              }
-             return live(
-                 r, std::make_unique<V4l2Camera>(V4l2Camera::Wanted{*r.settings.head, pairs_of(r.settings.settings)}));
+             return live(r, std::make_unique<V4l2Camera>(
+                                V4l2Camera::Wanted{*r.settings.head, pairs_of(r.settings.settings), r.native}));
          },
          [](const SourceRequest& r) -> Settings {
              if (base::Result<void> named = names_a_device(r); !named) {
@@ -240,7 +242,7 @@ const std::vector<SourceKind>& source_kinds()
         {"a V4L2 device", Match::v4l2_device, "", nullptr, "/dev/videoN",
          "a V4L2 camera's character device, as v4l2:/dev/videoN",
          [](const SourceRequest& r) {
-             return live(r, std::make_unique<V4l2Camera>(V4l2Camera::Wanted{r.source, {}}));
+             return live(r, std::make_unique<V4l2Camera>(V4l2Camera::Wanted{r.source, {}, r.native}));
          },
          v4l2_settings},
         stream_kind("rtsp://", "rtsp://HOST/PATH", "an RTSP stream (RTP over UDP or TCP)",

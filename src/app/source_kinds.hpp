@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "app/listing_rows.hpp"
 #include "app/option_row.hpp"
 #include "base/result.hpp"
+#include "frame/native_picture.hpp"
 #include "machine/clock.hpp"
 #include "machine/grabber/video_source.hpp"
 #include "machine/grabber/video_timing.hpp"
@@ -27,6 +29,7 @@ struct SourceRequest {
     machine::VideoTiming timing;
     const machine::Clock& clock;  // safe to read from another thread
     std::string ca_file;          // for a stream over TLS: the authorities it must come from (empty: the system's)
+    std::optional<frame::NativeWanted> native;  // set: the source keeps its own pictures too
     // Told what the opening waits for, when it waits (a camera another program holds).
     std::function<void(const std::string&)> notice = nullptr;
 };

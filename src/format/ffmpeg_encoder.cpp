@@ -15,22 +15,44 @@ extern "C" {
 namespace format {
 namespace {
 
-AVPixelFormat pixel_format_of(PixelLayout layout)
+// The codec's own pixel format for a layout: 16-bit grey in the byte order the codec takes
+// (PNG and PGM want big-endian, TIFF little-endian); NONE when it takes neither.
+AVPixelFormat pixel_format_of(const AVCodec& codec, PixelLayout layout)
 {
+    std::vector<AVPixelFormat> wanted;
     switch (layout) {
     case PixelLayout::grey8:
+        wanted = {AV_PIX_FMT_GRAY8};
+        break;
+    case PixelLayout::grey16:
+        wanted = {AV_PIX_FMT_GRAY16LE, AV_PIX_FMT_GRAY16BE};
+        break;
+    case PixelLayout::rgb24:
+        wanted = {AV_PIX_FMT_RGB24};
         break;
     }
-    return AV_PIX_FMT_GRAY8;
+    for (AVPixelFormat format : wanted) {
+        for (const AVPixelFormat* offered = codec.pix_fmts; offered != nullptr && *offered != AV_PIX_FMT_NONE;
+             ++offered) {
+            if (*offered == format) {
+                return format;
+            }
+        }
+    }
+    return AV_PIX_FMT_NONE;
 }
 
-std::size_t bytes_per_row(PictureShape shape)
+// A row into the codec's picture: as it is, or with each 16-bit value's bytes swapped.
+void copy_row(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes, bool swap16)
 {
-    switch (shape.layout) {
-    case PixelLayout::grey8:
-        break;
+    if (!swap16) {
+        std::memcpy(to, from, bytes);
+        return;
     }
-    return static_cast<std::size_t>(shape.width);
+    for (std::size_t i = 0; i + 1 < bytes; i += 2) {
+        to[i] = from[i + 1];
+        to[i + 1] = from[i];
+    }
 }
 
 class FfmpegEncoder final : public FrameEncoder {
@@ -65,7 +87,12 @@ public:
         shape_ = shape;
         context_->width = shape.width;
         context_->height = shape.height;
-        context_->pix_fmt = pixel_format_of(shape.layout);
+        context_->pix_fmt = pixel_format_of(*codec, shape.layout);
+        if (context_->pix_fmt == AV_PIX_FMT_NONE) {
+            return base::Failure{std::string("the ") + codec_name + " encoder takes no " + name_of(shape.layout) +
+                                 " pictures"};
+        }
+        swap16_ = context_->pix_fmt == AV_PIX_FMT_GRAY16BE;
         context_->time_base = AVRational{1, 25};
         // Square pixels, as every picture is shown: unset, the PNG encoder writes a pHYs
         // chunk of 0:1, an aspect that readers take for unknown or refuse.
@@ -84,10 +111,11 @@ public:
 
     base::Result<std::span<const std::uint8_t>> encode(std::span<const std::span<const std::uint8_t>> rows) override
     {
+        av_packet_unref(packet_);  // the last file's bytes, handed out until now
         if (int code = av_frame_make_writable(frame_); code < 0) {
             return base::Failure{media::av_reason(code)};
         }
-        const std::size_t width = bytes_per_row(shape_);
+        const std::size_t width = static_cast<std::size_t>(shape_.width) * frame::bytes_per_pixel(shape_.layout);
         const auto height = static_cast<std::size_t>(shape_.height);
         std::size_t row = 0;
         for (std::span<const std::uint8_t> part : rows) {
@@ -96,8 +124,8 @@ public:
                                      std::to_string(shape_.height)};
             }
             for (std::size_t at = 0; at < part.size(); at += width, ++row) {
-                std::memcpy(frame_->data[0] + row * static_cast<std::size_t>(frame_->linesize[0]), part.data() + at,
-                            width);
+                copy_row(frame_->data[0] + row * static_cast<std::size_t>(frame_->linesize[0]), part.data() + at, width,
+                         swap16_);
             }
         }
         if (row != height) {
@@ -110,9 +138,7 @@ public:
         if (code < 0) {
             return base::Failure{media::av_reason(code)};
         }
-        bytes_.assign(packet_->data, packet_->data + packet_->size);
-        av_packet_unref(packet_);
-        return std::span<const std::uint8_t>(bytes_);
+        return std::span<const std::uint8_t>(packet_->data, static_cast<std::size_t>(packet_->size));
     }
 
 private:
@@ -120,7 +146,7 @@ private:
     AVFrame* frame_ = nullptr;
     AVPacket* packet_ = nullptr;
     PictureShape shape_;
-    std::vector<std::uint8_t> bytes_;
+    bool swap16_ = false;  // our little-endian 16-bit values for a big-endian codec
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Pictures as files through FFmpeg's encoders (PNG, TIFF, PGM): lossless, one whole file's
+// Pictures as files through FFmpeg's encoders (PNG, TIFF, PGM, PPM): lossless, one whole file's
 // bytes per picture, the library's encoder kept open for a run of pictures.
 #pragma once
 

@@ -15,7 +15,7 @@
 
 namespace format {
 
-enum class PictureFormat : std::uint8_t { pcx, png, tiff, pgm };
+enum class PictureFormat : std::uint8_t { pcx, png, tiff, pgm, ppm };
 
 struct PictureFormatRow {
     PictureFormat format;
@@ -27,12 +27,17 @@ struct PictureFormatRow {
 };
 
 // clang-format off
-inline constexpr std::array<PictureFormatRow, 4> kPictureFormats = {{
-    // format            name    extensions        layouts               help                                         FFmpeg's
-    {PictureFormat::pcx,  "pcx",  {".pcx"},         {PixelLayout::grey8}, "PCX: 8-bit grey, run-length, .pcx (default)", nullptr},
-    {PictureFormat::png,  "png",  {".png"},         {PixelLayout::grey8}, "PNG: 8-bit grey, lossless, .png",             "png"},
-    {PictureFormat::tiff, "tiff", {".tif", ".tiff"}, {PixelLayout::grey8}, "TIFF: 8-bit grey, lossless, .tif or .tiff",  "tiff"},
-    {PictureFormat::pgm,  "pgm",  {".pgm"},         {PixelLayout::grey8}, "PGM (netpbm): 8-bit grey, .pgm",              "pgm"},
+inline constexpr Layouts kGrey8{PixelLayout::grey8};
+inline constexpr Layouts kGrey{PixelLayout::grey8, PixelLayout::grey16};
+inline constexpr Layouts kGreyAndRgb{PixelLayout::grey8, PixelLayout::grey16, PixelLayout::rgb24};
+inline constexpr Layouts kRgb{PixelLayout::rgb24};
+inline constexpr std::array<PictureFormatRow, 5> kPictureFormats = {{
+    // format            name    extensions         layouts     help                                                     FFmpeg's
+    {PictureFormat::pcx,  "pcx",  {".pcx"},          kGrey8,     "PCX: 8-bit grey, run-length, .pcx (default)",           nullptr},
+    {PictureFormat::png,  "png",  {".png"},          kGreyAndRgb, "PNG: 8- or 16-bit grey or RGB, lossless, .png",        "png"},
+    {PictureFormat::tiff, "tiff", {".tif", ".tiff"}, kGreyAndRgb, "TIFF: 8- or 16-bit grey or RGB, .tif or .tiff",       "tiff"},
+    {PictureFormat::pgm,  "pgm",  {".pgm"},          kGrey,      "PGM (netpbm): 8- or 16-bit grey, .pgm",                 "pgm"},
+    {PictureFormat::ppm,  "ppm",  {".ppm"},          kRgb,       "PPM (netpbm): RGB, .ppm",                               "ppm"},
 }};
 // clang-format on
 
@@ -73,6 +78,10 @@ std::string format_names();
 std::string extension_names();
 // One format's: ".tif or .tiff".
 std::string extension_names(PictureFormat format);
+
+// Whether `format`'s files can hold pictures of every layout of `layouts`; otherwise why
+// not, naming the formats that can.
+base::Result<void> check_layouts(PictureFormat format, Layouts layouts);
 
 // An encoder of `format` for pictures of `shape`; or why there is none (the format does not
 // hold that layout, or its encoder cannot be had), in words for the user.

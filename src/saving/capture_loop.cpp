@@ -31,15 +31,27 @@ CaptureEnd acquire_all(const CaptureRun& run, FrameSink& sink, CaptureWatcher& w
         if (!wait_until(clock, start + run.interval * i)) {
             return CaptureEnd::stop_signal;
         }
-        const Acquisition acquisition{i, std::chrono::system_clock::now(), clock.now() - start};
+        Acquisition acquisition{i, std::chrono::system_clock::now(), clock.now() - start};
         if (!card::lecture_sram(run.card, run.state, run.frame.low(), run.frame.hi())) {
             return CaptureEnd::card_silent;
         }
         if (machine::stop_requested() != 0) {
             return CaptureEnd::stop_signal;  // a stop signal starts no new file
         }
+        frame::NativeRef native;
+        if (run.native != nullptr) {
+            base::Result<frame::NativeRef> own = run.native->last_read();
+            if (!own) {
+                watcher.source_failed(own.error());
+                return CaptureEnd::source_failed;
+            }
+            native = std::move(*own);
+        }
+        if (native) {
+            acquisition.picture = format::shape_of(*native);
+        }
         watcher.acquired(acquisition);
-        if (!sink.take(i, run.frame)) {
+        if (!sink.take(i, run.frame, native.get())) {
             return CaptureEnd::sink_failed;
         }
         if (!watcher.progressed(sink.saved())) {

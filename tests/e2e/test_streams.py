@@ -9,6 +9,8 @@ import socket
 import subprocess
 import unittest
 
+from PIL import Image
+
 import launcher
 from file_server import serve_folder
 from live_probe import LiveSourceSteps, card_answers, largest_difference, save_series
@@ -102,6 +104,24 @@ class Streams(LiveSourceSteps, unittest.TestCase):
         frames = self.saved_series(s, 3, "web")
         self.quit(s)
         self.assert_from(frames, converted(clip))
+
+    def test_pixels_source_saves_a_streams_own_pictures_in_colour_at_their_size(self):
+        clip = self.clip("clip.mp4", "-c:v", "mpeg4", "-q:v", "2", "-movflags", "+faststart")
+        port = self.serve_http()
+        launcher.run(f"--source=http://127.0.0.1:{port}/clip.mp4", "--pixels=source", "-o", "own%d.png", "-n", "3",
+                     "-q", cwd=self.root)
+        # ffmpeg's decoding of the same pictures, each turned into RGB whole, as framegrab does.
+        raw = subprocess.run(["ffmpeg", "-v", "error", "-i", str(clip), "-filter_threads", "1", "-pix_fmt", "rgb24",
+                              "-f", "rawvideo", "-"], check=True, stdin=subprocess.DEVNULL, capture_output=True).stdout
+        size = 640 * 480 * 3
+        pictures = {raw[i:i + size] for i in range(0, len(raw), size)}
+        saved = []
+        for n in range(1, 4):
+            with Image.open(self.root / f"own{n}.png") as im:
+                self.assertEqual((im.size, im.mode), ((640, 480), "RGB"))
+                saved.append(im.tobytes())
+            self.assertIn(saved[-1], pictures, f"own{n}.png")
+        self.assertEqual(len(set(saved)), 3, "never the same frame twice")
 
     def test_a_stream_that_ends_is_played_again_from_its_start(self):
         clip = self.clip("short.mp4", "-c:v", "mpeg4", "-q:v", "2", "-movflags", "+faststart", frames=10)

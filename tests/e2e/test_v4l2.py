@@ -11,8 +11,8 @@ import unittest
 from PIL import Image
 
 import launcher
-from live_probe import LiveSourceSteps, card_answers, largest_difference, save_series
-from tmux_driver import main_screen_shown, temp_dir, wait_until
+from live_probe import LiveSourceSteps, card_answers, largest_difference, save_series, show_and_save_one
+from tmux_driver import temp_dir, wait_until
 from v4l2_test_device import DEVICE, device_env, read_state
 
 FRAME_BYTES = 512 * 256
@@ -56,18 +56,6 @@ class V4l2Camera(LiveSourceSteps, unittest.TestCase):
         return device_env(self.state, format=format_, size=f"{size[0]}x{size[1]}", control=self.control,
                           jpegs=":".join(str(j) for j in jpegs))
 
-    def show_and_save_one(self, s):
-        """M, then U of the frame it showed."""
-        s.keys("m")
-        s.wait_for(lambda r: not main_screen_shown(r), what="the preview")
-        s.keys("x")
-        s.wait_for_text("Visualisation terminée.", timeout=20)
-        s.keys("u")
-        s.wait_for_text("Entrer les 3 premieres lettres")
-        s.type("vue")
-        s.keys("Enter")
-        s.wait_for_text("Enregistrement de l'image dans C:/capture/ terminée.", timeout=20)
-
     def raw_frames(self, format_, width, height):
         """Every frame the camera can send, as the card should hold it (the pattern repeats
         after 256 frames)."""
@@ -98,7 +86,7 @@ class V4l2Camera(LiveSourceSteps, unittest.TestCase):
         for format_, size, source, files in cases:
             with self.subTest(format_):
                 s = self.start(source, self.camera(format_, size, files))
-                self.show_and_save_one(s)
+                show_and_save_one(s)
                 self.assertIn("terminée", save_series(s, 5, format_[:3].lower()))
                 self.quit(s)
                 candidates = [decoded(j) for j in files] if files else self.raw_frames(format_, *size)
@@ -108,6 +96,35 @@ class V4l2Camera(LiveSourceSteps, unittest.TestCase):
                     self.assert_one_of(frame, candidates, f"saved frame {n}")
                 if not files:  # four JPEGs in turn repeat themselves; the raw pattern does not, this soon
                     self.assertEqual(len(set(series)), 5, "A never saves the same camera frame twice")
+
+    def test_pixels_source_saves_the_frames_at_the_cameras_own_size_in_grey_or_rgb(self):
+        def as_rgb(frames, width, height):
+            """YUYV frames as swscale turns each whole one into RGB."""
+            out = subprocess.run(["ffmpeg", "-v", "error", "-f", "rawvideo", "-pix_fmt", "yuyv422", "-s",
+                                  f"{width}x{height}", "-i", "-", "-filter_threads", "1", "-f", "rawvideo",
+                                  "-pix_fmt", "rgb24", "-"], input=b"".join(map(yuyv, frames)), check=True,
+                                 capture_output=True).stdout
+            size = width * height * 3
+            return [out[i:i + size] for i in range(0, len(out), size)]
+
+        cases = [
+            # the camera's format, its size, the frames it can send as they should be saved, Pillow's mode
+            ("GREY", (320, 240), lambda w, h: [pattern(k, w, h) for k in range(256)], "L"),
+            ("YUYV", (160, 120), lambda w, h: as_rgb([pattern(k, w, h) for k in range(256)], w, h), "RGB"),
+        ]
+        env = dict(os.environ)
+        for format_, (width, height), frames, mode in cases:
+            with self.subTest(format_):
+                launcher.run(f"--source={DEVICE}", "--pixels=source", "-o", "own%d.png", "-n", "3", "-q", "-y",
+                             cwd=self.root, timeout=60, env=dict(env, **self.camera(format_, (width, height))))
+                candidates = set(frames(width, height))
+                saved = []
+                for n in range(1, 4):
+                    with Image.open(self.root / f"own{n}.png") as im:
+                        self.assertEqual((im.size, im.mode), ((width, height), mode))
+                        saved.append(im.tobytes())
+                    self.assertIn(saved[-1], candidates, f"own{n}.png is a frame the camera sent, converted alike")
+                self.assertEqual(len(set(saved)), 3, "each file is a camera frame of its own")
 
     def test_what_cannot_be_opened_is_refused_at_start_with_the_reason(self):
         env = dict(os.environ, **self.camera())

@@ -72,6 +72,55 @@ TEST(CommandLine, RejectsWhatItDoesNotKnowWithOneLine)
     }
 }
 
+TEST(CommandLine, PixelsAndBayerSayWhatIsSavedAndRefuseWhatCannotBe)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;  // empty: accepted
+        app::PixelsKind pixels = app::PixelsKind::card;
+        std::optional<frame::NativeWanted> wanted = {};
+    };
+    const std::vector<Case> cases = {
+        {{}, ""},
+        {{"--pixels=card"}, ""},
+        {{"--pixels=source"}, "", app::PixelsKind::source, frame::NativeWanted{false}},
+        {{"--pixels=source", "--bayer=raw"}, "", app::PixelsKind::source, frame::NativeWanted{true}},
+        {{"--pixels=source", "--bayer=demosaic"}, "", app::PixelsKind::source, frame::NativeWanted{false}},
+        {{"--pixels=source", "--format=ppm"}, "", app::PixelsKind::source, frame::NativeWanted{false}},
+        {{"--pixels=source", "-o", "x.ppm"}, "", app::PixelsKind::source, frame::NativeWanted{false}},
+        {{"--pixels=native"}, "--pixels must be card or source (see --help)"},
+        {{"--pixels=source", "--bayer=rggb"}, "--bayer must be demosaic or raw (see --help)"},
+        {{"--bayer=raw"}, "--bayer goes with --pixels=source (see --help)"},
+        {{"--pixels=source", "--card=isa"},
+         "--pixels=source needs the simulated card: the real card has only its own 512 x 256 frame"},
+        {{"--format=ppm"},
+         "ppm files cannot hold 8-bit grey pictures (pcx, png, tiff or pgm can): the card's frame "
+         "needs another format, or --pixels=source"},
+        {{"-o", "x.ppm"},
+         "ppm files cannot hold 8-bit grey pictures (pcx, png, tiff or pgm can): the card's frame "
+         "needs another format, or --pixels=source"},
+        {{"-o", "-", "--format=ppm"},
+         "ppm files cannot hold 8-bit grey pictures (pcx, png, tiff or pgm can): the "
+         "card's frame needs another format, or --pixels=source"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.args.empty() ? "no option" : c.args.front() + " ...";
+        auto parsed = app::parse_command_line(c.args);
+        if (!c.error.empty()) {
+            EXPECT_EQ(parsed.action, Action::error) << what;
+            EXPECT_EQ(parsed.error, c.error) << what;
+            continue;
+        }
+        ASSERT_EQ(parsed.action, Action::run) << what << ": " << parsed.error;
+        EXPECT_EQ(parsed.options.pixels, c.pixels) << what;
+        const std::optional<frame::NativeWanted> wanted = app::native_wanted(parsed.options);
+        ASSERT_EQ(wanted.has_value(), c.wanted.has_value()) << what;
+        if (wanted) {
+            EXPECT_EQ(wanted->bayer_raw, c.wanted->bayer_raw) << what;
+        }
+    }
+}
+
 TEST(CommandLine, AValueMayFollowAsTheNextArgument)
 {
     auto parsed = parse({"--source", "/tmp/clip.mp4", "--timing", "instant", "--card", "sim:0x310"});

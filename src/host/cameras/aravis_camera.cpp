@@ -37,6 +37,7 @@ constexpr Format kFormats[] = {
     {ARV_PIXEL_FORMAT_MONO_8, AV_PIX_FMT_GRAY8, 1},
     {ARV_PIXEL_FORMAT_MONO_10, AV_PIX_FMT_GRAY10LE, 2},
     {ARV_PIXEL_FORMAT_MONO_12, AV_PIX_FMT_GRAY12LE, 2},
+    {ARV_PIXEL_FORMAT_MONO_14, AV_PIX_FMT_GRAY14LE, 2},
     {ARV_PIXEL_FORMAT_MONO_16, AV_PIX_FMT_GRAY16LE, 2},
     {ARV_PIXEL_FORMAT_BAYER_RG_8, AV_PIX_FMT_BAYER_RGGB8, 1},
     {ARV_PIXEL_FORMAT_BAYER_GR_8, AV_PIX_FMT_BAYER_GRBG8, 1},
@@ -87,7 +88,8 @@ struct AravisCamera::Connection {
 
     ArvCamera* camera = nullptr;
     ArvStream* stream = nullptr;
-    std::atomic<bool> lost{false};  // set from Aravis's own thread when control is lost
+    int pixel_format = AV_PIX_FMT_NONE;  // FFmpeg's for the camera's pixel format
+    std::atomic<bool> lost{false};       // set from Aravis's own thread when control is lost
 };
 
 // One open on its thread: what it gives, and whether it is done.
@@ -130,6 +132,10 @@ base::Result<void> AravisCamera::open()
         return opening->made.error();
     }
     connection_ = std::move(*opening->made);
+    layouts_ = {};
+    if (std::optional<frame::PixelLayout> layout = native_.layout_of(connection_->pixel_format)) {
+        layouts_.add(*layout);
+    }
     return {};
 }
 
@@ -169,11 +175,13 @@ base::Result<std::unique_ptr<AravisCamera::Connection>> AravisCamera::connect(co
     if (e != nullptr) {
         return base::Failure{"PixelFormat: " + taken(e)};
     }
-    if (format_of(pixel_format) == nullptr) {
+    const Format* format = format_of(pixel_format);
+    if (format == nullptr) {
         const char* format_name = arv_camera_get_pixel_format_as_string(c->camera, nullptr);
         return base::Failure{std::string("the pixel format ") + (format_name != nullptr ? format_name : "?") +
                              " is not one framegrab turns into grey"};
     }
+    c->pixel_format = format->av;
     arv_camera_set_acquisition_mode(c->camera, ARV_ACQUISITION_MODE_CONTINUOUS, &e);
     if (e != nullptr) {
         return base::Failure{"AcquisitionMode: " + taken(e)};
@@ -196,7 +204,12 @@ base::Result<std::unique_ptr<AravisCamera::Connection>> AravisCamera::connect(co
     return c;
 }
 
-AravisCamera::AravisCamera(Wanted wanted) : wanted_(std::move(wanted)) {}
+AravisCamera::AravisCamera(Wanted wanted) : wanted_(std::move(wanted)), native_(wanted_.native) {}
+
+frame::Layouts AravisCamera::native_layouts() const
+{
+    return layouts_;
+}
 
 AravisCamera::~AravisCamera() = default;
 
@@ -206,7 +219,7 @@ void AravisCamera::close()
 }
 
 bool AravisCamera::convert(const void* data, std::size_t size, int width, int height, unsigned pixel_format,
-                           machine::CardPicture out)
+                           machine::CameraFrame& frame)
 {
     const Format* f = format_of(static_cast<ArvPixelFormat>(pixel_format));
     if (f == nullptr || width <= 0 || height <= 0 ||
@@ -215,7 +228,8 @@ bool AravisCamera::convert(const void* data, std::size_t size, int width, int he
     }
     const std::uint8_t* const planes[] = {static_cast<const std::uint8_t*>(data), nullptr, nullptr, nullptr};
     const int strides[] = {width * f->bytes_per_pixel, 0, 0, 0};
-    return scaler_.scale(planes, strides, width, height, f->av, out);
+    return scaler_.scale(planes, strides, width, height, f->av, frame.picture) &&
+           (frame.native == nullptr || native_.convert(planes, strides, width, height, f->av, *frame.native));
 }
 
 machine::Camera::Read AravisCamera::read(machine::CameraFrame& frame, std::chrono::milliseconds wait)
@@ -240,7 +254,7 @@ machine::Camera::Read AravisCamera::read(machine::CameraFrame& frame, std::chron
         std::size_t size = 0;
         const void* data = arv_buffer_get_image_data(buffer, &size);
         converted = convert(data, size, arv_buffer_get_image_width(buffer), arv_buffer_get_image_height(buffer),
-                            arv_buffer_get_image_pixel_format(buffer), frame.picture);
+                            arv_buffer_get_image_pixel_format(buffer), frame);
         frame.id = arv_buffer_get_frame_id(buffer);
         frame.timestamp = std::chrono::nanoseconds(arv_buffer_get_timestamp(buffer));
         last_system_timestamp_ = arv_buffer_get_system_timestamp(buffer);

@@ -14,6 +14,7 @@
 
 #include "machine/grabber/camera.hpp"
 #include "media/grey_scaler.hpp"
+#include "media/native_converter.hpp"
 
 namespace host::cameras {
 
@@ -22,6 +23,7 @@ public:
     struct Wanted {
         std::string id;                                             // empty: the first camera found
         std::vector<std::pair<std::string, std::string>> features;  // set in order before acquisition starts
+        frame::NativeWanted native = {};  // how frames are kept as the camera sends them, when asked
         // Told, at the first opening, what the opening waits for (a camera another
         // program still controls); unset: nothing is said.
         std::function<void(const std::string&)> notice = nullptr;
@@ -38,6 +40,7 @@ public:
     Read read(machine::CameraFrame& frame, std::chrono::milliseconds wait) override;
     void close() override;
     void interrupt() override { interrupted_.store(true); }
+    frame::Layouts native_layouts() const override;
     // When the last frame read reached the host, as Aravis stamps it (nanoseconds of the
     // system's real-time clock), for measuring what follows.
     std::uint64_t last_system_timestamp() const { return last_system_timestamp_; }
@@ -48,11 +51,13 @@ private:
     // The camera opened, its features set and acquisition started, on the calling thread.
     static base::Result<std::unique_ptr<Connection>> connect(const Wanted& wanted);
     bool convert(const void* data, std::size_t size, int width, int height, unsigned pixel_format,
-                 machine::CardPicture out);
+                 machine::CameraFrame& frame);
 
     Wanted wanted_;
     std::unique_ptr<Connection> connection_;
     media::GreyScaler scaler_{frame::kFrameWidth, frame::kFrameHeight};
+    media::NativeConverter native_;
+    frame::Layouts layouts_;  // of the pixel format the camera was opened with
     std::atomic<bool> interrupted_{false};
     std::uint64_t last_system_timestamp_ = 0;
 };

@@ -11,6 +11,7 @@ extern "C" {
 #include <libavutil/parseutils.h>
 }
 
+#include "host/cameras/input_frame.hpp"
 #include "host/cameras/v4l2_controls.hpp"
 #include "host/cameras/v4l2_settings.hpp"
 #include "machine/stop.hpp"
@@ -72,6 +73,7 @@ base::Result<void> V4l2Camera::open()
     spec.find_streams = false;  // the device says what it sends
     spec.raw_pictures = true;
     spec.skip_damaged = true;  // a damaged picture costs only itself
+    spec.native = wanted_.native;
     if (base::Result<void> opened = input_.open(spec); !opened) {
         return opened;
     }
@@ -80,6 +82,11 @@ base::Result<void> V4l2Camera::open()
         return size;
     }
     return {};
+}
+
+frame::Layouts V4l2Camera::native_layouts() const
+{
+    return layouts_of(input_);
 }
 
 machine::Camera::Read V4l2Camera::read(machine::CameraFrame& frame, std::chrono::milliseconds wait)
@@ -98,7 +105,7 @@ machine::Camera::Read V4l2Camera::read(machine::CameraFrame& frame, std::chrono:
             std::this_thread::sleep_for(kLookEvery);
             continue;
         }
-        if (input_.convert(frame.picture)) {
+        if (convert(input_, frame)) {
             frame.timestamp = input_.picture_time();
             return Read::picture;
         }

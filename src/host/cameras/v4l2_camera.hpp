@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@ public:
     struct Wanted {
         std::string path;
         std::vector<std::pair<std::string, std::string>> settings;  // FFmpeg's v4l2 input's (input_format, ...)
+        std::optional<frame::NativeWanted> native = {};             // set: frames are kept as the device sends them too
     };
 
     explicit V4l2Camera(Wanted wanted);
@@ -31,6 +33,7 @@ public:
     Read read(machine::CameraFrame& frame, std::chrono::milliseconds wait) override;
     void close() override { input_.close(); }
     void interrupt() override { interrupted_.store(true); }
+    frame::Layouts native_layouts() const override;
 
 private:
     Wanted wanted_;

@@ -9,14 +9,16 @@
 #include <optional>
 
 #include "base/result.hpp"
+#include "frame/native_picture.hpp"
 #include "machine/grabber/video_source.hpp"
 
 namespace machine {
 
 // One frame as a back-end hands it over: the card's picture, and what the camera says of it.
 struct CameraFrame {
-    explicit CameraFrame(CardPicture p) : picture(p) {}
+    explicit CameraFrame(CardPicture p, frame::NativePicture* n = nullptr) : picture(p), native(n) {}
     CardPicture picture;                                // written by read(): the frame as the card's 512 x 256 grey
+    frame::NativePicture* native;                       // when set, read() writes the frame as the camera sent it
     std::optional<std::uint64_t> id;                    // the camera's own number for it
     std::optional<std::chrono::nanoseconds> timestamp;  // when it was taken, on the camera's clock
 };
@@ -36,6 +38,9 @@ public:
     virtual void close() = 0;
     // From another thread: an open() or read() in progress, and every later one, returns soon.
     virtual void interrupt() = 0;
+    // Once open, the layouts its frames take as the camera sends them (CameraFrame::native),
+    // as far as the camera says before they come; empty when only its frames will tell.
+    virtual frame::Layouts native_layouts() const { return {}; }
 };
 
 }  // namespace machine

@@ -17,8 +17,9 @@ constexpr std::chrono::milliseconds kStopWait{400};
 // What the acquisition thread shares with the card: owned by both, so that a thread held up
 // inside a camera's library past the end of the wait can still finish safely.
 struct LiveSource::Shared {
-    Shared(std::unique_ptr<Camera> c, const Clock& k)
-        : camera(std::move(c)), clock(k, stopping), newest(frame::kFrameBytes)
+    Shared(std::unique_ptr<Camera> c, const Clock& k, bool keep)
+        : camera(std::move(c)), clock(k, stopping), newest(frame::kFrameBytes), keep_native(keep),
+          layouts(camera->native_layouts())
     {
     }
 
@@ -45,6 +46,11 @@ struct LiveSource::Shared {
 
     mutable std::mutex mutex;
     std::vector<std::uint8_t> newest;  // guarded by mutex
+    // Guarded by mutex: the newest frame as the camera sent it, handed out as it is; the
+    // thread writes the next one into a picture nobody holds any more.
+    std::shared_ptr<frame::NativePicture> newest_native;
+    const bool keep_native;
+    const frame::Layouts layouts;  // as the camera said once open
     std::atomic<std::uint64_t> number{0};
     std::atomic<Clock::duration::rep> arrived{0};   // when picture `number` came
     std::atomic<Clock::duration::rep> interval{0};  // the camera's frame interval when it came
@@ -58,30 +64,40 @@ void LiveSource::Shared::acquire()
 {
     // Two buffers: the camera fills one while the card may copy the other.
     std::vector<std::uint8_t> filling(frame::kFrameBytes);
+    std::shared_ptr<frame::NativePicture> filling_native =
+        keep_native ? std::make_shared<frame::NativePicture>() : nullptr;
     LiveCamera live(*camera, clock);
     while (!stopping.load()) {
-        CameraFrame frame{CardPicture(filling.data(), filling.size())};
+        CameraFrame frame{CardPicture(filling.data(), filling.size()), filling_native.get()};
         if (!live.turn(frame) || stopping.load()) {
             continue;
         }
         std::lock_guard lock(mutex);
         std::swap(filling, newest);
+        if (keep_native) {
+            std::swap(filling_native, newest_native);
+            // Held by the card or a writer still, the last one stays theirs.
+            if (!filling_native || filling_native.use_count() > 1) {
+                filling_native = std::make_shared<frame::NativePicture>();
+            }
+        }
         interval.store(live.interval().count());
         arrived.store(live.last_frame().count());
         number.fetch_add(1);
     }
 }
 
-base::Result<std::unique_ptr<LiveSource>> LiveSource::open(std::unique_ptr<Camera> camera, const Clock& clock)
+base::Result<std::unique_ptr<LiveSource>> LiveSource::open(std::unique_ptr<Camera> camera, const Clock& clock,
+                                                           bool keep_native)
 {
     if (base::Result<void> opened = camera->open(); !opened) {
         return opened.error();
     }
-    return std::unique_ptr<LiveSource>(new LiveSource(std::move(camera), clock));
+    return std::unique_ptr<LiveSource>(new LiveSource(std::move(camera), clock, keep_native));
 }
 
-LiveSource::LiveSource(std::unique_ptr<Camera> camera, const Clock& clock)
-    : shared_(std::make_shared<Shared>(std::move(camera), clock))
+LiveSource::LiveSource(std::unique_ptr<Camera> camera, const Clock& clock, bool keep_native)
+    : shared_(std::make_shared<Shared>(std::move(camera), clock, keep_native))
 {
     thread_ = start_worker([shared = shared_] {
         shared->acquire();
@@ -126,11 +142,26 @@ void LiveSource::render(std::uint64_t /*frame*/, CardPicture out)
     render_newest(out);
 }
 
-std::uint64_t LiveSource::render_newest(CardPicture out) const
+std::uint64_t LiveSource::render_newest(CardPicture out, frame::NativeRef* native) const
 {
     std::lock_guard lock(shared_->mutex);
     std::copy(shared_->newest.begin(), shared_->newest.end(), out.begin());
+    if (native != nullptr) {
+        *native = shared_->newest_native;
+    }
     return shared_->number.load();
+}
+
+base::Result<frame::NativeRef> LiveSource::render_with_native(std::uint64_t /*frame*/, CardPicture out)
+{
+    frame::NativeRef native;
+    render_newest(out, &native);
+    return native;
+}
+
+frame::Layouts LiveSource::native_layouts() const
+{
+    return shared_->keep_native ? shared_->layouts : VideoSource::native_layouts();
 }
 
 std::uint64_t LiveSource::newest() const

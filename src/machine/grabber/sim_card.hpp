@@ -13,13 +13,14 @@
 #include "machine/bus/port_bus.hpp"
 #include "machine/clock.hpp"
 #include "machine/grabber/live_source.hpp"
+#include "machine/grabber/native_frames.hpp"
 #include "machine/grabber/video_output.hpp"
 #include "machine/grabber/video_source.hpp"
 #include "machine/grabber/video_timing.hpp"
 
 namespace machine {
 
-class SimCard final : public PortDevice {
+class SimCard final : public PortDevice, public NativeFrames {
 public:
     struct Config {
         std::uint16_t base = card_registers::kDefaultBase;
@@ -41,6 +42,9 @@ public:
     long frames_frozen() const { return frames_frozen_; }
     // What a control monitor shows, read from any thread.
     const VideoOutput& video_output() const { return output_; }
+    // The source's own picture of the frame read out last, taken when the card froze it.
+    base::Result<frame::NativeRef> last_read() const override { return read_native_; }
+    frame::Layouts native_layouts() const override { return source_->native_layouts(); }
 
     // Everything the card holds but its picture, so that tests can tell two cards apart.
     struct State {
@@ -92,6 +96,9 @@ private:
     bool readable_ = false;
     std::size_t offset_ = 0;
     std::optional<std::uint64_t> live_frame_;  // the live frame the memory holds, if any
+    // The source's own picture of the frozen frame, and of the frame last read out.
+    base::Result<frame::NativeRef> frozen_native_ = frame::NativeRef{};
+    base::Result<frame::NativeRef> read_native_ = frame::NativeRef{};
     long frames_frozen_ = 0;
     // The first frame whose blanking reports ready: the one after the last return to normal.
     std::uint64_t ready_frame_ = 0;
