@@ -141,6 +141,17 @@ consteval std::array<HelpForm, sizeof...(Row)> format_forms(std::index_sequence<
 }
 constexpr auto kFormatForms = format_forms(std::make_index_sequence<format::kPictureFormats.size()>{});
 
+// --list-sources and --list-settings are two runs of their own: one of them at a time.
+bool choose_listing(Listing listing, Options& options, std::string& error)
+{
+    if (options.listing != Listing::none && options.listing != listing) {
+        error = "--list-sources and --list-settings go one at a time";
+        return false;
+    }
+    options.listing = listing;
+    return true;
+}
+
 // Why an option that only the screens use has no place beside -o, which would pass over it
 // in silence; empty when there is none. "none" asks for what -o does anyway.
 std::string screens_only(const Options& options)
@@ -400,6 +411,25 @@ const std::vector<OptionRow>& option_table()
              p.options.serve_token = std::string(v);
              return true;
          }},
+        {"list-sources", 0, nullptr,
+         "list the GenICam cameras that answer and the V4L2\n"
+         "capture devices, one a line (tab-separated under a header\n"
+         "line, or JSON Lines with --json), and exit",
+         [](std::string_view, ParsedCommandLine& p, std::string& e) {
+             return choose_listing(Listing::sources, p.options, e);
+         }},
+        {"list-settings", 0, nullptr,
+         "list the --source's settings, as --list-sources does, and\n"
+         "exit: a camera's features, a V4L2 device's controls and\n"
+         "formats, a file's or a stream's size, pixel format and rate",
+         [](std::string_view, ParsedCommandLine& p, std::string& e) {
+             return choose_listing(Listing::settings, p.options, e);
+         }},
+        {"json", 0, nullptr, "--list-sources and --list-settings as JSON Lines, one\nobject a line",
+         [](std::string_view, ParsedCommandLine& p, std::string&) {
+             p.options.json = true;
+             return true;
+         }},
         {"help", 'h', nullptr, "show this help and exit",
          [](std::string_view, ParsedCommandLine& p, std::string&) {
              p.action = Action::help;
@@ -533,6 +563,12 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
     if (help_or_version) {
         return parsed;
     }
+    if (parsed.options.listing != Listing::none && parsed.options.output) {
+        return fail("--list-sources and --list-settings list and exit: they go without -o (see --help)");
+    }
+    if (parsed.options.json && parsed.options.listing == Listing::none) {
+        return fail("--json goes with --list-sources or --list-settings (see --help)");
+    }
     if (parsed.options.output) {
         if (std::string why = screens_only(parsed.options); !why.empty()) {
             return fail(why + " (see --help)");
@@ -661,12 +697,20 @@ Examples of headless capture:
                                           10 frames of a GigE Vision camera, as
                                           the card holds them: 512 x 256 grey
 
+Examples of listing:
+  framegrab --list-sources                the cameras and V4L2 devices there are
+  framegrab --source=genicam:Basler-acA1300-22182712 --list-settings
+                                          a camera's features, their values and ranges
+  framegrab --source=v4l2:/dev/video0 --list-settings --json | jq .name
+                                          a device's controls and formats, for a script
+
 Exit status: 0 after the operator quits, 1 for a machine that cannot be used
 (no terminal, no port access, an unreadable source, no display for a window),
 2 for a bad command line. Headless: 0 when every frame was saved, 1 when the
 machine or a save failed (saying how many were saved), 2 for a bad command
 line, 128+n after signal n (SIGINT, SIGTERM, SIGHUP) with the files in hand
-finished, named in order and recorded.
+finished, named in order and recorded. Listing: 0 when the list is whole (an
+empty one too), 1 when a source or a device could not be looked at.
 )";
 }
 
