@@ -1,5 +1,7 @@
 #include "app/machine_setup.hpp"
 
+#include <iostream>
+
 #include "app/source_setup.hpp"
 #include "app/window_setup.hpp"
 #include "host/ports/host_ports.hpp"
@@ -13,8 +15,16 @@ namespace {
 
 bool add_simulated_card(Machine& m, const Options& options, std::string& error)
 {
-    auto source =
-        open_source(options.source, timing_row(options.timing).video, m.clock, options.ca_file, native_wanted(options));
+    // Before the terminal is taken: a wait at the start is said on stderr, -q apart. What
+    // it holds is its own, as the opening may go on alone after a stop.
+    std::function<void(const std::string&)> notice;
+    if (!(options.output && options.quiet)) {
+        notice = [source = options.source](const std::string& text) {
+            std::cerr << "framegrab: " << source << ": " << text << '\n';
+        };
+    }
+    auto source = open_source(options.source, timing_row(options.timing).video, m.clock, options.ca_file,
+                              native_wanted(options), notice);
     if (!source) {
         error = source.error().reason;
         return false;

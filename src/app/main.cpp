@@ -12,6 +12,7 @@
 #include "app/caption_setup.hpp"
 #include "app/capture_progress.hpp"
 #include "app/headless_capture.hpp"
+#include "app/listing.hpp"
 #include "app/machine_setup.hpp"
 #include "app/main_loop.hpp"
 #include "app/options.hpp"
@@ -139,6 +140,9 @@ int main(int argc, char** argv)
         return kUsageError;
     case app::ParsedCommandLine::Action::run:
         break;
+    }
+    if (parsed.options.listing != app::Listing::none) {
+        return app::run_listing(parsed.options);
     }
     // -o: frames straight to files, with no terminal and no screen.
     if (parsed.options.output) {

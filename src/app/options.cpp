@@ -144,6 +144,17 @@ consteval std::array<HelpForm, sizeof...(Row)> format_forms(std::index_sequence<
 }
 constexpr auto kFormatForms = format_forms(std::make_index_sequence<format::kPictureFormats.size()>{});
 
+// --list-sources and --list-settings are two runs of their own: one of them at a time.
+bool choose_listing(Listing listing, Options& options, std::string& error)
+{
+    if (options.listing != Listing::none && options.listing != listing) {
+        error = text::tr("--list-sources and --list-settings go one at a time");
+        return false;
+    }
+    options.listing = listing;
+    return true;
+}
+
 // Why an option that only the screens use has no place beside -o, which would pass over it
 // in silence; empty when there is none. "none" asks for what -o does anyway.
 std::string screens_only(const Options& options)
@@ -401,6 +412,25 @@ const std::vector<OptionRow>& option_table()
              p.options.serve_token = std::string(v);
              return true;
          }},
+        {"list-sources", 0, nullptr,
+         text::N_("list the GenICam cameras that answer and the V4L2\n"
+                  "capture devices, one a line (tab-separated under a header\n"
+                  "line, or JSON Lines with --json), and exit"),
+         [](std::string_view, ParsedCommandLine& p, std::string& e) {
+             return choose_listing(Listing::sources, p.options, e);
+         }},
+        {"list-settings", 0, nullptr,
+         text::N_("list the --source's settings, as --list-sources does, and\n"
+                  "exit: a camera's features, a V4L2 device's controls and\n"
+                  "formats, a file's or a stream's size, pixel format and rate"),
+         [](std::string_view, ParsedCommandLine& p, std::string& e) {
+             return choose_listing(Listing::settings, p.options, e);
+         }},
+        {"json", 0, nullptr, text::N_("--list-sources and --list-settings as JSON Lines, one\nobject a line"),
+         [](std::string_view, ParsedCommandLine& p, std::string&) {
+             p.options.json = true;
+             return true;
+         }},
         {"help", 'h', nullptr, text::N_("show this help and exit"),
          [](std::string_view, ParsedCommandLine& p, std::string&) {
              p.action = Action::help;
@@ -535,6 +565,12 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
     }
     if (help_or_version) {
         return parsed;
+    }
+    if (parsed.options.listing != Listing::none && parsed.options.output) {
+        return fail(see_help(text::tr("--list-sources and --list-settings list and exit: they go without -o")));
+    }
+    if (parsed.options.json && parsed.options.listing == Listing::none) {
+        return fail(see_help(text::tr("--json goes with --list-sources or --list-settings")));
     }
     if (parsed.options.output) {
         if (std::string why = screens_only(parsed.options); !why.empty()) {
@@ -697,6 +733,13 @@ std::string usage_text()
     out += example("framegrab --source=genicam:192.0.2.10 -o cam%03d.png -n 10",
                    text::N_("10 frames of a GigE Vision camera, as\nthe card holds them: 512 x 256 grey"));
     out += '\n';
+    paragraph(text::N_("Examples of listing:"));
+    out += example("framegrab --list-sources", text::N_("the cameras and V4L2 devices there are"));
+    out += example("framegrab --source=genicam:Basler-acA1300-22182712 --list-settings",
+                   text::N_("a camera's features, their values and ranges"));
+    out += example("framegrab --source=v4l2:/dev/video0 --list-settings --json | jq .name",
+                   text::N_("a device's controls and formats, for a script"));
+    out += '\n';
     paragraph(text::N_("The screens are in French or in English, these messages in English or in\n"
                        "French: the locale chooses, as for every gettext program (LANGUAGE, LC_ALL,\n"
                        "LC_MESSAGES, LANG); the keys are the same letters in every language. For\n"
@@ -709,7 +752,8 @@ std::string usage_text()
                        "2 for a bad command line. Headless: 0 when every frame was saved, 1 when the\n"
                        "machine or a save failed (saying how many were saved), 2 for a bad command\n"
                        "line, 128+n after signal n (SIGINT, SIGTERM, SIGHUP) with the files in hand\n"
-                       "finished, named in order and recorded."));
+                       "finished, named in order and recorded. Listing: 0 when the list is whole (an\n"
+                       "empty one too), 1 when a source or a device could not be looked at."));
     return out;
 }
 

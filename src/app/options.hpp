@@ -19,6 +19,7 @@ namespace app {
 enum class CardKind { sim, isa };
 enum class PreviewForm { automatic, sixel, kitty, blocks, none, window };
 enum class MonitorKind { none, window };
+enum class Listing { none, sources, settings };
 // What U, A and -o save of each frame: the card's 512 x 256 grey frame, or the picture as
 // the source delivered it.
 enum class PixelsKind { card, source };
@@ -53,6 +54,10 @@ struct Options {
     // The web server, when `serve` is set: where it listens, and the file its token is in.
     std::optional<host::web::ListenAddress> serve;
     std::string serve_token;
+
+    // Instead of a run: what sources there are, or what the source's settings are.
+    Listing listing = Listing::none;
+    bool json = false;  // the listing as JSON Lines
 };
 
 struct ParsedCommandLine {

@@ -8,6 +8,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "app/source_finding.hpp"
+#include "app/source_settings.hpp"
 #include "host/cameras/aravis_camera.hpp"
 #include "host/cameras/stream_camera.hpp"
 #include "host/cameras/v4l2_camera.hpp"
@@ -45,6 +47,16 @@ std::vector<std::pair<std::string, std::string>> pairs_of(const std::vector<Sett
     return pairs;
 }
 
+// v4l2: alone names no device.
+base::Result<void> names_a_device(const SourceRequest& request)
+{
+    if (request.settings.head.value_or("").empty()) {
+        return base::Failure{request.source + ": " +
+                             std::string(text::tr("v4l2: needs the device, as in v4l2:/dev/video0"))};
+    }
+    return {};
+}
+
 bool is_stream(const SourceKind& kind)
 {
     return std::string_view(kind.text).ends_with("://");
@@ -68,30 +80,51 @@ base::Failure not_a_stream(const std::string& source, std::string_view scheme)
 // Where Debian keeps the certificate authorities the system trusts.
 constexpr const char* kSystemAuthorities = "/etc/ssl/certs/ca-certificates.crt";
 
-SourceKind::Opener stream(host::cameras::StreamScheme scheme)
+// The scheme as the request opens it: only where the installed libraries have it, and over
+// TLS with the certificate checked.
+base::Result<host::cameras::StreamScheme> scheme_for(const SourceRequest& request,
+                                                     const host::cameras::StreamScheme& scheme)
 {
-    return [scheme = std::move(scheme)](const SourceRequest& request) -> Opened {
-        if (!host::cameras::StreamCamera::available(scheme)) {
-            return not_a_stream(request.source, scheme.name);
+    if (!host::cameras::StreamCamera::available(scheme)) {
+        return not_a_stream(request.source, scheme.name);
+    }
+    host::cameras::StreamScheme opened = scheme;
+    if (scheme.over_tls) {
+        // The libraries take any certificate unless told to check it, and against what;
+        // authorities they cannot read would refuse every certificate for no reason said.
+        const std::string authorities = request.ca_file.empty() ? kSystemAuthorities : request.ca_file;
+        if (::access(authorities.c_str(), R_OK) != 0) {
+            const int error = errno;
+            // TRANSLATORS: the source, the file of certificate authorities, then why it cannot be read.
+            return base::Failure{text::format(text::tr("%s: the certificate authorities %s: %s"),
+                                              {request.source, authorities, std::strerror(error)}),
+                                 error};
         }
-        host::cameras::StreamScheme opened = scheme;
-        if (scheme.over_tls) {
-            // The libraries take any certificate unless told to check it, and against what;
-            // authorities they cannot read would refuse every certificate for no reason said.
-            const std::string authorities = request.ca_file.empty() ? kSystemAuthorities : request.ca_file;
-            if (::access(authorities.c_str(), R_OK) != 0) {
-                const int error = errno;
-                // TRANSLATORS: the source, the file of certificate authorities, then why it cannot be read.
-                return base::Failure{text::format(text::tr("%s: the certificate authorities %s: %s"),
-                                                  {request.source, authorities, std::strerror(error)}),
-                                     error};
-            }
-            opened.options.emplace_back("tls_verify", "1");
-            opened.options.emplace_back("ca_file", authorities);
+        opened.options.emplace_back("tls_verify", "1");
+        opened.options.emplace_back("ca_file", authorities);
+    }
+    return opened;
+}
+
+// A row for the streams of one URL scheme, opened and described alike.
+SourceKind stream_kind(const char* text, const char* form, HelpText help, const host::cameras::StreamScheme& scheme)
+{
+    auto open = [scheme](const SourceRequest& request) -> Opened {
+        base::Result<host::cameras::StreamScheme> opened = scheme_for(request, scheme);
+        if (!opened) {
+            return opened.error();
         }
         return live(request,
-                    std::make_unique<host::cameras::StreamCamera>(request.source, std::move(opened), request.native));
+                    std::make_unique<host::cameras::StreamCamera>(request.source, std::move(*opened), request.native));
     };
+    auto describe = [scheme](const SourceRequest& request) -> Settings {
+        base::Result<host::cameras::StreamScheme> opened = scheme_for(request, scheme);
+        if (!opened) {
+            return opened.error();
+        }
+        return stream_settings(request, *opened);
+    };
+    return {text, Match::prefix, text, nullptr, form, help, std::move(open), std::move(describe)};
 }
 
 // Written as a URL's scheme is: a letter, then letters, digits, '+', '-' or '.'.
@@ -175,15 +208,17 @@ const std::vector<SourceKind>& source_kinds()
         {"test", Match::name, "test", nullptr, "test", text::N_("a moving test chart (the default)"),
          [](const SourceRequest&) -> Opened {
              return std::unique_ptr<machine::VideoSource>(std::make_unique<machine::TestChart>());
-         }},
+         },
+         test_chart_settings},
         {text::N_("a file"), Match::regular_file, "", nullptr, "FILE",
          text::N_("a picture file (PNG, JPEG, TIFF, PGM, PCX...), or a video\n"
                   "file played one frame per card frame, looping"),
-         [](const SourceRequest& r) { return machine::open_picture_file(r.source, r.timing, r.clock, r.native); }},
+         [](const SourceRequest& r) { return machine::open_picture_file(r.source, r.timing, r.clock, r.native); },
+         picture_file_settings},
         {text::N_("a folder"), Match::folder, "", nullptr, "FOLDER",
          text::N_("a folder of pictures shown in natural order (a2 before\n"
                   "a10) one per frame"),
-         [](const SourceRequest& r) { return machine::open_picture_folder(r.source, r.native); }},
+         [](const SourceRequest& r) { return machine::open_picture_folder(r.source, r.native); }, folder_settings},
         {"genicam", Match::kind, "genicam", &kCameraSettings, "genicam[:ID][,Feature=Value,...]",
          text::N_("a GenICam camera through Aravis (the first one found,\n"
                   "or the camera ID), its features set before acquisition\n"
@@ -191,35 +226,43 @@ const std::vector<SourceKind>& source_kinds()
          [](const SourceRequest& r) {
              return live(r, std::make_unique<AravisCamera>(
                                 AravisCamera::Wanted{r.settings.head.value_or(""), pairs_of(r.settings.settings),
-                                                     r.native.value_or(frame::NativeWanted{})}));
-         }},
+                                                     r.native.value_or(frame::NativeWanted{}), r.notice}));
+         },
+         genicam_settings, find_genicam_cameras},
         {"v4l2:", Match::prefix, "v4l2:", &kDeviceSettings, "v4l2:DEVICE[,NAME=VALUE,...]",
          text::N_("a V4L2 camera through FFmpeg's v4l2 input, with its\n"
-                  "settings (input_format, video_size, framerate...)"),
+                  "settings (input_format, video_size, framerate...) and\n"
+                  "the device's controls (exposure_time_absolute, gain...)"),
          [](const SourceRequest& r) -> Opened {
-             if (r.settings.head.value_or("").empty()) {
-                 return base::Failure{r.source + ": " +
-                                      std::string(text::tr("v4l2: needs the device, as in v4l2:/dev/video0"))};
+             if (base::Result<void> named = names_a_device(r); !named) {
+                 return named.error();
              }
              return live(r, std::make_unique<V4l2Camera>(
                                 V4l2Camera::Wanted{*r.settings.head, pairs_of(r.settings.settings), r.native}));
-         }},
+         },
+         [](const SourceRequest& r) -> Settings {
+             if (base::Result<void> named = names_a_device(r); !named) {
+                 return named.error();
+             }
+             return v4l2_settings(r);
+         },
+         find_v4l2_devices},
         {text::N_("a V4L2 device"), Match::v4l2_device, "", nullptr, "/dev/videoN",
          text::N_("a V4L2 camera's character device, as v4l2:/dev/videoN"),
          [](const SourceRequest& r) {
              return live(r, std::make_unique<V4l2Camera>(V4l2Camera::Wanted{r.source, {}, r.native}));
-         }},
-        {"rtsp://", Match::prefix, "rtsp://", nullptr, "rtsp://HOST/PATH",
-         text::N_("an RTSP stream (RTP over UDP or TCP)"), stream({"rtsp", "rtsp,rtp,udp,tcp", {}})},
-        {"http://", Match::prefix, "http://", nullptr, "http://HOST/PATH",
-         text::N_("a stream or a video served over HTTP"), stream({"http", "http,tcp", {}})},
-        {"https://", Match::prefix, "https://", nullptr, "https://HOST/PATH", text::N_("the same over HTTPS"),
-         stream({"https", "https,tls,tcp", {}, true})},
+         },
+         v4l2_settings},
+        stream_kind("rtsp://", "rtsp://HOST/PATH", text::N_("an RTSP stream (RTP over UDP or TCP)"),
+                    {"rtsp", "rtsp,rtp,udp,tcp", {}}),
+        stream_kind("http://", "http://HOST/PATH", text::N_("a stream or a video served over HTTP"),
+                    {"http", "http,tcp", {}}),
+        stream_kind("https://", "https://HOST/PATH", text::N_("the same over HTTPS"),
+                    {"https", "https,tls,tcp", {}, true}),
         // A reader that falls behind loses packets, not the stream.
-        {"udp://", Match::prefix, "udp://", nullptr, "udp://HOST:PORT",
-         text::N_("a stream sent to a UDP port (MPEG-TS, say)"), stream({"udp", "udp", {{"overrun_nonfatal", "1"}}})},
-        {"srt://", Match::prefix, "srt://", nullptr, "srt://HOST:PORT", text::N_("an SRT stream"),
-         stream({"srt", "srt", {}})},
+        stream_kind("udp://", "udp://HOST:PORT", text::N_("a stream sent to a UDP port (MPEG-TS, say)"),
+                    {"udp", "udp", {{"overrun_nonfatal", "1"}}}),
+        stream_kind("srt://", "srt://HOST:PORT", text::N_("an SRT stream"), {"srt", "srt", {}}),
     };
     return rows;
 }

@@ -43,6 +43,8 @@ public:
     // the key picture before it and the ones between are decoded, not converted. False
     // (nothing moved) when the container cannot seek or has no frame rate to count by.
     bool seek_to(std::uint64_t index);
+    // The input pictures are read from, to say what the file holds.
+    const MediaInput& input() const { return input_; }
 
 private:
     MediaDecoder(OpenPolicy policy, int width, int height, std::optional<frame::NativeWanted> native);

@@ -3,18 +3,16 @@ that ffmpeg sends to a UDP port, and an RTSP server (GStreamer's), each started 
 test; the frames saved are ffmpeg's own decoding of the same pictures; a stream cut
 mid-run leaves the card without an answer until it is back; other kinds of URL, and
 streams that never come, are refused at start."""
-import functools
-import http.server
 import os
 import pathlib
 import socket
 import subprocess
-import threading
 import unittest
 
 from PIL import Image
 
 import launcher
+from file_server import serve_folder
 from live_probe import LiveSourceSteps, card_answers, largest_difference, save_series
 from private_home import private_home
 from tmux_driver import Session, main_screen_shown, temp_dir, wait_until
@@ -46,15 +44,6 @@ def free_udp_port():
         return s.getsockname()[1]
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-    def do_GET(self):
-        self.server.requests += 1
-        super().do_GET()
-
-
 class Streams(LiveSourceSteps, unittest.TestCase):
     def setUp(self):
         self.root = temp_dir(self, "framegrab-streams-")
@@ -67,16 +56,8 @@ class Streams(LiveSourceSteps, unittest.TestCase):
         return path
 
     def serve_http(self):
-        handler = functools.partial(QuietHandler, directory=str(self.root))
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-        server.requests = 0
-        self.server = server
-        thread = threading.Thread(target=server.serve_forever, daemon=True)
-        thread.start()
-        self.addCleanup(thread.join)
-        self.addCleanup(server.server_close)
-        self.addCleanup(server.shutdown)
-        return server.server_address[1]
+        self.server = serve_folder(self, self.root)
+        return self.server.server_address[1]
 
     def send_udp(self, ts, port):
         sender = subprocess.Popen(["ffmpeg", "-v", "error", "-re", "-stream_loop", "-1", "-i", str(ts), "-c", "copy",

@@ -238,4 +238,42 @@ TEST(CommandLine, HelpListsTheKeysAndTheExitStatus)
     EXPECT_NE(help.find("2 for a bad command line"), std::string::npos);
 }
 
+TEST(CommandLine, AListingIsARunOfItsOwn)
+{
+    struct Case {
+        std::vector<std::string> args;
+        app::Listing listing;
+        bool json;
+        std::string error;  // empty: accepted
+    };
+    for (const Case& c : {
+             Case{{"--list-sources"}, app::Listing::sources, false, ""},
+             Case{{"--list-settings", "--json", "--source=clip.mp4"}, app::Listing::settings, true, ""},
+             Case{{"--list-sources", "--list-sources"}, app::Listing::sources, false, ""},
+             Case{{"--list-sources", "--list-settings"},
+                  {},
+                  false,
+                  "--list-sources and --list-settings go one at a time (see --help)"},
+             Case{{"--list-settings", "-o", "x.png"},
+                  {},
+                  false,
+                  "--list-sources and --list-settings list and exit: they go without -o (see --help)"},
+             Case{{"--json"}, {}, false, "--json goes with --list-sources or --list-settings (see --help)"},
+             Case{{"--list-sources", "-n", "3"},
+                  {},
+                  false,
+                  "-n, --interval, --start-number, -y, --metadata and -q go with -o (see --help)"},
+         }) {
+        const auto parsed = app::parse_command_line(c.args);
+        if (c.error.empty()) {
+            ASSERT_EQ(parsed.action, Action::run) << parsed.error;
+            EXPECT_EQ(parsed.options.listing, c.listing);
+            EXPECT_EQ(parsed.options.json, c.json);
+        } else {
+            EXPECT_EQ(parsed.action, Action::error) << c.args.front();
+            EXPECT_EQ(parsed.error, c.error);
+        }
+    }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 #include "machine/stop.hpp"
 #include "machine/worker_thread.hpp"
@@ -12,6 +13,8 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
+#include "host/cameras/aravis_control.hpp"
+#include "host/cameras/aravis_discovery.hpp"
 #include "text/format.hpp"
 #include "text/translate.hpp"
 
@@ -108,6 +111,8 @@ base::Result<void> AravisCamera::open()
 {
     close();
     auto opening = std::make_shared<Opening>();
+    // Only the first opening says that it waits for a held camera: later ones happen while
+    // the screens are up.
     std::thread connecting = machine::start_worker([opening, wanted = wanted_] {
         base::Result<std::unique_ptr<Connection>> made = connect(wanted);
         std::lock_guard lock(opening->mutex);
@@ -115,6 +120,7 @@ base::Result<void> AravisCamera::open()
         opening->done = true;
         opening->finished.notify_all();
     });
+    wanted_.notice = nullptr;
     std::unique_lock lock(opening->mutex);
     while (!opening->finished.wait_for(lock, kOpenLook, [&opening] { return opening->done; })) {
         if (interrupted_.load() || machine::stop_requested() != 0) {
@@ -140,11 +146,19 @@ base::Result<std::unique_ptr<AravisCamera::Connection>> AravisCamera::connect(co
 {
     auto c = std::make_unique<Connection>();
     GError* e = nullptr;
-    c->camera = arv_camera_new(wanted.id.empty() ? nullptr : wanted.id.c_str(), &e);
+    const std::string id = wanted.id.empty() ? first_genicam_camera() : wanted.id;
+    if (id.empty()) {
+        return base::Failure{std::string(text::tr("no GenICam camera answers"))};
+    }
+    c->camera = arv_camera_new(id.c_str(), &e);
     if (c->camera == nullptr) {
         return base::Failure{taken(e)};
     }
     ArvDevice* device = arv_camera_get_device(c->camera);
+    base::Result<void> control = take_control(device, wanted.notice);
+    if (!control) {
+        return control.error();
+    }
     g_signal_connect(device, "control-lost", G_CALLBACK(on_control_lost), &c->lost);
     // A value outside a feature's range is refused, not quietly clamped or kept.
     arv_device_set_range_check_policy(device, ARV_RANGE_CHECK_POLICY_ENABLE);

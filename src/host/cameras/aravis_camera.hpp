@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,6 +24,9 @@ public:
         std::string id;                                             // empty: the first camera found
         std::vector<std::pair<std::string, std::string>> features;  // set in order before acquisition starts
         frame::NativeWanted native = {};  // how frames are kept as the camera sends them, when asked
+        // Told, at the first opening, what the opening waits for (a camera another
+        // program still controls); unset: nothing is said.
+        std::function<void(const std::string&)> notice = nullptr;
     };
 
     explicit AravisCamera(Wanted wanted);

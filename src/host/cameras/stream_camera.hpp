@@ -42,6 +42,8 @@ public:
     Read read(machine::CameraFrame& frame, std::chrono::milliseconds wait) override;
     void close() override { input_.close(); }
     void interrupt() override { stop_.store(true); }
+    // The stream as opened, to say what it sends.
+    const media::MediaInput& input() const { return input_; }
     frame::Layouts native_layouts() const override;
 
 private:

@@ -12,6 +12,8 @@ extern "C" {
 }
 
 #include "host/cameras/input_frame.hpp"
+#include "host/cameras/v4l2_controls.hpp"
+#include "host/cameras/v4l2_settings.hpp"
 #include "machine/stop.hpp"
 #include "text/format.hpp"
 #include "text/translate.hpp"
@@ -22,6 +24,9 @@ namespace {
 // Reads do not wait inside the library, where nothing could end the wait: between two
 // looks at the device the thread sleeps this long, a small part of any camera's frame time.
 constexpr std::chrono::milliseconds kLookEvery{2};
+
+constexpr const char* kNoSuchSetting =
+    text::N_("FFmpeg's v4l2 input has no such setting, nor the device such a control");
 
 // A driver asked for a size it cannot do takes the nearest it has, and FFmpeg's input goes
 // on with that one with only a warning: a size the device does not give is refused here.
@@ -57,8 +62,16 @@ base::Result<void> V4l2Camera::open()
     if (spec.format == nullptr) {
         return base::Failure{std::string(text::tr("the installed FFmpeg libraries have no V4L2 input"))};
     }
-    spec.options = wanted_.settings;
-    spec.unknown_option = text::N_("FFmpeg's v4l2 input has no such setting");
+    // The device's controls are set first, at every opening, as the settings name them.
+    base::Result<V4l2Settings> settings = split_v4l2_settings(wanted_.path, wanted_.settings);
+    if (!settings) {
+        return settings.error();
+    }
+    if (base::Result<void> set = set_controls(wanted_.path, settings->controls, text::tr(kNoSuchSetting)); !set) {
+        return set;
+    }
+    spec.options = settings->input;
+    spec.unknown_option = kNoSuchSetting;
     spec.interrupted = [this] { return interrupted_.load() || machine::stop_requested() != 0; };
     spec.nonblocking = true;
     spec.find_streams = false;  // the device says what it sends

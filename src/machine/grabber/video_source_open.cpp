@@ -1,19 +1,15 @@
 // Opens the sources the emulated PC itself knows: a picture or video file, or a folder
 // of pictures.
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
-#include <system_error>
 
-#include "machine/grabber/natural_order.hpp"
+#include "machine/grabber/picture_files.hpp"
 #include "machine/grabber/video_file.hpp"
 #include "machine/grabber/video_source.hpp"
 #include "media/grey_scaler.hpp"
 #include "media/media_decoder.hpp"
-#include "pcx/pcx_header.hpp"
 #include "pcx/pcx_reader.hpp"
 #include "text/translate.hpp"
 
@@ -33,13 +29,6 @@ base::Result<void> regular_file(const std::string& path)
         return base::Failure{path + ": " + std::string(text::tr("not a regular file or a folder"))};
     }
     return {};
-}
-
-// PCX is this program's own format, read by its own reader; the libraries read the rest.
-bool is_pcx(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return in.get() == pcx::header::kZSoft;
 }
 
 // A PCX file at the card's size and, when `native` is given, at its own.
@@ -87,7 +76,7 @@ base::Result<std::unique_ptr<media::MediaDecoder>> decode_first_picture(const st
 base::Result<std::vector<std::uint8_t>>
 read_first_picture(const std::string& path, std::optional<frame::NativeWanted> wanted, frame::NativePicture* native)
 {
-    if (is_pcx(path)) {
+    if (is_pcx_file(path)) {
         return read_pcx(path, native);
     }
     std::vector<std::uint8_t> first;
@@ -117,7 +106,7 @@ base::Result<std::unique_ptr<VideoSource>> open_picture_file(const std::string& 
     std::vector<std::vector<std::uint8_t>> first(1);
     const std::shared_ptr<frame::NativePicture> first_own = own();
     std::unique_ptr<media::MediaDecoder> decoder;
-    if (is_pcx(path)) {
+    if (is_pcx_file(path)) {
         auto picture = read_pcx(path, first_own.get());
         if (!picture) {
             return picture.error();
@@ -160,29 +149,15 @@ base::Result<std::unique_ptr<VideoSource>> open_picture_file(const std::string& 
 base::Result<std::unique_ptr<VideoSource>> open_picture_folder(const std::string& folder,
                                                                std::optional<frame::NativeWanted> native)
 {
-    std::error_code ec;
-    std::vector<fs::path> paths;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name.front() == '.' || entry.is_directory(ec)) {
-            continue;
-        }
-        paths.push_back(entry.path());
+    base::Result<std::vector<fs::path>> paths = folder_pictures(folder);
+    if (!paths) {
+        return paths.error();
     }
-    if (ec) {
-        return base::Failure{folder + ": " + ec.message(), ec.value()};
-    }
-    if (paths.empty()) {
-        return base::Failure{folder + ": " + std::string(text::tr("the folder holds no picture"))};
-    }
-    std::sort(paths.begin(), paths.end(), [](const fs::path& a, const fs::path& b) {
-        return natural_less(a.filename().native(), b.filename().native());
-    });
     std::vector<std::vector<std::uint8_t>> frames;
-    frames.reserve(paths.size());
+    frames.reserve(paths->size());
     frame::Layouts layouts;
     frame::NativePicture own;
-    for (const fs::path& path : paths) {
+    for (const fs::path& path : *paths) {
         if (auto regular = regular_file(path.string()); !regular) {
             return regular.error();
         }
@@ -195,9 +170,10 @@ base::Result<std::unique_ptr<VideoSource>> open_picture_folder(const std::string
     }
     std::optional<PictureSequence::Natives> natives;
     if (native) {
-        natives = PictureSequence::Natives{
-            [paths, wanted = *native](std::size_t index) { return read_native_picture(paths[index].string(), wanted); },
-            layouts};
+        natives = PictureSequence::Natives{[files = *paths, wanted = *native](std::size_t index) {
+                                               return read_native_picture(files[index].string(), wanted);
+                                           },
+                                           layouts};
     }
     return std::unique_ptr<VideoSource>(std::make_unique<PictureSequence>(std::move(frames), std::move(natives)));
 }
