@@ -29,11 +29,11 @@ set(CPACK_PACKAGE_NAME framegrab)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION
-    "framegrab drives a 512 x 256, 256-grey-level frame-grabber card from French
-text screens in an 80 x 25 terminal: it freezes and releases the live picture,
-previews frames, saves them as PCX, PNG, TIFF or PGM files one at a time or as
-a numbered series, and sets the card's base address and the save directory.
-It also captures headless, with no terminal, for scripts and cron.
+    "framegrab drives a 512 x 256, 256-grey-level frame-grabber card from French or
+English text screens in an 80 x 25 terminal: it freezes and releases the live
+picture, previews frames, saves them as PCX, PNG, TIFF or PGM files one at a
+time or as a numbered series, and sets the card's base address and the save
+directory. It also captures headless, with no terminal, for scripts and cron.
 It has a built-in simulated card, whose live picture can be a test chart, any
 picture or folder of pictures, a video, a camera (GigE Vision or USB3 Vision
 through Aravis, V4L2) or a network stream (RTSP, HTTP, UDP, SRT). With --serve

@@ -11,7 +11,8 @@ frame > base, and format > media, pcx > frame; saving writes through format, mac
 grabber reads pictures through media and pcx. host/ (how Linux presents the emulated PC)
 stands beside them on machine/, its cameras on frame/ and media/ too, and only app/ uses
 it. Inside machine/ and host/ each folder is a layer of its own: a folder may use only
-those listed for it.
+those listed for it. base/ and text/ (the lookup of the texts users read) are the ground
+that every folder may use.
 """
 import os
 import pathlib
@@ -55,9 +56,11 @@ ALLOWED = {
     "host/web": {"host", "host/caption", "frame", "format"} | MACHINE,
     "app": {"preview", "saving", "card", "ui", "console", "settings", "frame", "format", "media"} | MACHINE | HOST,
 }
-# The ground floor: what every folder may use.
-EVERYONE = {"base"}
+# The ground floor: what every folder may use; the text lookup is there so that every
+# layer that shows a text can look it up.
+EVERYONE = {"base", "text"}
 ALLOWED["base"] = set()
+ALLOWED["text"] = set()
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SOURCE_SUFFIXES = {".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp", ".hxx", ".inc", ".ipp"}
 

@@ -1,6 +1,7 @@
 #include "app/caption_setup.hpp"
 
 #include "host/caption/caption_text.hpp"
+#include "text/translate.hpp"
 
 namespace app {
 
@@ -9,7 +10,7 @@ std::string card_caption(const Options& options, const settings::RunState& state
     if (options.card == CardKind::isa) {
         return host::caption::card_text(false, static_cast<std::uint16_t>(state.data_port), {});
     }
-    return host::caption::card_text(true, options.sim_base, timing_row(options.timing).caption);
+    return host::caption::card_text(true, options.sim_base, text::tr(timing_row(options.timing).caption));
 }
 
 }  // namespace app

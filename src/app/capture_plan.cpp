@@ -5,8 +5,17 @@
 #include <climits>
 #include <cstdio>
 
+#include "text/format.hpp"
+#include "text/translate.hpp"
+
 namespace app {
 namespace {
+
+// A refusal of the command line, its %% and its arguments filled in.
+base::Failure refused(std::string_view text, std::initializer_list<text::Arg> args = {})
+{
+    return base::Failure{text::format(text, args)};
+}
 
 // More digits than a long has helps nobody.
 constexpr int kMaxWidth = 19;
@@ -34,13 +43,13 @@ base::Result<OutputPattern> parse_output_pattern(std::string_view text)
             ++j;
         }
         if (j >= text.size() || text[j] != 'd') {
-            return base::Failure{"in the pattern, % is followed by d, 0Nd or % (as in img%03d.png)"};
+            return refused(text::tr("in the pattern, %% is followed by d, 0Nd or %% (as in img%%03d.png)"));
         }
         if (width > kMaxWidth) {
-            return base::Failure{"in the pattern, the width of %d is at most " + std::to_string(kMaxWidth)};
+            return refused(text::tr("in the pattern, the width of %%d is at most %d"), {kMaxWidth});
         }
         if (pattern.numbered) {
-            return base::Failure{"the pattern holds %d twice: one number per file"};
+            return refused(text::tr("the pattern holds %%d twice: one number per file"));
         }
         pattern.numbered = true;
         pattern.width = width;
@@ -87,10 +96,10 @@ base::Result<CapturePlan> plan_capture(const Options& options)
     if (output == "-") {
         plan.to_stdout = true;
         if (options.count != 1) {
-            return base::Failure{"-o - writes one frame to standard output: -n must be 1"};
+            return refused(text::tr("-o - writes one frame to standard output: -n must be 1"));
         }
         if (!options.format) {
-            return base::Failure{"-o - needs --format=" + format::format_names()};
+            return refused(text::tr("-o - needs --format=%s"), {format::format_names()});
         }
         plan.format = *options.format;
         if (base::Result<void> fits = check_pixels_format(options, plan.format); !fits) {
@@ -107,38 +116,43 @@ base::Result<CapturePlan> plan_capture(const Options& options)
             return folder.error();
         }
         if (folder->numbered) {
-            return base::Failure{"the pattern's %d goes in the file name, not in a folder (folders are never created)"};
+            return refused(
+                text::tr("the pattern's %%d goes in the file name, not in a folder (folders are never created)"));
         }
         plan.shown_folder = std::move(folder->before);
-        plan.folder = plan.shown_folder.size() == 1 ? "/" : plan.shown_folder.substr(0, plan.shown_folder.size() - 1);
-    } else {
-        plan.folder = ".";
     }
+    plan.folder = slash == std::string::npos      ? std::string(".")
+                  : plan.shown_folder.size() == 1 ? std::string("/")
+                                                  : plan.shown_folder.substr(0, plan.shown_folder.size() - 1);
     base::Result<OutputPattern> name = parse_output_pattern(base);
     if (!name) {
         return name.error();
     }
     if (name->before.empty() && name->after.empty() && !name->numbered) {
-        return base::Failure{"-o needs a file name after the folder"};
+        return refused(text::tr("-o needs a file name after the folder"));
     }
     if (!name->numbered && options.count > 1) {
-        return base::Failure{"-n " + std::to_string(options.count) + " needs %d in the pattern (as in img%03d.png)"};
+        return refused(text::tr("-n %s needs %%d in the pattern (as in img%%03d.png)"),
+                       {std::to_string(options.count)});
     }
     if (options.count - 1 > LONG_MAX - options.start_number) {
-        return base::Failure{"--start-number and -n go past the largest number"};
+        return refused(text::tr("--start-number and -n go past the largest number"));
     }
     plan.name = std::move(*name);
     const std::optional<format::PictureFormat> named = format::format_of_file(expand(plan.name, options.start_number));
     // A PNG under a .tif name is a file every tool misreads: the two must agree.
     if (options.format && named && *named != *options.format) {
-        return base::Failure{"'" + base + "' names a " + format::name_of(*named) +
-                             " file, but --format=" + format::name_of(*options.format) + ": end it in " +
-                             format::extension_names(*options.format) + ", or leave --format out"};
+        // TRANSLATORS: the file name, the format its extension names, the one --format gives,
+        // then that one's extensions.
+        return refused(text::tr("'%s' names a %s file, but --format=%s: end it in %s, or leave --format out"),
+                       {base, format::name_of(*named), format::name_of(*options.format),
+                        format::extension_names(*options.format)});
     }
     const std::optional<format::PictureFormat> format = options.format ? options.format : named;
     if (!format) {
-        return base::Failure{"the format is not known from '" + base + "': end it in " + format::extension_names() +
-                             ", or give --format"};
+        // TRANSLATORS: the file name, then the extensions that name a format.
+        return refused(text::tr("the format is not known from '%s': end it in %s, or give --format"),
+                       {base, format::extension_names()});
     }
     plan.format = *format;
     if (base::Result<void> fits = check_pixels_format(options, plan.format); !fits) {

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "text/format.hpp"
+#include "text/translate.hpp"
+
 namespace app {
 namespace {
 
@@ -41,7 +44,12 @@ void CaptureProgress::update(long done, std::chrono::steady_clock::duration elap
     const double seconds = seconds_of(elapsed);
     const double fps = seconds > 0 ? static_cast<double>(done) / seconds : 0;
     const double left = done > 0 && fps > 0 ? static_cast<double>(total_ - done) / fps : -1;
-    std::fprintf(out_, "\rframe %ld / %ld  %.1f fps  time left %s\x1b[K", done, total_, fps, clock_text(left).c_str());
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.1f", fps);
+    // TRANSLATORS: the frames saved, how many in all, the frames per second, the time left.
+    const std::string line = text::format(text::tr("frame %s / %s  %s fps  time left %s"),
+                                          {std::to_string(done), std::to_string(total_), rate, clock_text(left)});
+    std::fprintf(out_, "\r%s\x1b[K", line.c_str());
     std::fflush(out_);
 }
 
@@ -54,12 +62,27 @@ void CaptureProgress::clear()
     }
 }
 
+std::string CaptureProgress::failure(const std::string& why, long saved)
+{
+    // TRANSLATORS: why the run ended, then how many frames it saved.
+    const std::string_view said =
+        text::tr_plural("%s; %s frame saved", "%s; %s frames saved", static_cast<unsigned long>(saved));
+    return text::format(said, {why, std::to_string(saved)});
+}
+
 std::string CaptureProgress::summary(long saved, const std::string& where, std::chrono::steady_clock::duration whole,
                                      std::chrono::steady_clock::duration opening, const std::string& opened)
 {
-    char text[96];
-    std::snprintf(text, sizeof text, " in %.3f s (%.3f s of it opening the ", seconds_of(whole), seconds_of(opening));
-    return std::to_string(saved) + (saved == 1 ? " frame" : " frames") + " saved to " + where + text + opened + ")";
+    char seconds[64];
+    std::snprintf(seconds, sizeof seconds, "%.3f", seconds_of(whole));
+    char opening_seconds[64];
+    std::snprintf(opening_seconds, sizeof opening_seconds, "%.3f", seconds_of(opening));
+    // TRANSLATORS: how many frames were saved, where, in how many seconds, how many of them
+    // opening what ("source", "card").
+    const std::string_view said =
+        text::tr_plural("%s frame saved to %s in %s s (%s s of it opening the %s)",
+                        "%s frames saved to %s in %s s (%s s of it opening the %s)", static_cast<unsigned long>(saved));
+    return text::format(said, {std::to_string(saved), where, seconds, opening_seconds, opened});
 }
 
 }  // namespace app

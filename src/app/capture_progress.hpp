@@ -22,6 +22,8 @@ public:
     // run, and the part of it that `opened` (the source, the card) took to open.
     static std::string summary(long saved, const std::string& where, std::chrono::steady_clock::duration whole,
                                std::chrono::steady_clock::duration opening, const std::string& opened);
+    // "WHY; N frames saved": how a run that failed or was stopped ends.
+    static std::string failure(const std::string& why, long saved);
     // "00:01:05", or "--:--:--" before anything is known.
     static std::string clock_text(double seconds);
 

@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "text/format.hpp"
+#include "text/translate.hpp"
+
 namespace app {
 namespace {
 
@@ -20,17 +23,20 @@ struct DirCloser {
 
 base::Failure exists(const std::string& shown)
 {
-    return {shown + " exists: not overwriting it (-y replaces it)", EEXIST};
+    return {text::format(text::tr("%s exists: not overwriting it (-y replaces it)"), {shown}), EEXIST};
 }
 
 base::Failure not_a_file(const std::string& shown, const Target& target)
 {
-    return {shown + ": " + target.what + ", not a file", 0};
+    // TRANSLATORS: the name, then what it is ("a folder", "a socket").
+    return {text::format(text::tr("%s: %s, not a file"), {shown, text::tr(target.what)}), 0};
 }
 
 base::Failure records_on_a_frame(const Options& options, const std::string& frame_file)
 {
-    return {options.metadata + ": that is where frames go (" + frame_file + "): the records need a file of their own",
+    // TRANSLATORS: the records file, then the frame's file it would be.
+    return {text::format(text::tr("%s: that is where frames go (%s): the records need a file of their own"),
+                         {options.metadata, frame_file}),
             0};
 }
 
@@ -38,11 +44,11 @@ const char* stream_name(TargetKind kind)
 {
     switch (kind) {
     case TargetKind::standard_output:
-        return "standard output";
+        return text::N_("standard output");
     case TargetKind::fifo:
-        return "a FIFO";
+        return text::N_("a FIFO");
     default:
-        return "the null device";
+        return text::N_("the null device");
     }
 }
 
@@ -132,8 +138,10 @@ base::Result<void> check_series(const Options& options, const CapturePlan& plan,
                 return not_a_file(shown, *target);
             }
             if (target->is_stream()) {
-                return base::Failure{shown + ": " + stream_name(target->kind) +
-                                     ", not a file: only a single -o name is written into it"};
+                // TRANSLATORS: the name, then what it is ("a FIFO", "the null device").
+                return base::Failure{
+                    text::format(text::tr("%s: %s, not a file: only a single -o name is written into it"),
+                                 {shown, text::tr(stream_name(target->kind))})};
             }
             if (target->same_file(targets.records)) {
                 return records_on_a_frame(options, shown);
@@ -162,7 +170,7 @@ base::Result<CaptureTargets> check_targets(const Options& options, const Capture
         targets.records = *records;
         // Frame and records in one stream would be neither; the null device takes both.
         if (plan.to_stdout && records->kind == TargetKind::standard_output) {
-            return records_on_a_frame(options, "standard output");
+            return records_on_a_frame(options, std::string(text::tr("standard output")));
         }
     }
     if (plan.to_stdout) {
@@ -172,7 +180,8 @@ base::Result<CaptureTargets> check_targets(const Options& options, const Capture
     if (folder < 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR) {
-            return base::Failure{plan.folder + ": no such folder (folders are never created)", error};
+            return base::Failure{
+                text::format(text::tr("%s: no such folder (folders are never created)"), {plan.folder}), error};
         }
         return base::Failure{plan.shown_name(options.start_number) + ": " + std::strerror(error), error};
     }

@@ -8,6 +8,7 @@
 #include "card/gel_command.hpp"
 #include "preview/preview_commands.hpp"
 #include "saving/save_commands.hpp"
+#include "text/translate.hpp"
 #include "ui/config_dialog.hpp"
 
 namespace app {
@@ -45,13 +46,13 @@ void continuous(Program& p)
 }
 
 constexpr std::array<CommandRow, 7> kCommands{{
-    {'G', gel, "freeze the live picture, or release it"},
-    {'M', single_frame, "preview one frame"},
-    {'B', continuous, "preview frames until a key is pressed"},
-    {'U', save_one, "save the current frame in the format saved in"},
-    {'A', acquire_series, "save a numbered series of frames (up to 999) in the format saved in"},
-    {'C', configure, "configuration: the card's base address and the save directory"},
-    {'Q', quit_command, "quit"},
+    {'G', gel, text::N_("freeze the live picture, or release it")},
+    {'M', single_frame, text::N_("preview one frame")},
+    {'B', continuous, text::N_("preview frames until a key is pressed")},
+    {'U', save_one, text::N_("save the current frame in the format saved in")},
+    {'A', acquire_series, text::N_("save a numbered series of frames (up to 999) in the format saved in")},
+    {'C', configure, text::N_("configuration: the card's base address and the save directory")},
+    {'Q', quit_command, text::N_("quit")},
 }};
 
 }  // namespace

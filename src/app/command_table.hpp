@@ -12,7 +12,7 @@ using Command = void (*)(Program&);
 struct CommandRow {
     char key;  // upper case; its lower case runs the command too
     Command run;
-    const char* help;  // --help's line for the key
+    const char* help;  // --help's line for the key, looked up there
 };
 
 // In --help's order.

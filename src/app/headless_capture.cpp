@@ -22,6 +22,8 @@
 #include "saving/series_writer.hpp"
 #include "saving/stream_sink.hpp"
 #include "settings/run_state.hpp"
+#include "text/format.hpp"
+#include "text/translate.hpp"
 
 namespace app {
 namespace {
@@ -38,9 +40,9 @@ void say(const std::string& line)
     std::fprintf(stderr, "framegrab: %s\n", terminal ? terminal_safe(line).c_str() : line.c_str());
 }
 
-std::string saved_text(long saved)
+void say_failed(const std::string& why, long saved)
 {
-    return std::to_string(saved) + (saved == 1 ? " frame" : " frames") + " saved";
+    say(CaptureProgress::failure(why, saved));
 }
 
 // A wait that a stop signal ended: the stop is what happened, not a failure.
@@ -63,7 +65,7 @@ int stop_status()
 // How a run that a stop signal ended says so.
 int stopped(long saved)
 {
-    say(std::string("stopped by SIG") + sigabbrev_np(machine::stop_requested()) + "; " + saved_text(saved));
+    say_failed(text::format(text::tr("stopped by SIG%s"), {sigabbrev_np(machine::stop_requested())}), saved);
     return stop_status();
 }
 
@@ -92,7 +94,8 @@ MadeSink stream_sink(format::PictureFormat format, int fd, const std::string& sh
 MadeSink sink_for(const CapturePlan& plan, const CaptureTargets& targets, const Options& options, int standard_output)
 {
     if (plan.to_stdout) {
-        return stream_sink(plan.format, standard_output, saving::StreamSink::kStandardOutput, false);
+        return stream_sink(plan.format, standard_output, std::string(text::tr(saving::StreamSink::kStandardOutput)),
+                           false);
     }
     const std::string shown = plan.shown_name(options.start_number);
     if (targets.single.kind == machine::TargetKind::standard_output) {
@@ -147,7 +150,7 @@ public:
                 if (cut_by_stop(opened.error())) {
                     return stopped(0);
                 }
-                say(opened.error().reason + "; 0 frames saved");
+                say_failed(opened.error().reason, 0);
                 return kFailed;
             }
         }
@@ -161,7 +164,7 @@ public:
         // The frames in hand are out, up to the first that failed: each is counted and recorded.
         record_named(sink.saved());
         if (end == saving::CaptureEnd::card_silent) {
-            fail({"no answer from the card at port " + std::to_string(state_.ctrl_port)});
+            fail({text::format(text::tr("no answer from the card at port %d"), {static_cast<int>(state_.ctrl_port)})});
         }
         if (!sink.finish()) {
             fail(reason_of(sink.failure()));
@@ -174,15 +177,16 @@ public:
         progress_.clear();
         const auto whole = clock.now() - began_.at;
         if (failure_ && !cut_by_stop(*failure_)) {
-            say(failure_->reason + "; " + saved_text(saved_));
+            say_failed(failure_->reason, saved_);
             return machine::stop_requested() != 0 ? stop_status() : kFailed;
         }
         if (machine::stop_requested() != 0) {
             return stopped(saved_);
         }
         if (!options_.quiet) {
-            say(CaptureProgress::summary(saved_, where(), whole, began_.opening,
-                                         options_.card == CardKind::isa ? "card" : "source"));
+            say(CaptureProgress::summary(
+                saved_, where(), whole, began_.opening,
+                std::string(options_.card == CardKind::isa ? text::tr("card") : text::tr("source"))));
         }
         return kSaved;
     }
@@ -218,12 +222,14 @@ private:
     std::string where() const
     {
         if (plan_.to_stdout) {
-            return saving::StreamSink::kStandardOutput;
+            return std::string(text::tr(saving::StreamSink::kStandardOutput));
         }
         if (saved_ == 1) {
             return plan_.shown_name(options_.start_number);
         }
-        return plan_.shown_name(options_.start_number) + " to " + plan_.shown_name(options_.start_number + saved_ - 1);
+        // TRANSLATORS: the first and the last file a run saved.
+        return text::format(text::tr("%s to %s"), {plan_.shown_name(options_.start_number),
+                                                   plan_.shown_name(options_.start_number + saved_ - 1)});
     }
 
     // Why the sink failed, in the words of a command line tool.
@@ -232,13 +238,16 @@ private:
         const int code = failure.why.code;
         switch (failure.stage) {
         case saving::SinkFailure::Stage::encoding:
-            return {failure.shown + ": the picture could not be encoded: " + failure.why.reason, code};
+            return {
+                text::format(text::tr("%s: the picture could not be encoded: %s"), {failure.shown, failure.why.reason}),
+                code};
         case saving::SinkFailure::Stage::folder:
             return {plan_.folder + ": " + failure.why.reason, code};
         case saving::SinkFailure::Stage::writing:
             // A file of that name came after the run looked: it is not replaced.
             if (code == EEXIST && !options_.overwrite) {
-                return {failure.shown + " exists: not overwriting it (-y replaces it)", code};
+                return {text::format(text::tr("%s exists: not overwriting it (-y replaces it)"), {failure.shown}),
+                        code};
             }
             break;
         case saving::SinkFailure::Stage::naming:
@@ -256,9 +265,11 @@ private:
                 if (base::Result<void> added = records_.add(pending_.front()); !added) {
                     records_failed_ = true;
                     // Which files have a record: the first ones, up to the last written whole.
-                    fail({added.error().reason + (last_recorded_.empty()
-                                                      ? " (no frame has a record)"
-                                                      : " (the records stop after " + last_recorded_ + ")"),
+                    const std::string& why = added.error().reason;
+                    fail({last_recorded_.empty()
+                              ? text::format(text::tr("%s (no frame has a record)"), {why})
+                              // TRANSLATORS: why the records file failed, then the last file it records.
+                              : text::format(text::tr("%s (the records stop after %s)"), {why, last_recorded_}),
                           added.error().code});
                 } else {
                     last_recorded_ = pending_.front().file;
@@ -297,7 +308,7 @@ int run_headless(const Options& options, machine::WorkReport& report, int standa
     const machine::Clock::duration began = clock.now();
     base::Result<CapturePlan> plan = plan_capture(options);
     if (!plan) {
-        say(plan.error().reason + " (see --help)");
+        say(see_help(plan.error().reason));
         return kUsage;
     }
     // Signals first: from here on a stop ends every wait (a source that does not answer, a
@@ -306,7 +317,7 @@ int run_headless(const Options& options, machine::WorkReport& report, int standa
     // Everything the run would write is looked at before the card is.
     base::Result<CaptureTargets> targets = check_targets(options, *plan);
     if (!targets) {
-        say(targets.error().reason + "; 0 frames saved");
+        say_failed(targets.error().reason, 0);
         return kFailed;
     }
     std::string error;
@@ -316,11 +327,11 @@ int run_headless(const Options& options, machine::WorkReport& report, int standa
         if (machine::stop_requested() != 0) {
             return stopped(0);
         }
-        say(error + "; 0 frames saved");
+        say_failed(error, 0);
         return kFailed;
     }
     if (base::Result<void> holds = check_saved_pixels(options, *machine, plan->format); !holds) {
-        say(holds.error().reason + "; 0 frames saved");
+        say_failed(holds.error().reason, 0);
         return kFailed;
     }
     const Capture::Began began_at{began, clock.now() - opening};
@@ -329,7 +340,7 @@ int run_headless(const Options& options, machine::WorkReport& report, int standa
         if (cut_by_stop(sink.error())) {
             return stopped(0);
         }
-        say(sink.error().reason + "; 0 frames saved");
+        say_failed(sink.error().reason, 0);
         return kFailed;
     }
     Capture capture(options, *plan, *machine, report, began_at, standard_output);

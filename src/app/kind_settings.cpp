@@ -1,5 +1,8 @@
 #include "app/kind_settings.hpp"
 
+#include "text/format.hpp"
+#include "text/translate.hpp"
+
 namespace app {
 namespace {
 
@@ -30,8 +33,9 @@ base::Result<KindSettings> parse_settings(std::string_view rest, const SettingsS
         return parsed;
     }
     auto refused = [&syntax](std::string_view field) {
-        return base::Failure{std::string(syntax.what) + " is written " + syntax.written + ", not \"" +
-                             std::string(field) + "\""};
+        // TRANSLATORS: what is refused ("a camera setting"), its form, then what was typed.
+        return base::Failure{
+            text::format(text::tr("%s is written %s, not \"%s\""), {text::tr(syntax.what), syntax.written, field})};
     };
     const char separator = rest.front();
     if (separator != ':' && separator != ',') {

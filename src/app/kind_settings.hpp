@@ -20,7 +20,7 @@ struct Setting {
 // How a kind's settings are spoken of in its messages: "a camera setting is written
 // Feature=Value, not ...".
 struct SettingsSyntax {
-    const char* what;
+    const char* what;  // looked up where a refusal says it
     const char* written;
     // Whether a HEAD that holds '=' is the first setting instead (sim:fail-after=2).
     bool head_may_be_a_setting = false;

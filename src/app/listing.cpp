@@ -9,6 +9,8 @@
 #include "app/source_setup.hpp"
 #include "app/timing_table.hpp"
 #include "machine/clock.hpp"
+#include "text/format.hpp"
+#include "text/translate.hpp"
 
 namespace app {
 namespace {
@@ -25,7 +27,7 @@ int print(const Table& table, const Options& options)
 {
     const std::string text = options.json ? json_lines(table) : tab_separated(table);
     if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-        say(std::string("write error: ") + std::strerror(errno));
+        say(text::format(text::tr("write error: %s"), {std::strerror(errno)}));
         return kNotWhole;
     }
     return kListed;
@@ -44,11 +46,11 @@ int list_sources(const Options& options)
     }
     const int printed = print(sources_table(all.rows), options);
     for (const base::Failure& failure : all.failures) {
-        say("cannot look at " + failure.reason);
+        say(text::format(text::tr("cannot look at %s"), {failure.reason}));
     }
     // An empty list is an answer; a person at a terminal is told so in words.
     if (all.rows.empty() && all.failures.empty() && ::isatty(STDERR_FILENO) == 1) {
-        say("found no source: no GenICam camera answers, and /dev holds no V4L2 capture device");
+        say(std::string(text::tr("found no source: no GenICam camera answers, and /dev holds no V4L2 capture device")));
     }
     return printed != kListed || !all.failures.empty() ? kNotWhole : kListed;
 }
@@ -61,8 +63,10 @@ int list_settings(const Options& options)
         return kNotWhole;
     }
     if (!named->settings.settings.empty()) {
-        say("--list-settings shows " + options.source +
-            " as it is: give it without its settings (they would change the source first)");
+        say(text::format(
+            text::tr(
+                "--list-settings shows %s as it is: give it without its settings (they would change the source first)"),
+            {options.source}));
         return kNotWhole;
     }
     const machine::SteadyClock clock;
@@ -70,7 +74,7 @@ int list_settings(const Options& options)
                                 clock,          options.ca_file, std::nullopt};
     base::Result<std::vector<SettingRow>> rows = named->kind->describe(request);
     if (!rows) {
-        say("cannot use the source " + rows.error().reason);
+        say(text::format(text::tr("cannot use the source %s"), {rows.error().reason}));
         return kNotWhole;
     }
     return print(settings_table(*rows), options);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/caption_setup.hpp"
+#include "app/capture_progress.hpp"
 #include "app/headless_capture.hpp"
 #include "app/listing.hpp"
 #include "app/machine_setup.hpp"
@@ -25,6 +26,9 @@
 #include "host/terminal/session/terminal_session.hpp"
 #include "machine/grabber/sim_card.hpp"
 #include "machine/work_report.hpp"
+#include "text/catalogue.hpp"
+#include "text/format.hpp"
+#include "text/translate.hpp"
 
 namespace {
 
@@ -60,14 +64,14 @@ int run(const app::Options& options)
     host::install_stop_handlers();
     host::terminal::ensure_utf8_locale();
     if (!host::terminal::TerminalSession::usable(error)) {
-        std::cerr << "framegrab: no usable terminal: " << error << '\n';
+        std::cerr << "framegrab: " << text::format(text::tr("no usable terminal: %s"), {error}) << '\n';
         return kMachineError;
     }
     std::string typed_ahead;  // keys typed while the terminal was asked what it shows
     auto picture = app::make_picture_presenter(options, windows.get(), typed_ahead);
     auto session = host::terminal::TerminalSession::open(error);
     if (!session) {
-        std::cerr << "framegrab: no usable terminal: " << error << '\n';
+        std::cerr << "framegrab: " << text::format(text::tr("no usable terminal: %s"), {error}) << '\n';
         return kMachineError;
     }
     host::terminal::Terminal terminal(machine->vga, std::move(picture), machine->clock, typed_ahead);
@@ -109,7 +113,8 @@ int answer(const std::string& text)
 {
     if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
         const int error = errno;
-        std::fprintf(stderr, "framegrab: write error: %s\n", std::strerror(error));
+        const std::string said = text::format(text::tr("write error: %s"), {std::strerror(error)});
+        std::fprintf(stderr, "framegrab: %s\n", said.c_str());
         return kMachineError;
     }
     return 0;
@@ -121,6 +126,8 @@ int main(int argc, char** argv)
 {
     // Before anything is opened, so that no file takes a standard stream's number.
     const app::ClosedAtStart closed = app::open_closed_standard_descriptors();
+    // Then, so that even a bad command line is answered in the operator's language.
+    text::use_catalogues(text::catalogues_beside_program());
     std::vector<std::string> args(argv + 1, argv + argc);
     app::ParsedCommandLine parsed = app::parse_command_line(args);
     switch (parsed.action) {
@@ -142,7 +149,7 @@ int main(int argc, char** argv)
         std::string error;
         auto web = app::start_web(parsed.options, nullptr, error);
         if (!web && !error.empty()) {
-            std::cerr << "framegrab: " << error << "; 0 frames saved\n";
+            std::cerr << "framegrab: " << app::CaptureProgress::failure(error, 0) << '\n';
             return kMachineError;
         }
         return app::run_headless(parsed.options, web ? web->report() : machine::no_work_report(),

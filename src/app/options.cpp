@@ -16,6 +16,9 @@
 #include "app/kind_settings.hpp"
 #include "app/option_row.hpp"
 #include "app/source_kinds.hpp"
+#include "text/format.hpp"
+#include "text/listed.hpp"
+#include "text/translate.hpp"
 
 // The build passes the project's version; a test holds --version, the package and CMake to it.
 #ifndef FRAMEGRAB_VERSION
@@ -66,32 +69,32 @@ bool parse_card(std::string_view value, Options& options, std::string& error)
         options.card = CardKind::isa;
         return true;
     }
-    constexpr std::string_view kSyntax = "--card must be sim[:BASE][,fail-after=N] or isa";
-    constexpr SettingsSyntax kCardSettings{"a card setting", "name=value", true};
+    const std::string_view syntax = text::tr("--card must be sim[:BASE][,fail-after=N] or isa");
+    constexpr SettingsSyntax kCardSettings{text::N_("a card setting"), "name=value", true};
     constexpr std::string_view kSim = "sim";
     auto parsed = names_kind(value, kSim) ? parse_settings(value.substr(kSim.size()), kCardSettings)
                                           : base::Result<KindSettings>(base::Failure{});
     if (!parsed) {
-        error = kSyntax;
+        error = syntax;
         return false;
     }
     options.card = CardKind::sim;
     if (parsed->head) {
         unsigned base = 0;
         if (!parse_number(*parsed->head, base, 0) || base > 0xFFFD) {
-            error = "--card: the simulated card's base address must be a port from 0 to 65533";
+            error = text::tr("--card: the simulated card's base address must be a port from 0 to 65533");
             return false;
         }
         options.sim_base = static_cast<std::uint16_t>(base);
     }
     for (const Setting& setting : parsed->settings) {
         if (setting.name != "fail-after" || options.sim_fail_after) {
-            error = kSyntax;
+            error = syntax;
             return false;
         }
         long frames = 0;
         if (!parse_number(setting.value, frames) || frames < 0) {
-            error = "--card: fail-after needs a number of frames";
+            error = text::tr("--card: fail-after needs a number of frames");
             return false;
         }
         options.sim_fail_after = frames;
@@ -102,7 +105,7 @@ bool parse_card(std::string_view value, Options& options, std::string& error)
 bool parse_drive(std::string_view value, Options& options, std::string& error)
 {
     if (value.size() < 3 || std::isalpha(static_cast<unsigned char>(value[0])) == 0 || value[1] != ':') {
-        error = "--drive must be LETTER:FOLDER, for example C:/srv/capture";
+        error = text::tr("--drive must be LETTER:FOLDER, for example C:/srv/capture");
         return false;
     }
     options.drives[static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])))] =
@@ -145,7 +148,7 @@ constexpr auto kFormatForms = format_forms(std::make_index_sequence<format::kPic
 bool choose_listing(Listing listing, Options& options, std::string& error)
 {
     if (options.listing != Listing::none && options.listing != listing) {
-        error = "--list-sources and --list-settings go one at a time";
+        error = text::tr("--list-sources and --list-settings go one at a time");
         return false;
     }
     options.listing = listing;
@@ -157,13 +160,13 @@ bool choose_listing(Listing listing, Options& options, std::string& error)
 std::string screens_only(const Options& options)
 {
     if (options.monitor == MonitorKind::window) {
-        return "-o opens no window: --monitor=window is the control monitor of the screens";
+        return std::string(text::tr("-o opens no window: --monitor=window is the control monitor of the screens"));
     }
     if (options.preview_given && options.preview != PreviewForm::none) {
-        return "-o shows no preview: --preview is for M and B on the screens";
+        return std::string(text::tr("-o shows no preview: --preview is for M and B on the screens"));
     }
     if (!options.drives.empty()) {
-        return "-o takes host paths: --drive's DOS drives are for U and A on the screens";
+        return std::string(text::tr("-o takes host paths: --drive's DOS drives are for U and A on the screens"));
     }
     return {};
 }
@@ -171,13 +174,10 @@ std::string screens_only(const Options& options)
 // "pal, ntsc or instant", as an error lists them.
 std::string timing_names()
 {
-    std::string names;
     const std::span<const TimingRow> rows = timing_table();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        names += i == 0 ? "" : i + 1 == rows.size() ? " or " : ", ";
-        names += rows[i].name;
-    }
-    return names;
+    std::vector<std::string_view> names(rows.size());
+    std::transform(rows.begin(), rows.end(), names.begin(), [](const TimingRow& row) { return row.name; });
+    return text::listed(names);
 }
 
 }  // namespace
@@ -189,19 +189,19 @@ const std::vector<OptionRow>& option_table()
         {"card",
          0,
          "sim[:BASE][,fail-after=N]",
-         "the simulated card (default), answering at port BASE\n"
-         "(default 768); fail-after=N makes it stop answering\n"
-         "after N frames; a later --card replaces it whole",
+         text::N_("the simulated card (default), answering at port BASE\n"
+                  "(default 768); fail-after=N makes it stop answering\n"
+                  "after N frames; a later --card replaces it whole"),
          [](std::string_view v, ParsedCommandLine& p, std::string& e) { return parse_card(v, p.options, e); },
-         {{"isa", "the real card, through the host's I/O ports\n"
-                  "(x86 Linux, needs root or CAP_SYS_RAWIO)"}}},
+         {{"isa", text::N_("the real card, through the host's I/O ports\n"
+                           "(x86 Linux, needs root or CAP_SYS_RAWIO)")}}},
         {"source", 0, "SOURCE",
-         "the simulated card's live picture, of one of the kinds\n"
-         "below; a camera or a stream keeps its own pace, and one\n"
-         "that is lost is opened again when it is back",
+         text::N_("the simulated card's live picture, of one of the kinds\n"
+                  "below; a camera or a stream keeps its own pace, and one\n"
+                  "that is lost is opened again when it is back"),
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              if (v.empty()) {
-                 e = "--source needs test, a picture or video file, a folder or a camera";
+                 e = text::tr("--source needs test, a picture or video file, a folder or a camera");
                  return false;
              }
              p.options.source = std::string(v);
@@ -209,21 +209,21 @@ const std::vector<OptionRow>& option_table()
          },
          source_help_forms()},
         {"ca-file", 0, "FILE",
-         "the certificate authorities (PEM) an https:// source's\n"
-         "certificate must come from, instead of the system's\n"
-         "(/etc/ssl/certs/ca-certificates.crt)",
+         text::N_("the certificate authorities (PEM) an https:// source's\n"
+                  "certificate must come from, instead of the system's\n"
+                  "(/etc/ssl/certs/ca-certificates.crt)"),
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              if (v.empty()) {
-                 e = "--ca-file needs a file of certificates";
+                 e = text::tr("--ca-file needs a file of certificates");
                  return false;
              }
              p.options.ca_file = std::string(v);
              return true;
          }},
         {"timing", 0, "TIMING",
-         "the simulated card's video timing: pal (default), ntsc,\n"
-         "or instant (always ready); for files and the chart: a\n"
-         "camera keeps its own pace",
+         text::N_("the simulated card's video timing: pal (default), ntsc,\n"
+                  "or instant (always ready); for files and the chart: a\n"
+                  "camera keeps its own pace"),
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              for (const TimingRow& row : timing_table()) {
                  if (v == row.name) {
@@ -231,16 +231,16 @@ const std::vector<OptionRow>& option_table()
                      return true;
                  }
              }
-             e = "--timing must be " + timing_names();
+             e = text::format(text::tr("--timing must be %s"), {timing_names()});
              return false;
          }},
         {"drive", 0, "L:FOLDER",
-         "the host folder that DOS drive L: stands for\n"
-         "(default: C: is the current directory)",
+         text::N_("the host folder that DOS drive L: stands for\n"
+                  "(default: C: is the current directory)"),
          [](std::string_view v, ParsedCommandLine& p, std::string& e) { return parse_drive(v, p.options, e); }},
         {"preview", 0, "FORM",
-         "how the preview picture is shown: auto (default),\n"
-         "sixel, kitty, blocks, none, or window (an SDL window)",
+         text::N_("how the preview picture is shown: auto (default),\n"
+                  "sixel, kitty, blocks, none, or window (an SDL window)"),
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              if (!pick(v,
                        {{"auto", PreviewForm::automatic},
@@ -250,19 +250,19 @@ const std::vector<OptionRow>& option_table()
                         {"none", PreviewForm::none},
                         {"window", PreviewForm::window}},
                        p.options.preview)) {
-                 e = "--preview must be auto, sixel, kitty, blocks, none or window";
+                 e = text::tr("--preview must be auto, sixel, kitty, blocks, none or window");
                  return false;
              }
              p.options.preview_given = true;
              return true;
          }},
         {"monitor", 0, "MONITOR",
-         "window: the simulated card's video output in a window of\n"
-         "its own, live or frozen, as the card's control monitor;\n"
-         "none (default)",
+         text::N_("window: the simulated card's video output in a window of\n"
+                  "its own, live or frozen, as the card's control monitor;\n"
+                  "none (default)"),
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              if (!pick(v, {{"window", MonitorKind::window}, {"none", MonitorKind::none}}, p.options.monitor)) {
-                 e = "--monitor must be window or none";
+                 e = text::tr("--monitor must be window or none");
                  return false;
              }
              return true;
@@ -270,126 +270,127 @@ const std::vector<OptionRow>& option_table()
         {"format",
          0,
          "FORMAT",
-         "the picture format frames are saved in (U, A and -o):\n"
-         "each keeps the card's frame whole, 512 x 256 in 8-bit\n"
-         "grey (with --pixels=source, a source's own size, colour\n"
-         "and depth, in a format that holds them);\n"
-         "U and A name their files with its extension (img001.png)",
+         text::N_("the picture format frames are saved in (U, A and -o):\n"
+                  "each keeps the card's frame whole, 512 x 256 in 8-bit\n"
+                  "grey (with --pixels=source, a source's own size, colour\n"
+                  "and depth, in a format that holds them);\n"
+                  "U and A name their files with its extension (img001.png)"),
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              p.options.format = format::format_named(v);
              if (!p.options.format) {
-                 e = "--format must be " + format::format_names();
+                 e = text::format(text::tr("--format must be %s"), {format::format_names()});
                  return false;
              }
              return true;
          },
          {kFormatForms.begin(), kFormatForms.end()}},
         {"pixels", 0, "WHAT",
-         "what U, A and -o save of each frame: card (default), the\n"
-         "card's 512 x 256 8-bit grey frame; source, the frame as\n"
-         "the source delivers it: its own size, 8- or 16-bit grey\n"
-         "(a camera's 10 to 16-bit values as they are) or RGB",
+         text::N_("what U, A and -o save of each frame: card (default), the\n"
+                  "card's 512 x 256 8-bit grey frame; source, the frame as\n"
+                  "the source delivers it: its own size, 8- or 16-bit grey\n"
+                  "(a camera's 10 to 16-bit values as they are) or RGB"),
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              if (!pick(v, {{"card", PixelsKind::card}, {"source", PixelsKind::source}}, p.options.pixels)) {
-                 e = "--pixels must be card or source";
+                 e = text::tr("--pixels must be card or source");
                  return false;
              }
              return true;
          }},
         {"bayer", 0, "FORM",
-         "with --pixels=source, a Bayer camera's frames: demosaic\n"
-         "(default), in colour as RGB; raw, the sensor's mosaic\n"
-         "as grey, one value a pixel",
+         text::N_("with --pixels=source, a Bayer camera's frames: demosaic\n"
+                  "(default), in colour as RGB; raw, the sensor's mosaic\n"
+                  "as grey, one value a pixel"),
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              p.options.bayer_given = true;
              if (!pick(v, {{"demosaic", false}, {"raw", true}}, p.options.bayer_raw)) {
-                 e = "--bayer must be demosaic or raw";
+                 e = text::tr("--bayer must be demosaic or raw");
                  return false;
              }
              return true;
          }},
         {"output", 'o', "PATTERN",
-         "headless capture: saves frames with no terminal and exits;\n"
-         "the files are named as ffmpeg's image2 names them: one %d,\n"
-         "or %0Nd for N digits (shots/img%03d.png); a plain name\n"
-         "for one frame; - writes the one frame to standard output\n"
-         "(with --format); folders are never created; the format\n"
-         "comes from the extension (each format's, under --format),\n"
-         "or from --format for a name without one of them; another\n"
-         "format's extension than --format's is refused, and so are\n"
-         "--preview, --monitor=window and --drive: the screens' own",
+         // xgettext:no-c-format
+         text::N_("headless capture: saves frames with no terminal and exits;\n"
+                  "the files are named as ffmpeg's image2 names them: one %d,\n"
+                  "or %0Nd for N digits (shots/img%03d.png); a plain name\n"
+                  "for one frame; - writes the one frame to standard output\n"
+                  "(with --format); folders are never created; the format\n"
+                  "comes from the extension (each format's, under --format),\n"
+                  "or from --format for a name without one of them; another\n"
+                  "format's extension than --format's is refused, and so are\n"
+                  "--preview, --monitor=window and --drive: the screens' own"),
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              if (v.empty()) {
-                 e = "--output needs a file name pattern, or - for standard output";
+                 e = text::tr("--output needs a file name pattern, or - for standard output");
                  return false;
              }
              p.options.output = std::string(v);
              return true;
          }},
-        {"count", 'n', "N", "the number of frames of a headless capture (default 1)",
+        {"count", 'n', "N", text::N_("the number of frames of a headless capture (default 1)"),
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              p.options.headless_option_given = true;
              if (!parse_number(v, p.options.count) || p.options.count < 1) {
-                 e = "--count needs a number of frames, 1 or more";
+                 e = text::tr("--count needs a number of frames, 1 or more");
                  return false;
              }
              return true;
          }},
         {"interval", 0, "SECONDS",
-         "each acquisition starts SECONDS after the one before\n"
-         "(decimal, without drift); 0 (default): as fast as the\n"
-         "card gives frames",
+         text::N_("each acquisition starts SECONDS after the one before\n"
+                  "(decimal, without drift); 0 (default): as fast as the\n"
+                  "card gives frames"),
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              p.options.headless_option_given = true;
              if (!parse_decimal(v, p.options.interval) || !std::isfinite(p.options.interval) ||
                  p.options.interval < 0 || p.options.interval > kMaxInterval) {
-                 e = "--interval needs a number of seconds, 0 or more (decimals with a point)";
+                 e = text::tr("--interval needs a number of seconds, 0 or more (decimals with a point)");
                  return false;
              }
              return true;
          }},
-        {"start-number", 0, "N", "the number of the first file (default 1)",
+        {"start-number", 0, "N", text::N_("the number of the first file (default 1)"),
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              p.options.headless_option_given = true;
              if (!parse_number(v, p.options.start_number) || p.options.start_number < 0) {
-                 e = "--start-number needs a number, 0 or more";
+                 e = text::tr("--start-number needs a number, 0 or more");
                  return false;
              }
              return true;
          }},
         {"overwrite", 'y', nullptr,
-         "replace files that exist; without it, a name the run\n"
-         "would write that exists stops it before anything is read",
+         text::N_("replace files that exist; without it, a name the run\n"
+                  "would write that exists stops it before anything is read"),
          [](std::string_view, ParsedCommandLine& p, std::string&) {
              p.options.headless_option_given = true;
              p.options.overwrite = true;
              return true;
          }},
         {"metadata", 0, "FILE",
-         "a record per saved frame (file, index, UTC time, seconds\n"
-         "since the start, source, timing, base address): CSV for\n"
-         "FILE.csv, JSON Lines for FILE.jsonl",
+         text::N_("a record per saved frame (file, index, UTC time, seconds\n"
+                  "since the start, source, timing, base address): CSV for\n"
+                  "FILE.csv, JSON Lines for FILE.jsonl"),
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              p.options.headless_option_given = true;
              if (!v.ends_with(".csv") && !v.ends_with(".jsonl")) {
-                 e = "--metadata needs a file name ending in .csv or .jsonl";
+                 e = text::tr("--metadata needs a file name ending in .csv or .jsonl");
                  return false;
              }
              p.options.metadata = std::string(v);
              return true;
          }},
-        {"quiet", 'q', nullptr, "no progress line and no summary on stderr",
+        {"quiet", 'q', nullptr, text::N_("no progress line and no summary on stderr"),
          [](std::string_view, ParsedCommandLine& p, std::string&) {
              p.options.headless_option_given = true;
              p.options.quiet = true;
              return true;
          }},
         {"serve", 0, "[ADDRESS:]PORT",
-         "serve the live picture and the program's state over HTTP\n"
-         "(a page at /, /stream.mjpg, /snapshot.png, /state.json),\n"
-         "read-only, also with -o; on 127.0.0.1 unless ADDRESS\n"
-         "says otherwise (an IPv4 address, [IPv6] or localhost);\n"
-         "beyond loopback only with --serve-token",
+         text::N_("serve the live picture and the program's state over HTTP\n"
+                  "(a page at /, /stream.mjpg, /snapshot.png, /state.json),\n"
+                  "read-only, also with -o; on 127.0.0.1 unless ADDRESS\n"
+                  "says otherwise (an IPv4 address, [IPv6] or localhost);\n"
+                  "beyond loopback only with --serve-token"),
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              auto where = host::web::parse_listen_address(v);
              if (!where) {
@@ -400,42 +401,42 @@ const std::vector<OptionRow>& option_table()
              return true;
          }},
         {"serve-token", 0, "FILE",
-         "every request to --serve must carry the token on FILE's\n"
-         "first line (?token=TOKEN, or as the password a browser\n"
-         "asks for); FILE must be readable by its owner alone",
+         text::N_("every request to --serve must carry the token on FILE's\n"
+                  "first line (?token=TOKEN, or as the password a browser\n"
+                  "asks for); FILE must be readable by its owner alone"),
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              if (v.empty()) {
-                 e = "--serve-token needs the name of a file holding the token";
+                 e = text::tr("--serve-token needs the name of a file holding the token");
                  return false;
              }
              p.options.serve_token = std::string(v);
              return true;
          }},
         {"list-sources", 0, nullptr,
-         "list the GenICam cameras that answer and the V4L2\n"
-         "capture devices, one a line (tab-separated under a header\n"
-         "line, or JSON Lines with --json), and exit",
+         text::N_("list the GenICam cameras that answer and the V4L2\n"
+                  "capture devices, one a line (tab-separated under a header\n"
+                  "line, or JSON Lines with --json), and exit"),
          [](std::string_view, ParsedCommandLine& p, std::string& e) {
              return choose_listing(Listing::sources, p.options, e);
          }},
         {"list-settings", 0, nullptr,
-         "list the --source's settings, as --list-sources does, and\n"
-         "exit: a camera's features, a V4L2 device's controls and\n"
-         "formats, a file's or a stream's size, pixel format and rate",
+         text::N_("list the --source's settings, as --list-sources does, and\n"
+                  "exit: a camera's features, a V4L2 device's controls and\n"
+                  "formats, a file's or a stream's size, pixel format and rate"),
          [](std::string_view, ParsedCommandLine& p, std::string& e) {
              return choose_listing(Listing::settings, p.options, e);
          }},
-        {"json", 0, nullptr, "--list-sources and --list-settings as JSON Lines, one\nobject a line",
+        {"json", 0, nullptr, text::N_("--list-sources and --list-settings as JSON Lines, one\nobject a line"),
          [](std::string_view, ParsedCommandLine& p, std::string&) {
              p.options.json = true;
              return true;
          }},
-        {"help", 'h', nullptr, "show this help and exit",
+        {"help", 'h', nullptr, text::N_("show this help and exit"),
          [](std::string_view, ParsedCommandLine& p, std::string&) {
              p.action = Action::help;
              return true;
          }},
-        {"version", 'V', nullptr, "show the version and exit",
+        {"version", 'V', nullptr, text::N_("show the version and exit"),
          [](std::string_view, ParsedCommandLine& p, std::string&) {
              p.action = Action::version;
              return true;
@@ -450,15 +451,16 @@ namespace {
 std::string check_serve_options(const Options& options)
 {
     if (!options.serve) {
-        return options.serve_token.empty() ? "" : "--serve-token goes with --serve (see --help)";
+        return options.serve_token.empty() ? "" : see_help(text::tr("--serve-token goes with --serve"));
     }
     if (!options.serve->is_loopback() && options.serve_token.empty()) {
-        return "--serve on " + options.serve->shown +
-               " listens beyond this machine: every request must then carry a token (--serve-token=FILE)";
+        return text::format(text::tr("--serve on %s listens beyond this machine: every request must then carry a token "
+                                     "(--serve-token=FILE)"),
+                            {options.serve->shown});
     }
     if (options.card == CardKind::isa && !options.output) {
-        return "--serve needs the simulated card on the screens: the real card's picture is on its own monitor "
-               "(with -o it serves each frame captured)";
+        return std::string(text::tr("--serve needs the simulated card on the screens: the real card's picture is on "
+                                    "its own monitor (with -o it serves each frame captured)"));
     }
     return "";
 }
@@ -526,21 +528,22 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
         if (code == ':') {
             const OptionRow* row = row_of(optopt);
             error = row != nullptr && optopt >= 256
-                        ? "option '--" + std::string(row->name) + "' requires an argument"
-                        : "option requires an argument -- '" + std::string(1, static_cast<char>(optopt)) + "'";
+                        ? text::format(text::tr("option '--%s' requires an argument"), {row->name})
+                        : text::format(text::tr("option requires an argument -- '%s'"),
+                                       {std::string(1, static_cast<char>(optopt))});
         } else if (code == '?') {
             const OptionRow* row = row_of(optopt);
             if (row != nullptr && optopt >= 256) {
-                error = "option '--" + std::string(row->name) + "' doesn't allow an argument";
+                error = text::format(text::tr("option '--%s' doesn't allow an argument"), {row->name});
             } else if (optopt != 0) {
-                error = "invalid option -- '" + std::string(1, static_cast<char>(optopt)) + "'";
+                error = text::format(text::tr("invalid option -- '%s'"), {std::string(1, static_cast<char>(optopt))});
             } else {
-                error = "unrecognized option '" + seen.substr(0, seen.find('=')) + "'";
+                error = text::format(text::tr("unrecognized option '%s'"), {seen.substr(0, seen.find('='))});
             }
         } else if (const OptionRow* row = row_of(code)) {
             const ParsedCommandLine::Action asked = parsed.action;
             if (!row->apply(optarg != nullptr ? std::string_view(optarg) : std::string_view{}, parsed, error)) {
-                error = error.empty() ? "bad value for --" + std::string(row->name) : error;
+                error = error.empty() ? text::format(text::tr("bad value for --%s"), {row->name}) : error;
             }
             if (help_or_version) {
                 parsed.action = asked;  // the first of --help and --version is the one answered
@@ -552,47 +555,49 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
         }
     }
     if (first_error.empty() && optind < argc) {
-        first_error = "unexpected argument '" + std::string(argv[static_cast<std::size_t>(optind)]) + "'";
+        first_error = text::format(text::tr("unexpected argument '%s'"), {argv[static_cast<std::size_t>(optind)]});
     }
     // A mistake on the line wins over --help and --version, as with GNU tools: a script
     // that asks for the help with a bad option learns of the option. Otherwise they answer
     // whatever else the line holds.
     if (!first_error.empty()) {
-        return fail(first_error + " (see --help)");
+        return fail(see_help(first_error));
     }
     if (help_or_version) {
         return parsed;
     }
     if (parsed.options.listing != Listing::none && parsed.options.output) {
-        return fail("--list-sources and --list-settings list and exit: they go without -o (see --help)");
+        return fail(see_help(text::tr("--list-sources and --list-settings list and exit: they go without -o")));
     }
     if (parsed.options.json && parsed.options.listing == Listing::none) {
-        return fail("--json goes with --list-sources or --list-settings (see --help)");
+        return fail(see_help(text::tr("--json goes with --list-sources or --list-settings")));
     }
     if (parsed.options.output) {
         if (std::string why = screens_only(parsed.options); !why.empty()) {
-            return fail(why + " (see --help)");
+            return fail(see_help(why));
         }
         if (std::string error = check_capture_options(parsed.options); !error.empty()) {
             return fail(error);
         }
     } else if (parsed.options.headless_option_given) {
-        return fail("-n, --interval, --start-number, -y, --metadata and -q go with -o (see --help)");
+        return fail(see_help(text::tr("-n, --interval, --start-number, -y, --metadata and -q go with -o")));
     }
     if (!parsed.options.ca_file.empty() && !parsed.options.source.starts_with("https://")) {
-        return fail("--ca-file goes with an https:// source (see --help)");
+        return fail(see_help(text::tr("--ca-file goes with an https:// source")));
     }
     if (parsed.options.monitor == MonitorKind::window && parsed.options.card == CardKind::isa) {
-        return fail("--monitor=window needs the simulated card: the real card has its own monitor");
+        return fail(
+            std::string(text::tr("--monitor=window needs the simulated card: the real card has its own monitor")));
     }
     if (std::string error = check_serve_options(parsed.options); !error.empty()) {
         return fail(error);
     }
     if (parsed.options.pixels == PixelsKind::source && parsed.options.card == CardKind::isa) {
-        return fail("--pixels=source needs the simulated card: the real card has only its own 512 x 256 frame");
+        return fail(std::string(
+            text::tr("--pixels=source needs the simulated card: the real card has only its own 512 x 256 frame")));
     }
     if (parsed.options.bayer_given && parsed.options.pixels != PixelsKind::source) {
-        return fail("--bayer goes with --pixels=source (see --help)");
+        return fail(see_help(text::tr("--bayer goes with --pixels=source")));
     }
     if (parsed.options.format && !parsed.options.output) {
         if (base::Result<void> fits = check_pixels_format(parsed.options, *parsed.options.format); !fits) {
@@ -608,7 +613,8 @@ base::Result<void> check_pixels_format(const Options& options, format::PictureFo
         return {};  // known once the source is open
     }
     if (base::Result<void> holds = format::check_layouts(format, {format::PixelLayout::grey8}); !holds) {
-        return base::Failure{holds.error().reason + ": the card's frame needs another format, or --pixels=source"};
+        return base::Failure{text::format(text::tr("%s: the card's frame needs another format, or --pixels=source"),
+                                          {holds.error().reason})};
     }
     return {};
 }
@@ -623,6 +629,28 @@ std::optional<frame::NativeWanted> native_wanted(const Options& options)
 
 namespace {
 
+// --help's lines end by this column, whatever the language.
+constexpr std::size_t kHelpWidth = 80;
+
+// A paragraph of --help in the operator's language.
+std::string_view help_text(std::string_view source, std::size_t indent = 0)
+{
+    return text::tr_paragraph(source, kHelpWidth - indent);
+}
+
+// A help text whose lines after the first start at `column`.
+std::string indented(std::string_view help, std::size_t column)
+{
+    std::string out;
+    for (std::size_t newline = help.find('\n'); newline != std::string_view::npos; newline = help.find('\n')) {
+        out += help.substr(0, newline);
+        out += '\n';
+        out.append(column, ' ');
+        help.remove_prefix(newline + 1);
+    }
+    return out + std::string(help);
+}
+
 // One entry of --help: the option as typed, then its help lines in a column of their own;
 // an option too wide for the left column has its help start on the next line.
 void add_help_entry(std::string& out, const std::string& option, std::string_view help)
@@ -635,24 +663,29 @@ void add_help_entry(std::string& out, const std::string& option, std::string_vie
         out += '\n';
         out.append(kHelpColumn, ' ');
     }
-    for (std::size_t newline = help.find('\n'); newline != std::string_view::npos; newline = help.find('\n')) {
-        out += help.substr(0, newline);
-        out += '\n';
-        out.append(kHelpColumn, ' ');
-        help.remove_prefix(newline + 1);
-    }
-    out += help;
+    out += indented(help_text(help, kHelpColumn), kHelpColumn);
     out += '\n';
 }
 
-// The keys part of --help, from the command table.
+// The keys part of --help, from the command table: the same letters in every language.
 std::string keys_help()
 {
+    constexpr std::size_t kKeyIndent = 6;  // "  G   "
     std::string out;
     for (const CommandRow& row : command_table()) {
-        out += std::string("  ") + row.key + "   " + row.help + "\n";
+        out += std::string("  ") + row.key + "   " + std::string(help_text(row.help, kKeyIndent)) + "\n";
     }
     return out;
+}
+
+// A command of --help's examples, and what it does: beside it, or below it when too long.
+std::string example(std::string_view command, std::string_view what)
+{
+    constexpr std::size_t kWhatColumn = 42;
+    std::string out = "  " + std::string(command);
+    out += out.size() + 2 <= kWhatColumn ? std::string(kWhatColumn - out.size(), ' ')
+                                         : "\n" + std::string(kWhatColumn, ' ');
+    return out + indented(help_text(what, kWhatColumn), kWhatColumn) + "\n";
 }
 
 }  // namespace
@@ -673,45 +706,60 @@ std::string options_help()
 
 std::string usage_text()
 {
-    return R"(Usage: framegrab [OPTION]...
-       framegrab -o PATTERN [-n N] [--interval=SECONDS] [OPTION]...
-Drives a 512 x 256, 256-grey-level frame-grabber card from French text screens:
-freeze, preview, and save frames as PCX files; or, with -o, captures frames to
-files without a terminal.
+    std::string out;
+    auto paragraph = [&out](std::string_view source) {
+        out += help_text(source);
+        out += '\n';
+    };
+    paragraph(text::N_("Usage: framegrab [OPTION]...\n"
+                       "       framegrab -o PATTERN [-n N] [--interval=SECONDS] [OPTION]..."));
+    paragraph(text::N_("Drives a 512 x 256, 256-grey-level frame-grabber card from text screens in\n"
+                       "French or English: freeze, preview, and save frames as PCX files; or, with -o,\n"
+                       "captures frames to files without a terminal."));
+    out += '\n';
+    paragraph(text::N_("With no option it runs on the built-in simulated card."));
+    out += '\n';
+    paragraph(text::N_("Options take their value as in --timing=pal or --timing pal; -- ends them:"));
+    out += options_help() + '\n';
+    paragraph(text::N_("Keys on the main screen:"));
+    out += keys_help() + '\n';
+    paragraph(text::N_("Examples of headless capture:"));
+    out += example("framegrab -o frame.png", text::N_("one frame"));
+    out += example("mkdir -p lapse", text::N_("a folder first (-o makes none)"));
+    out += example("framegrab -o lapse/img%03d.png -n 10 --interval=1 --metadata=lapse.csv",
+                   text::N_("a time-lapse: 10 frames, 1 a second"));
+    out += example("framegrab -o - --format=png | ffmpeg -v error -i - -vf negate neg.jpg",
+                   text::N_("a PNG through a pipe into ffmpeg\n(the Debian package ffmpeg)"));
+    out += example("framegrab --source=genicam:192.0.2.10 -o cam%03d.png -n 10",
+                   text::N_("10 frames of a GigE Vision camera, as\nthe card holds them: 512 x 256 grey"));
+    out += '\n';
+    paragraph(text::N_("Examples of listing:"));
+    out += example("framegrab --list-sources", text::N_("the cameras and V4L2 devices there are"));
+    out += example("framegrab --source=genicam:Basler-acA1300-22182712 --list-settings",
+                   text::N_("a camera's features, their values and ranges"));
+    out += example("framegrab --source=v4l2:/dev/video0 --list-settings --json | jq .name",
+                   text::N_("a device's controls and formats, for a script"));
+    out += '\n';
+    paragraph(text::N_("The screens are in French or in English, these messages in English or in\n"
+                       "French: the locale chooses, as for every gettext program (LANGUAGE, LC_ALL,\n"
+                       "LC_MESSAGES, LANG); the keys are the same letters in every language. For\n"
+                       "instance:\n"
+                       "  LANGUAGE=en framegrab\n"
+                       "  LC_MESSAGES=fr_FR.UTF-8 framegrab -o image.png"));
+    out += '\n';
+    paragraph(text::N_("Exit status: 0 after the operator quits, 1 for a machine that cannot be used\n"
+                       "(no terminal, no port access, an unreadable source, no display for a window),\n"
+                       "2 for a bad command line. Headless: 0 when every frame was saved, 1 when the\n"
+                       "machine or a save failed (saying how many were saved), 2 for a bad command\n"
+                       "line, 128+n after signal n (SIGINT, SIGTERM, SIGHUP) with the files in hand\n"
+                       "finished, named in order and recorded. Listing: 0 when the list is whole (an\n"
+                       "empty one too), 1 when a source or a device could not be looked at."));
+    return out;
+}
 
-With no option it runs on the built-in simulated card.
-
-Options take their value as in --timing=pal or --timing pal; -- ends them:
-)" + options_help() +
-           "\nKeys on the main screen:\n" + keys_help() +
-           R"(
-Examples of headless capture:
-  framegrab -o frame.png                  one frame
-  mkdir -p lapse                          a folder first (-o makes none)
-  framegrab -o lapse/img%03d.png -n 10 --interval=1 --metadata=lapse.csv
-                                          a time-lapse: 10 frames, 1 a second
-  framegrab -o - --format=png | ffmpeg -v error -i - -vf negate neg.jpg
-                                          a PNG through a pipe into ffmpeg
-                                          (the Debian package ffmpeg)
-  framegrab --source=genicam:192.0.2.10 -o cam%03d.png -n 10
-                                          10 frames of a GigE Vision camera, as
-                                          the card holds them: 512 x 256 grey
-
-Examples of listing:
-  framegrab --list-sources                the cameras and V4L2 devices there are
-  framegrab --source=genicam:Basler-acA1300-22182712 --list-settings
-                                          a camera's features, their values and ranges
-  framegrab --source=v4l2:/dev/video0 --list-settings --json | jq .name
-                                          a device's controls and formats, for a script
-
-Exit status: 0 after the operator quits, 1 for a machine that cannot be used
-(no terminal, no port access, an unreadable source, no display for a window),
-2 for a bad command line. Headless: 0 when every frame was saved, 1 when the
-machine or a save failed (saying how many were saved), 2 for a bad command
-line, 128+n after signal n (SIGINT, SIGTERM, SIGHUP) with the files in hand
-finished, named in order and recorded. Listing: 0 when the list is whole (an
-empty one too), 1 when a source or a device could not be looked at.
-)";
+std::string see_help(std::string_view error)
+{
+    return text::format(text::tr("%s (see --help)"), {error});
 }
 
 std::string version_text()

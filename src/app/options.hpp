@@ -76,6 +76,8 @@ base::Result<void> check_pixels_format(const Options& options, format::PictureFo
 std::optional<frame::NativeWanted> native_wanted(const Options& options);
 
 std::string usage_text();
+// "ERROR (see --help)", as a bad command line is answered.
+std::string see_help(std::string_view error);
 std::string version_text();
 
 }  // namespace app

@@ -14,6 +14,8 @@
 #include "host/cameras/stream_camera.hpp"
 #include "host/cameras/v4l2_camera.hpp"
 #include "machine/grabber/live_source.hpp"
+#include "text/format.hpp"
+#include "text/translate.hpp"
 
 namespace app {
 namespace {
@@ -24,8 +26,8 @@ using Opened = base::Result<std::unique_ptr<machine::VideoSource>>;
 // The character-device major number Linux gives every video4linux device.
 constexpr unsigned kVideo4LinuxMajor = 81;
 
-constexpr SettingsSyntax kCameraSettings{"a camera setting", "Feature=Value"};
-constexpr SettingsSyntax kDeviceSettings{"a device setting", "name=value"};
+constexpr SettingsSyntax kCameraSettings{text::N_("a camera setting"), "Feature=Value"};
+constexpr SettingsSyntax kDeviceSettings{text::N_("a device setting"), "name=value"};
 
 // A camera keeps its own pace: the card's timing does not apply to it.
 Opened live(const SourceRequest& request, std::unique_ptr<machine::Camera> camera)
@@ -49,7 +51,8 @@ std::vector<std::pair<std::string, std::string>> pairs_of(const std::vector<Sett
 base::Result<void> names_a_device(const SourceRequest& request)
 {
     if (request.settings.head.value_or("").empty()) {
-        return base::Failure{request.source + ": v4l2: needs the device, as in v4l2:/dev/video0"};
+        return base::Failure{request.source + ": " +
+                             std::string(text::tr("v4l2: needs the device, as in v4l2:/dev/video0"))};
     }
     return {};
 }
@@ -69,8 +72,9 @@ base::Failure not_a_stream(const std::string& source, std::string_view scheme)
             schemes += (schemes.empty() ? "" : ", ") + std::string(text.substr(0, text.find(':')));
         }
     }
-    return {source + ": " + std::string(scheme) + " is not a kind of stream framegrab opens (" + schemes +
-            " where the libraries have them)"};
+    // TRANSLATORS: the source, the scheme it names, then the schemes framegrab knows.
+    return {text::format(text::tr("%s: %s is not a kind of stream framegrab opens (%s where the libraries have them)"),
+                         {source, scheme, schemes})};
 }
 
 // Where Debian keeps the certificate authorities the system trusts.
@@ -90,8 +94,11 @@ base::Result<host::cameras::StreamScheme> scheme_for(const SourceRequest& reques
         // authorities they cannot read would refuse every certificate for no reason said.
         const std::string authorities = request.ca_file.empty() ? kSystemAuthorities : request.ca_file;
         if (::access(authorities.c_str(), R_OK) != 0) {
-            return base::Failure{
-                request.source + ": the certificate authorities " + authorities + ": " + std::strerror(errno), errno};
+            const int error = errno;
+            // TRANSLATORS: the source, the file of certificate authorities, then why it cannot be read.
+            return base::Failure{text::format(text::tr("%s: the certificate authorities %s: %s"),
+                                              {request.source, authorities, std::strerror(error)}),
+                                 error};
         }
         opened.options.emplace_back("tls_verify", "1");
         opened.options.emplace_back("ca_file", authorities);
@@ -176,9 +183,10 @@ base::Failure unknown_kind(const std::string& source, std::string_view prefix)
 {
     std::string kinds;
     for (const SourceKind& kind : source_kinds()) {
-        kinds += (kinds.empty() ? "" : ", ") + std::string(kind.name);
+        kinds += (kinds.empty() ? "" : ", ") + std::string(text::tr(kind.name));
     }
-    return {source + ": unknown source kind \"" + std::string(prefix) + "\" (the kinds are " + kinds + ")"};
+    // TRANSLATORS: the source, the kind it names, then the kinds framegrab knows.
+    return {text::format(text::tr("%s: unknown source kind \"%s\" (the kinds are %s)"), {source, prefix, kinds})};
 }
 
 // Whether a kind of the table is called `prefix` (http for http://, v4l2 for v4l2:).
@@ -197,24 +205,24 @@ const std::vector<SourceKind>& source_kinds()
     using host::cameras::AravisCamera;
     using host::cameras::V4l2Camera;
     static const std::vector<SourceKind> rows = {
-        {"test", Match::name, "test", nullptr, "test", "a moving test chart (the default)",
+        {"test", Match::name, "test", nullptr, "test", text::N_("a moving test chart (the default)"),
          [](const SourceRequest&) -> Opened {
              return std::unique_ptr<machine::VideoSource>(std::make_unique<machine::TestChart>());
          },
          test_chart_settings},
-        {"a file", Match::regular_file, "", nullptr, "FILE",
-         "a picture file (PNG, JPEG, TIFF, PGM, PCX...), or a video\n"
-         "file played one frame per card frame, looping",
+        {text::N_("a file"), Match::regular_file, "", nullptr, "FILE",
+         text::N_("a picture file (PNG, JPEG, TIFF, PGM, PCX...), or a video\n"
+                  "file played one frame per card frame, looping"),
          [](const SourceRequest& r) { return machine::open_picture_file(r.source, r.timing, r.clock, r.native); },
          picture_file_settings},
-        {"a folder", Match::folder, "", nullptr, "FOLDER",
-         "a folder of pictures shown in natural order (a2 before\n"
-         "a10) one per frame",
+        {text::N_("a folder"), Match::folder, "", nullptr, "FOLDER",
+         text::N_("a folder of pictures shown in natural order (a2 before\n"
+                  "a10) one per frame"),
          [](const SourceRequest& r) { return machine::open_picture_folder(r.source, r.native); }, folder_settings},
         {"genicam", Match::kind, "genicam", &kCameraSettings, "genicam[:ID][,Feature=Value,...]",
-         "a GenICam camera through Aravis (the first one found,\n"
-         "or the camera ID), its features set before acquisition\n"
-         "starts",
+         text::N_("a GenICam camera through Aravis (the first one found,\n"
+                  "or the camera ID), its features set before acquisition\n"
+                  "starts"),
          [](const SourceRequest& r) {
              return live(r, std::make_unique<AravisCamera>(
                                 AravisCamera::Wanted{r.settings.head.value_or(""), pairs_of(r.settings.settings),
@@ -222,9 +230,9 @@ const std::vector<SourceKind>& source_kinds()
          },
          genicam_settings, find_genicam_cameras},
         {"v4l2:", Match::prefix, "v4l2:", &kDeviceSettings, "v4l2:DEVICE[,NAME=VALUE,...]",
-         "a V4L2 camera through FFmpeg's v4l2 input, with its\n"
-         "settings (input_format, video_size, framerate...) and\n"
-         "the device's controls (exposure_time_absolute, gain...)",
+         text::N_("a V4L2 camera through FFmpeg's v4l2 input, with its\n"
+                  "settings (input_format, video_size, framerate...) and\n"
+                  "the device's controls (exposure_time_absolute, gain...)"),
          [](const SourceRequest& r) -> Opened {
              if (base::Result<void> named = names_a_device(r); !named) {
                  return named.error();
@@ -239,20 +247,22 @@ const std::vector<SourceKind>& source_kinds()
              return v4l2_settings(r);
          },
          find_v4l2_devices},
-        {"a V4L2 device", Match::v4l2_device, "", nullptr, "/dev/videoN",
-         "a V4L2 camera's character device, as v4l2:/dev/videoN",
+        {text::N_("a V4L2 device"), Match::v4l2_device, "", nullptr, "/dev/videoN",
+         text::N_("a V4L2 camera's character device, as v4l2:/dev/videoN"),
          [](const SourceRequest& r) {
              return live(r, std::make_unique<V4l2Camera>(V4l2Camera::Wanted{r.source, {}, r.native}));
          },
          v4l2_settings},
-        stream_kind("rtsp://", "rtsp://HOST/PATH", "an RTSP stream (RTP over UDP or TCP)",
+        stream_kind("rtsp://", "rtsp://HOST/PATH", text::N_("an RTSP stream (RTP over UDP or TCP)"),
                     {"rtsp", "rtsp,rtp,udp,tcp", {}}),
-        stream_kind("http://", "http://HOST/PATH", "a stream or a video served over HTTP", {"http", "http,tcp", {}}),
-        stream_kind("https://", "https://HOST/PATH", "the same over HTTPS", {"https", "https,tls,tcp", {}, true}),
+        stream_kind("http://", "http://HOST/PATH", text::N_("a stream or a video served over HTTP"),
+                    {"http", "http,tcp", {}}),
+        stream_kind("https://", "https://HOST/PATH", text::N_("the same over HTTPS"),
+                    {"https", "https,tls,tcp", {}, true}),
         // A reader that falls behind loses packets, not the stream.
-        stream_kind("udp://", "udp://HOST:PORT", "a stream sent to a UDP port (MPEG-TS, say)",
+        stream_kind("udp://", "udp://HOST:PORT", text::N_("a stream sent to a UDP port (MPEG-TS, say)"),
                     {"udp", "udp", {{"overrun_nonfatal", "1"}}}),
-        stream_kind("srt://", "srt://HOST:PORT", "an SRT stream", {"srt", "srt", {}}),
+        stream_kind("srt://", "srt://HOST:PORT", text::N_("an SRT stream"), {"srt", "srt", {}}),
     };
     return rows;
 }
@@ -274,7 +284,7 @@ base::Result<const SourceKind*> source_kind_of(const std::string& source)
         const auto kind =
             std::find_if(rows.begin(), rows.end(), [&](const SourceKind& k) { return matches_path(k, status); });
         if (kind == rows.end()) {
-            return base::Failure{source + ": not a regular file or a folder"};
+            return base::Failure{source + ": " + std::string(text::tr("not a regular file or a folder"))};
         }
         return &*kind;
     }

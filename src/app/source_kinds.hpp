@@ -47,7 +47,7 @@ struct SourceKind {
     using Describer = std::function<base::Result<std::vector<SettingRow>>(const SourceRequest&)>;
     using Finder = std::function<FoundSources()>;
 
-    const char* name;  // as the list of kinds in a refusal names it
+    const char* name;  // as the list of kinds in a refusal names it, looked up there
     Match match;
     const char* text;                // for name, kind and prefix matches; empty otherwise
     const SettingsSyntax* settings;  // null: the kind takes none

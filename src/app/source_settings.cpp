@@ -11,6 +11,8 @@
 #include "host/cameras/v4l2_device.hpp"
 #include "machine/grabber/picture_facts.hpp"
 #include "machine/grabber/picture_files.hpp"
+#include "text/format.hpp"
+#include "text/translate.hpp"
 
 namespace app {
 namespace {
@@ -221,7 +223,7 @@ Settings v4l2_settings(const SourceRequest& request)
         return capability.error();
     }
     if (!capability->captures) {
-        return base::Failure{path + ": the device captures no video (" + capability->card + ")"};
+        return base::Failure{text::format(text::tr("%s: the device captures no video (%s)"), {path, capability->card})};
     }
     auto controls = host::cameras::query_controls(*device);
     if (!controls) {
@@ -246,7 +248,8 @@ Settings stream_settings(const SourceRequest& request, const host::cameras::Stre
     std::vector<std::uint8_t> picture(frame::kFrameBytes);
     machine::CameraFrame first{machine::CardPicture(picture.data(), picture.size())};
     if (stream.read(first, host::cameras::StreamCamera::kOpenTimeout) == machine::Camera::Read::lost) {
-        return base::Failure{request.source + ": the stream ended before its first picture"};
+        return base::Failure{request.source + ": " +
+                             std::string(text::tr("the stream ended before its first picture"))};
     }
     std::vector<SettingRow> rows;
     add_stream_facts(media::facts_of(stream.input()), rows);

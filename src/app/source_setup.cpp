@@ -1,11 +1,14 @@
 #include "app/source_setup.hpp"
 
+#include "text/format.hpp"
+#include "text/translate.hpp"
+
 namespace app {
 namespace {
 
 base::Failure refused(const base::Failure& why)
 {
-    return {"cannot use the source " + why.reason, why.code};
+    return {text::format(text::tr("cannot use the source %s"), {why.reason}), why.code};
 }
 
 }  // namespace

@@ -3,13 +3,15 @@
 #include <array>
 #include <cstddef>
 
+#include "text/translate.hpp"
+
 namespace app {
 namespace {
 
 constexpr std::array<TimingRow, 3> kTimings{{
-    {Timing::pal, "pal", machine::VideoTiming::pal(), "PAL 25 images/s"},
-    {Timing::ntsc, "ntsc", machine::VideoTiming::ntsc(), "NTSC 29,97 images/s"},
-    {Timing::instant, "instant", machine::VideoTiming::instant(), "sans attente vidéo"},
+    {Timing::pal, "pal", machine::VideoTiming::pal(), text::N_("PAL 25 images/s")},
+    {Timing::ntsc, "ntsc", machine::VideoTiming::ntsc(), text::N_("NTSC 29,97 images/s")},
+    {Timing::instant, "instant", machine::VideoTiming::instant(), text::N_("sans attente vidéo")},
 }};
 
 constexpr bool in_timing_order()

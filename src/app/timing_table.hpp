@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <string_view>
 
 #include "machine/grabber/video_timing.hpp"
 
@@ -14,7 +15,7 @@ struct TimingRow {
     Timing timing;
     const char* name;  // as --timing takes it and a record writes it
     machine::VideoTiming video;
-    const char* caption;
+    std::string_view caption;  // looked up where the caption is made
 };
 
 // In --help's order, the default first.

@@ -1,35 +1,19 @@
 #include "console/formatter.hpp"
 
+#include <algorithm>
+
 #include "machine/vga/cp437.hpp"
 
 namespace console {
 
 std::vector<Piece> format_pieces(std::string_view format, std::initializer_list<Arg> args)
 {
-    std::string text = machine::cp437::from_utf8(format);
-    std::vector<Piece> out(1);
-    const Arg* next = args.begin();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char conversion = i + 1 < text.size() && text[i] == '%' ? text[i + 1] : '\0';
-        if (conversion == '%') {
-            out.back().cells += '%';
-            ++i;
-        } else if ((conversion == 'd' || conversion == 's') && next != args.end()) {
-            Piece arg;
-            arg.argument = static_cast<int>(next - args.begin());
-            if (const int* number = std::get_if<int>(next)) {
-                arg.cells = std::to_string(*number);
-            } else {
-                arg.cells = std::string(std::get<std::string_view>(*next));
-            }
-            out.push_back(std::move(arg));
-            out.emplace_back();
-            ++next;
-            ++i;
-        } else {
-            out.back().cells += text[i];
-        }
-    }
+    std::vector<text::Piece> utf8 = text::pieces(format, args);
+    std::vector<Piece> out(utf8.size());
+    std::transform(utf8.begin(), utf8.end(), out.begin(), [](text::Piece& piece) {
+        return Piece{piece.argument < 0 ? machine::cp437::from_utf8(piece.text) : std::move(piece.text),
+                     piece.argument};
+    });
     return out;
 }
 

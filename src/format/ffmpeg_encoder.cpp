@@ -13,6 +13,8 @@ extern "C" {
 
 #include "format/picture_rows.hpp"
 #include "media/av_error.hpp"
+#include "text/format.hpp"
+#include "text/translate.hpp"
 
 namespace format {
 namespace {
@@ -72,27 +74,28 @@ public:
     base::Result<void> open(const char* codec_name, PictureShape shape, const char* options)
     {
         if (shape.width <= 0 || shape.height <= 0) {
-            return base::Failure{"a picture of " + std::to_string(shape.width) + " x " + std::to_string(shape.height) +
-                                 " pixels has nothing to encode"};
+            return base::Failure{text::format(text::tr("a picture of %d x %d pixels has nothing to encode"),
+                                              {shape.width, shape.height})};
         }
         media::silence_av_libraries();
         const AVCodec* codec = avcodec_find_encoder_by_name(codec_name);
         if (codec == nullptr || codec->type != AVMEDIA_TYPE_VIDEO) {
-            return base::Failure{std::string("no ") + codec_name + " encoder in this FFmpeg"};
+            return base::Failure{text::format(text::tr("no %s encoder in this FFmpeg"), {codec_name})};
         }
         context_ = avcodec_alloc_context3(codec);
         frame_ = av_frame_alloc();
         packet_ = av_packet_alloc();
         if (context_ == nullptr || frame_ == nullptr || packet_ == nullptr) {
-            return base::Failure{std::string("the ") + codec_name + " encoder: out of memory", ENOMEM};
+            return base::Failure{text::format(text::tr("the %s encoder: out of memory"), {codec_name}), ENOMEM};
         }
         shape_ = shape;
         context_->width = shape.width;
         context_->height = shape.height;
         context_->pix_fmt = pixel_format_of(*codec, shape.layout);
         if (context_->pix_fmt == AV_PIX_FMT_NONE) {
-            return base::Failure{std::string("the ") + codec_name + " encoder takes no " + name_of(shape.layout) +
-                                 " pictures"};
+            // TRANSLATORS: the encoder's name (png), then a kind of pixels ("16-bit grey").
+            return base::Failure{text::format(text::tr("the %s encoder takes no %s pictures"),
+                                              {codec_name, text::tr(name_of(shape.layout))})};
         }
         swap16_ = context_->pix_fmt == AV_PIX_FMT_GRAY16BE;
         context_->time_base = AVRational{1, 25};
@@ -107,16 +110,16 @@ public:
         const bool unknown = code >= 0 && av_dict_count(settings) != 0;  // what the encoder did not take
         av_dict_free(&settings);
         if (code < 0) {
-            return base::Failure{std::string("the ") + codec_name + " encoder: " + media::av_reason(code)};
+            return base::Failure{text::format(text::tr("the %s encoder: %s"), {codec_name, media::av_reason(code)})};
         }
         if (unknown) {
-            return base::Failure{std::string("the ") + codec_name + " encoder has no option of " + options};
+            return base::Failure{text::format(text::tr("the %s encoder has no option of %s"), {codec_name, options})};
         }
         frame_->format = context_->pix_fmt;
         frame_->width = shape.width;
         frame_->height = shape.height;
         if (code = av_frame_get_buffer(frame_, 0); code < 0) {
-            return base::Failure{"a picture buffer: " + media::av_reason(code)};
+            return base::Failure{text::format(text::tr("a picture buffer: %s"), {media::av_reason(code)})};
         }
         return {};
     }

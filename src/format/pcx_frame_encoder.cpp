@@ -4,6 +4,8 @@
 
 #include "pcx/pcx_any_size.hpp"
 #include "pcx/pcx_file_buffer.hpp"
+#include "text/format.hpp"
+#include "text/translate.hpp"
 
 namespace format {
 namespace {
@@ -16,13 +18,14 @@ public:
         std::size_t bytes = 0;
         for (std::span<const std::uint8_t> part : rows) {
             if (part.size() % frame::kFrameWidth != 0) {
-                return base::Failure{"the picture's rows are not " + std::to_string(frame::kFrameWidth) + " pixels"};
+                return base::Failure{
+                    text::format(text::tr("the picture's rows are not %d pixels"), {frame::kFrameWidth})};
             }
             bytes += part.size();
         }
         if (bytes != frame::kFrameBytes) {
-            return base::Failure{"the picture has " + std::to_string(bytes / frame::kFrameWidth) + " rows, not " +
-                                 std::to_string(frame::kFrameHeight)};
+            return base::Failure{text::format(text::tr("the picture has %d rows, not %d"),
+                                              {static_cast<int>(bytes / frame::kFrameWidth), frame::kFrameHeight})};
         }
         return buffer_.encode(rows);
     }

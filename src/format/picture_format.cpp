@@ -5,21 +5,12 @@
 #include <iterator>
 #include <vector>
 
+#include "text/format.hpp"
+#include "text/listed.hpp"
+#include "text/translate.hpp"
+
 namespace format {
 namespace {
-
-// "a, b, c or d".
-std::string listed(const std::vector<std::string_view>& items)
-{
-    std::string out;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) {
-            out += i + 1 == items.size() ? " or " : ", ";
-        }
-        out += items[i];
-    }
-    return out;
-}
 
 // A row's extensions, after those already listed.
 void add_extensions(const PictureFormatRow& row, std::vector<std::string_view>& extensions)
@@ -61,7 +52,7 @@ std::string format_names()
     std::vector<std::string_view> names(kPictureFormats.size());
     std::transform(kPictureFormats.begin(), kPictureFormats.end(), names.begin(),
                    [](const PictureFormatRow& row) { return std::string_view(row.name); });
-    return listed(names);
+    return text::listed(names);
 }
 
 std::string extension_names()
@@ -70,14 +61,14 @@ std::string extension_names()
     for (const PictureFormatRow& row : kPictureFormats) {
         add_extensions(row, extensions);
     }
-    return listed(extensions);
+    return text::listed(extensions);
 }
 
 std::string extension_names(PictureFormat format)
 {
     std::vector<std::string_view> extensions;
     add_extensions(row_of(format), extensions);
-    return listed(extensions);
+    return text::listed(extensions);
 }
 
 base::Result<void> check_layouts(PictureFormat format, Layouts layouts)
@@ -93,8 +84,9 @@ base::Result<void> check_layouts(PictureFormat format, Layouts layouts)
                 able.emplace_back(other.name);
             }
         }
-        return base::Failure{std::string(row.name) + " files cannot hold " + name_of(layout) + " pictures (" +
-                             listed(able) + " can)"};
+        // TRANSLATORS: a format's name (pcx), a kind of pixels ("RGB"), then the formats that hold them.
+        return base::Failure{text::format(text::tr("%s files cannot hold %s pictures (%s can)"),
+                                          {row.name, text::tr(name_of(layout)), text::listed(able)})};
     }
     return {};
 }

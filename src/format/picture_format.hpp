@@ -15,6 +15,7 @@
 #include "format/pcx_frame_encoder.hpp"
 #include "format/pixel_layout.hpp"
 #include "format/png_encoder.hpp"
+#include "text/translate.hpp"
 
 namespace format {
 
@@ -25,7 +26,7 @@ struct PictureFormatRow {
     const char* name;                            // as --format takes it
     std::array<std::string_view, 2> extensions;  // with the dot, lower case; saved files take the first
     Layouts layouts;                             // what its files can hold
-    const char* help;                            // --help's line for --format=NAME
+    const char* help;                            // --help's line for --format=NAME, looked up there
     MadeEncoder (*make_encoder)(PictureShape);   // its encoder, for pictures of a shape it holds
 };
 
@@ -36,11 +37,11 @@ inline constexpr Layouts kGreyAndRgb{PixelLayout::grey8, PixelLayout::grey16, Pi
 inline constexpr Layouts kRgb{PixelLayout::rgb24};
 inline constexpr std::array<PictureFormatRow, 5> kPictureFormats = {{
     // format            name    extensions         layouts     help                                                     encoder
-    {PictureFormat::pcx,  "pcx",  {".pcx"},          kGrey8,     "PCX: 8-bit grey, run-length, .pcx (default)",           make_pcx_encoder},
-    {PictureFormat::png,  "png",  {".png"},          kGreyAndRgb, "PNG: 8- or 16-bit grey or RGB, lossless, .png",        make_png_encoder},
-    {PictureFormat::tiff, "tiff", {".tif", ".tiff"}, kGreyAndRgb, "TIFF: 8- or 16-bit grey or RGB, .tif or .tiff",       make_tiff_encoder},
-    {PictureFormat::pgm,  "pgm",  {".pgm"},          kGrey,      "PGM (netpbm): 8- or 16-bit grey, .pgm",                 make_pgm_encoder},
-    {PictureFormat::ppm,  "ppm",  {".ppm"},          kRgb,       "PPM (netpbm): RGB, .ppm",                               make_ppm_encoder},
+    {PictureFormat::pcx,  "pcx",  {".pcx"},          kGrey8,     text::N_("PCX: 8-bit grey, run-length, .pcx (default)"),    make_pcx_encoder},
+    {PictureFormat::png,  "png",  {".png"},          kGreyAndRgb, text::N_("PNG: 8- or 16-bit grey or RGB, lossless, .png"), make_png_encoder},
+    {PictureFormat::tiff, "tiff", {".tif", ".tiff"}, kGreyAndRgb, text::N_("TIFF: 8- or 16-bit grey or RGB, .tif or .tiff"), make_tiff_encoder},
+    {PictureFormat::pgm,  "pgm",  {".pgm"},          kGrey,      text::N_("PGM (netpbm): 8- or 16-bit grey, .pgm"),          make_pgm_encoder},
+    {PictureFormat::ppm,  "ppm",  {".ppm"},          kRgb,       text::N_("PPM (netpbm): RGB, .ppm"),                        make_ppm_encoder},
 }};
 // clang-format on
 

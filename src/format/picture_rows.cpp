@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "text/format.hpp"
+#include "text/translate.hpp"
+
 namespace format {
 
 std::size_t row_bytes(PictureShape shape)
@@ -17,12 +20,12 @@ base::Result<void> for_each_row(int width, int height, std::size_t row_size,
     std::size_t rows = 0;
     for (std::span<const std::uint8_t> part : parts) {
         if (part.size() % row_size != 0 || rows + part.size() / row_size > rows_wanted) {
-            return base::Failure{"the picture is not " + std::to_string(width) + " x " + std::to_string(height)};
+            return base::Failure{text::format(text::tr("the picture is not %d x %d"), {width, height})};
         }
         rows += part.size() / row_size;
     }
     if (rows != rows_wanted) {
-        return base::Failure{"the picture has " + std::to_string(rows) + " rows, not " + std::to_string(height)};
+        return base::Failure{text::format(text::tr("the picture has %s rows, not %d"), {std::to_string(rows), height})};
     }
     std::size_t index = 0;
     for (std::span<const std::uint8_t> part : parts) {

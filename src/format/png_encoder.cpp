@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "format/picture_rows.hpp"
+#include "text/format.hpp"
+#include "text/translate.hpp"
 
 namespace format {
 namespace {
@@ -167,7 +169,7 @@ private:
         const std::size_t packed =
             libdeflate_zlib_compress(compressor_, filtered_.data(), filtered_.size(), packed_.data(), packed_.size());
         if (packed == 0) {
-            return base::Failure{"the PNG's pixels could not be compressed"};
+            return base::Failure{std::string(text::tr("the PNG's pixels could not be compressed"))};
         }
         static constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
         file_.assign(kSignature.begin(), kSignature.end());
@@ -218,12 +220,12 @@ MadeEncoder make_png_encoder(int width, int height, PngSamples samples)
     // PNG's limit, and one that keeps a row's and a picture's bytes well inside size_t.
     constexpr int kLargest = 1 << 16;
     if (width <= 0 || height <= 0 || width > kLargest || height > kLargest) {
-        return base::Failure{"a PNG picture of " + std::to_string(width) + " x " + std::to_string(height) +
-                             " pixels cannot be written"};
+        return base::Failure{
+            text::format(text::tr("a PNG picture of %d x %d pixels cannot be written"), {width, height})};
     }
     libdeflate_compressor* compressor = libdeflate_alloc_compressor(kDeflateLevel);
     if (compressor == nullptr) {
-        return base::Failure{"the PNG encoder: out of memory", ENOMEM};
+        return base::Failure{text::format(text::tr("the %s encoder: out of memory"), {"PNG"}), ENOMEM};
     }
     return std::unique_ptr<FrameEncoder>(std::make_unique<PngEncoder>(width, height, samples, compressor));
 }

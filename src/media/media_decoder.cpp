@@ -8,6 +8,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "text/translate.hpp"
+
 namespace media {
 
 MediaDecoder::MediaDecoder(OpenPolicy policy, int width, int height, std::optional<frame::NativeWanted> native)
@@ -61,7 +63,7 @@ base::Result<std::unique_ptr<MediaDecoder>> MediaDecoder::open(OpenPolicy policy
             return first.error();
         }
         if (*first != Step::picture) {
-            return base::Failure{decoder->path_ + ": holds no picture"};
+            return base::Failure{decoder->path_ + ": " + std::string(text::tr("holds no picture"))};
         }
         const int lowres =
             decoder->input_.lowres_for(decoder->input_.picture_width(), decoder->input_.picture_height());
@@ -91,10 +93,10 @@ base::Result<MediaDecoder::Step> MediaDecoder::next(std::span<std::uint8_t> out,
             skip_before_.reset();
         }
         if (!out.empty() && !input_.convert(out)) {
-            return base::Failure{path_ + ": its pixel format cannot be turned into grey"};
+            return base::Failure{path_ + ": " + std::string(text::tr("its pixel format cannot be turned into grey"))};
         }
         if (native != nullptr && !input_.convert_native(*native)) {
-            return base::Failure{path_ + ": its pixel format cannot be kept"};
+            return base::Failure{path_ + ": " + std::string(text::tr("its pixel format cannot be kept"))};
         }
         return Step::picture;
     }

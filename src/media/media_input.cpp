@@ -5,6 +5,8 @@
 
 #include "media/av_error.hpp"
 #include "media/source_io.hpp"
+#include "text/format.hpp"
+#include "text/translate.hpp"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -25,7 +27,9 @@ bool too_large(long long width, long long height)
 
 std::string too_large_reason(long long width, long long height)
 {
-    return "the picture is " + std::to_string(width) + " x " + std::to_string(height) + ", larger than 64 Mpixels";
+    // TRANSLATORS: the picture's width and height in pixels.
+    return text::format(text::tr("the picture is %s x %s, larger than 64 Mpixels"),
+                        {std::to_string(width), std::to_string(height)});
 }
 
 // Lists whose files are opened by inner containers of their own, which never call our
@@ -110,7 +114,7 @@ base::Failure MediaInput::failure(int code) const
 base::Failure MediaInput::refusal_first(std::string reason) const
 {
     if (spec_.io != nullptr && !spec_.io->refusal().empty()) {
-        return {"a file it names is refused: " + spec_.io->refusal(), 0};
+        return {text::format(text::tr("a file it names is refused: %s"), {spec_.io->refusal()}), 0};
     }
     return {std::move(reason), 0};
 }
@@ -144,7 +148,7 @@ base::Result<void> MediaInput::open_container(const InputSpec& spec)
     if (spec.unknown_option != nullptr) {
         for (const auto& [name, value] : spec.options) {
             if (!own_option(format, name)) {
-                return base::Failure{name + ": " + spec.unknown_option};
+                return base::Failure{name + ": " + std::string(text::tr(spec.unknown_option))};
             }
         }
     }
@@ -164,8 +168,9 @@ base::Result<void> MediaInput::open_container(const InputSpec& spec)
             }
         }
         if (is_list_of_files(*format) && (!spec.io->policy().lists_of_files || is_opened_behind_our_back(*format))) {
-            return refusal_first(std::string("a list of other files to read (") + format->name +
-                                 "), not a picture or a video");
+            // TRANSLATORS: the kind of list, as FFmpeg names it (hls, concat...).
+            return refusal_first(
+                text::format(text::tr("a list of other files to read (%s), not a picture or a video"), {format->name}));
         }
     }
     container_ = avformat_alloc_context();
@@ -196,7 +201,7 @@ base::Result<void> MediaInput::open_container(const InputSpec& spec)
         return failure(code);
     }
     if (spec.unknown_option != nullptr && !unknown.empty()) {
-        return base::Failure{unknown + ": " + spec.unknown_option};
+        return base::Failure{unknown + ": " + std::string(text::tr(spec.unknown_option))};
     }
     if (spec.find_streams && !is_picture_format()) {
         // Probing decodes a picture too: hold it to the same size limit.
@@ -220,7 +225,8 @@ base::Result<void> MediaInput::open_decoder(const InputSpec& spec)
     const AVCodec* codec = nullptr;
     stream_ = av_find_best_stream(container_, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (stream_ < 0 || codec == nullptr) {
-        return refusal_first(stream_ == AVERROR_DECODER_NOT_FOUND ? "no decoder for its pictures" : "holds no picture");
+        return refusal_first(std::string(stream_ == AVERROR_DECODER_NOT_FOUND ? text::tr("no decoder for its pictures")
+                                                                              : text::tr("holds no picture")));
     }
     const AVCodecParameters& parameters = *container_->streams[stream_]->codecpar;
     if (too_large(parameters.width, parameters.height)) {
@@ -280,7 +286,7 @@ bool MediaInput::is_picture_format() const
 base::Result<MediaInput::Step> MediaInput::next()
 {
     if (container_ == nullptr) {
-        return base::Failure{"closed after an earlier error"};
+        return base::Failure{std::string(text::tr("closed after an earlier error"))};
     }
     av_packet_unref(packet_);  // the raw picture given last time
     while (true) {

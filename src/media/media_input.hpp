@@ -40,7 +40,7 @@ struct InputSpec {
     std::vector<std::pair<std::string, std::string>> options;  // the demuxer's
     // When set, only the demuxer's own options are taken (`format`'s, none of the generic
     // container ones such as protocol_whitelist): any other is refused, before anything
-    // is opened, as "NAME: <this>".
+    // is opened, as "NAME: <this>", this looked up in the catalogue there.
     const char* unknown_option = nullptr;
     // A local file: read through the descriptor it keeps, and every file the demuxer opens
     // on its behalf held to its rule; lists of other files refused unless the rule lets them.

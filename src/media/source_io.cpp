@@ -15,13 +15,16 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include "text/format.hpp"
+#include "text/translate.hpp"
+
 namespace media {
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int kBufferBytes = 32 * 1024;
-constexpr const char* kNotRegular = "not a regular file";
+constexpr std::string_view kNotRegular = text::N_("not a regular file");
 
 // What one of our AVIOContexts reads, and for whom.
 struct Descriptor {
@@ -102,7 +105,7 @@ base::Result<int> open_regular_file(const std::string& path)
         return base::Failure{std::strerror(errno), errno};
     }
     if (!S_ISREG(named.st_mode)) {
-        return base::Failure{kNotRegular};
+        return base::Failure{std::string(text::tr(kNotRegular))};
     }
     // Without waiting, and checked again once open, in case it was replaced in between.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -113,7 +116,7 @@ base::Result<int> open_regular_file(const std::string& path)
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_ino != named.st_ino ||
         opened.st_dev != named.st_dev) {
         ::close(fd);
-        return base::Failure{kNotRegular};
+        return base::Failure{std::string(text::tr(kNotRegular))};
     }
     // Regular files never wait; the flag only matters for what they might have been.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -139,12 +142,14 @@ base::Result<std::string> OpenPolicy::nested_path(const std::string& url) const
         path.erase(0, 5);
     }
     if (path.empty() || path.front() != '/') {
-        return base::Failure{url + ": not a local file"};
+        return base::Failure{url + ": " + std::string(text::tr("not a local file"))};
     }
     std::error_code ec;
     const fs::path resolved = fs::weakly_canonical(path, ec);
     if (within.empty() || ec || !is_inside(resolved, within)) {
-        return base::Failure{url + ": outside " + (within.empty() ? std::string("the source") : within.string())};
+        const std::string where = within.empty() ? std::string(text::tr("the source")) : within.string();
+        // TRANSLATORS: a file a picture or a video names, then the folder it must be in.
+        return base::Failure{text::format(text::tr("%s: outside %s"), {url, where})};
     }
     return resolved.string();
 }
@@ -158,13 +163,15 @@ base::Result<AVIOContext*> SourceIo::open_top()
 {
     if (top_ != nullptr) {
         if (avio_seek(top_, 0, SEEK_SET) < 0) {
-            return base::Failure{"cannot go back to its start"};
+            return base::Failure{std::string(text::tr("cannot go back to its start"))};
         }
         return top_;
     }
     base::Result<int> fd = open_regular_file(policy_.top);
     if (!fd) {
-        return fd.error().reason == kNotRegular ? base::Failure{"not a regular file or a folder"} : fd.error();
+        return fd.error().reason == text::tr(kNotRegular)
+                   ? base::Failure{std::string(text::tr("not a regular file or a folder"))}
+                   : fd.error();
     }
     top_ = io_over(*fd, this);
     if (top_ == nullptr) {
@@ -197,15 +204,15 @@ int SourceIo::open_nested(AVIOContext** pb, const char* url, int flags)
 {
     const std::string name = url != nullptr ? url : "";
     if ((flags & AVIO_FLAG_WRITE) != 0) {
-        refusal_ = name + ": not for writing";
+        refusal_ = name + ": " + std::string(text::tr("not for writing"));
         return AVERROR(EPERM);
     }
     if (open_now_ >= policy_.max_depth) {
-        refusal_ = name + ": files nested more than " + std::to_string(policy_.max_depth) + " deep";
+        refusal_ = text::format(text::tr("%s: files nested more than %d deep"), {name, policy_.max_depth});
         return AVERROR(EMLINK);
     }
     if (opened_ >= policy_.max_opens) {
-        refusal_ = name + ": more than " + std::to_string(policy_.max_opens) + " files opened";
+        refusal_ = text::format(text::tr("%s: more than %d files opened"), {name, policy_.max_opens});
         return AVERROR(EMFILE);
     }
     const base::Result<std::string> path = policy_.nested_path(name);

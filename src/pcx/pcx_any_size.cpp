@@ -5,6 +5,8 @@
 
 #include "pcx/encoder.hpp"
 #include "pcx/pcx_layout.hpp"
+#include "text/format.hpp"
+#include "text/translate.hpp"
 
 namespace pcx {
 namespace {
@@ -24,9 +26,9 @@ struct Appender {
 base::Result<void> pcx_holds_size(int width, int height)
 {
     if (width <= 0 || height <= 0 || width > kMaxPcxWidth || height > kMaxPcxHeight) {
-        return base::Failure{"PCX files hold pictures of 1 x 1 to " + std::to_string(kMaxPcxWidth) + " x " +
-                             std::to_string(kMaxPcxHeight) + " pixels, not " + std::to_string(width) + " x " +
-                             std::to_string(height)};
+        // TRANSLATORS: the largest width and height, then the picture's.
+        return base::Failure{text::format(text::tr("PCX files hold pictures of 1 x 1 to %d x %d pixels, not %d x %d"),
+                                          {kMaxPcxWidth, kMaxPcxHeight, width, height})};
     }
     return {};
 }
@@ -42,12 +44,13 @@ base::Result<std::span<const std::uint8_t>> PcxAnySize::encode(int width, int he
     std::size_t given = 0;
     for (std::span<const std::uint8_t> part : rows) {
         if (part.size() % row_bytes != 0) {
-            return base::Failure{"the picture's rows are not " + std::to_string(width) + " pixels"};
+            return base::Failure{text::format(text::tr("the picture's rows are not %d pixels"), {width})};
         }
         given += part.size() / row_bytes;
     }
     if (given != static_cast<std::size_t>(height)) {
-        return base::Failure{"the picture has " + std::to_string(given) + " rows, not " + std::to_string(height)};
+        return base::Failure{
+            text::format(text::tr("the picture has %s rows, not %d"), {std::to_string(given), height})};
     }
     const auto header = make_header(width, height, bytes_per_line);
     bytes_.assign(header.begin(), header.end());

@@ -5,6 +5,9 @@
 #include <cassert>
 #include <string>
 
+#include "text/format.hpp"
+#include "text/translate.hpp"
+
 namespace pcx {
 PcxFileBuffer::PcxFileBuffer(RowEncoder path) : path_(path), storage_(std::make_unique_for_overwrite<Storage>()) {}
 
@@ -12,7 +15,8 @@ base::Result<PcxFileBuffer> PcxFileBuffer::using_path(RowEncoder path)
 {
     auto here = row_encoders_here();
     if (std::find(here.begin(), here.end(), path) == here.end()) {
-        return base::Failure{std::string("the ") + name_of(path) + " row encoder does not run on this processor"};
+        return base::Failure{
+            text::format(text::tr("the %s row encoder does not run on this processor"), {name_of(path)})};
     }
     return PcxFileBuffer(path);
 }

@@ -2,6 +2,7 @@
 
 #include "pcx/pcx_header.hpp"
 #include "pcx/read_file.hpp"
+#include "text/translate.hpp"
 
 namespace pcx {
 namespace {
@@ -132,37 +133,37 @@ std::string describe(PcxError error)
 {
     switch (error) {
     case PcxError::none:
-        return "no error";
+        return std::string(text::tr("no error"));
     case PcxError::too_short:
-        return "shorter than a PCX header";
+        return std::string(text::tr("shorter than a PCX header"));
     case PcxError::not_pcx:
-        return "not a PCX file";
+        return std::string(text::tr("not a PCX file"));
     case PcxError::unsupported_version:
-        return "not a version 5 PCX file";
+        return std::string(text::tr("not a version 5 PCX file"));
     case PcxError::unsupported_encoding:
-        return "not run-length encoded";
+        return std::string(text::tr("not run-length encoded"));
     case PcxError::not_8_bits:
-        return "not 8 bits per pixel";
+        return std::string(text::tr("not 8 bits per pixel"));
     case PcxError::not_one_plane:
-        return "more than one colour plane";
+        return std::string(text::tr("more than one colour plane"));
     case PcxError::bad_dimensions:
-        return "bad picture dimensions";
+        return std::string(text::tr("bad picture dimensions"));
     case PcxError::bad_bytes_per_line:
-        return "bytes per line smaller than the width";
+        return std::string(text::tr("bytes per line smaller than the width"));
     case PcxError::bad_palette_type:
-        return "unknown palette interpretation";
+        return std::string(text::tr("unknown palette interpretation"));
     case PcxError::truncated_image:
-        return "image data cut short";
+        return std::string(text::tr("image data cut short"));
     case PcxError::run_crosses_line:
-        return "a run crosses the end of a scan line";
+        return std::string(text::tr("a run crosses the end of a scan line"));
     case PcxError::no_palette_marker:
-        return "no 256-colour palette after the image data";
+        return std::string(text::tr("no 256-colour palette after the image data"));
     case PcxError::truncated_palette:
-        return "palette cut short";
+        return std::string(text::tr("palette cut short"));
     case PcxError::trailing_data:
-        return "data after the palette";
+        return std::string(text::tr("data after the palette"));
     }
-    return "unknown error";
+    return std::string(text::tr("unknown error"));
 }
 
 frame::ReadResult read_pcx_file(const std::string& path)

@@ -4,6 +4,7 @@
 #include "machine/files/file_size_signal.hpp"
 #include "machine/stop.hpp"
 #include "saving/dos_target.hpp"
+#include "ui/screen_text.hpp"
 
 namespace saving {
 
@@ -26,7 +27,7 @@ SaveResult name_next_file(settings::RunState& state, std::string_view extension)
     // The prefix names a file, never a folder: with a separator in it the picture would
     // land outside the save directory.
     if (state.prefix.find_first_of("/\\") != std::string::npos) {
-        result.reason = "préfixe invalide (ni / ni \\)";
+        result.reason = ui::screen_text("préfixe invalide (ni / ni \\)");
     }
     return result;
 }
@@ -81,7 +82,7 @@ SaveResult sauvegarde(settings::RunState& state, const machine::DriveMap& drives
         : native != nullptr ? format::encode_native(**encoder, *native)
                             : format::encode_frame(**encoder, pimagelow, pimagehi);
     if (!bytes) {
-        result.reason = kNotEncoded;
+        result.reason = ui::screen_text(kNotEncoded);
         return result;
     }
     save_bytes(result, drives, *bytes);

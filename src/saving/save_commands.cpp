@@ -13,6 +13,7 @@
 #include "ui/main_screen.hpp"
 #include "ui/message_line.hpp"
 #include "ui/screen_layout.hpp"
+#include "ui/screen_text.hpp"
 
 namespace saving {
 namespace {
@@ -66,12 +67,12 @@ void save_one_command(SaveContext c)
 
 namespace {
 
-// Why a file of the series failed, in the screens' French.
+// Why a file of the series failed, in the operator's language as the screens show it.
 std::string reason_of(const SinkFailure& failure)
 {
     switch (failure.stage) {
     case SinkFailure::Stage::encoding:
-        return kNotEncoded;
+        return std::string(ui::screen_text(kNotEncoded));
     case SinkFailure::Stage::writing:
         return reason_for_save(failure.why.code, failure.target.folder, failure.target.name);
     case SinkFailure::Stage::folder:

@@ -4,13 +4,16 @@
 #include <cstring>
 
 #include "machine/files/folder_protection.hpp"
+#include "text/format.hpp"
+#include "text/translate.hpp"
+#include "ui/screen_text.hpp"
 
 namespace saving {
 namespace {
 
 // A file that could be written but not in that folder: the folder is not ours to write,
 // or it is sticky and the file and the folder are someone else's.
-constexpr const char* kProtectedFolder = "répertoire protégé en écriture";
+constexpr const char* kProtectedFolder = text::N_("répertoire protégé en écriture");
 
 }  // namespace
 
@@ -19,38 +22,39 @@ std::string reason_for(int error)
     switch (error) {
     case ENOENT:
     case ENOTDIR:
-        return "répertoire introuvable";
+        return std::string(ui::screen_text("répertoire introuvable"));
     case EACCES:
     case EPERM:
-        return "accès refusé";
+        return std::string(ui::screen_text("accès refusé"));
     case ENOSPC:
-        return "disque plein";
+        return std::string(ui::screen_text("disque plein"));
     case EFBIG:
-        return "fichier trop grand";
+        return std::string(ui::screen_text("fichier trop grand"));
     case EDQUOT:
-        return "quota dépassé";
+        return std::string(ui::screen_text("quota dépassé"));
     case EROFS:
-        return "disque en lecture seule";
+        return std::string(ui::screen_text("disque en lecture seule"));
     case EISDIR:
-        return "c'est un répertoire";
+        return std::string(ui::screen_text("c'est un répertoire"));
     case EEXIST:
-        return "ce n'est pas un fichier";  // a FIFO, a device, a socket: never replaced
+        return std::string(ui::screen_text("ce n'est pas un fichier"));  // a FIFO, a device, a socket: never replaced
     case ENAMETOOLONG:
-        return "nom trop long";
+        return std::string(ui::screen_text("nom trop long"));
     case EMLINK:
     case ELOOP:
-        return "trop de liens";
+        return std::string(ui::screen_text("trop de liens"));
     case EIO:
-        return "erreur d'entrée-sortie";
+        return std::string(ui::screen_text("erreur d'entrée-sortie"));
     case EMFILE:
     case ENFILE:
-        return "trop de fichiers ouverts";
+        return std::string(ui::screen_text("trop de fichiers ouverts"));
     case ENODEV:
     case ENXIO:
-        return "périphérique absent";
+        return std::string(ui::screen_text("périphérique absent"));
     default: {
         const char* name = ::strerrorname_np(error);
-        return std::string("erreur système ") + (name != nullptr ? name : std::to_string(error));
+        const std::string number = std::to_string(error);
+        return text::format(ui::screen_text("erreur système %s"), {name != nullptr ? name : std::string_view(number)});
     }
     }
 }
@@ -58,7 +62,7 @@ std::string reason_for(int error)
 std::string reason_for_save(int error, const std::string& folder, const std::string& name)
 {
     const bool folders_refusal = (error == EACCES || error == EPERM) && machine::folder_protects(folder, name);
-    return folders_refusal ? kProtectedFolder : reason_for(error);
+    return folders_refusal ? std::string(ui::screen_text(kProtectedFolder)) : reason_for(error);
 }
 
 }  // namespace saving

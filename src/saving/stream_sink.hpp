@@ -9,12 +9,13 @@
 
 #include "format/picture_format.hpp"
 #include "saving/frame_sink.hpp"
+#include "text/translate.hpp"
 
 namespace saving {
 
 class StreamSink final : public FrameSink {
 public:
-    static constexpr const char* kStandardOutput = "standard output";
+    static constexpr const char* kStandardOutput = text::N_("standard output");  // looked up where it is said
 
     // With its encoder for the card's frame made at once: one that cannot be made is said
     // before any frame is read. A source's own picture gets an encoder of its shape.

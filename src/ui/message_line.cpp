@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ui/screen_layout.hpp"
+#include "ui/screen_text.hpp"
 
 namespace ui {
 namespace {
@@ -17,9 +18,12 @@ std::string middle_cut(const std::string& text, std::size_t keep)
     return text.substr(0, head) + std::string(kEllipsis) + text.substr(text.size() - tail);
 }
 
-}  // namespace
+struct Fitted {
+    std::string cells;
+    bool lost_its_end = false;
+};
 
-std::string fit_message(std::string_view format, std::initializer_list<console::Arg> args, int shorten)
+Fitted fit(std::string_view format, std::initializer_list<console::Arg> args, int shorten)
 {
     std::vector<console::Piece> pieces = console::format_pieces(format, args);
     std::size_t total = std::accumulate(pieces.begin(), pieces.end(), std::size_t{0},
@@ -41,15 +45,31 @@ std::string fit_message(std::string_view format, std::initializer_list<console::
             }
         }
     }
-    std::string out;
+    Fitted out;
     for (const console::Piece& p : pieces) {
-        out += p.cells;
+        out.cells += p.cells;
     }
-    if (out.size() > width) {
-        out.resize(width - kEllipsis.size());
-        out += kEllipsis;
+    if (out.cells.size() > width) {
+        out.cells.resize(width - kEllipsis.size());
+        out.cells += kEllipsis;
+        out.lost_its_end = true;
     }
     return out;
+}
+
+}  // namespace
+
+std::string fit_message(std::string_view format, std::initializer_list<console::Arg> args, int shorten)
+{
+    // A translation that would lose its end where the French keeps its own is too long.
+    const std::string_view shown = screen_text(format);
+    if (shown != format) {
+        Fitted translated = fit(shown, args, shorten);
+        if (!translated.lost_its_end || fit(format, args, shorten).lost_its_end) {
+            return std::move(translated.cells);
+        }
+    }
+    return fit(format, args, shorten).cells;
 }
 
 void clear_message_line(console::Console& con)
@@ -63,7 +83,9 @@ void clear_message_line(console::Console& con)
 void line_message(console::Console& con, std::string_view format, std::initializer_list<console::Arg> args, int shorten)
 {
     std::string cells = fit_message(format, args, shorten);
-    message(con, kMessageLine, "%s", {std::string_view(cells)});
+    clear_message_line(con);
+    con.gotoxy(kMessageLine.x, kMessageLine.y);
+    con.print("%s", {std::string_view(cells)});
 }
 
 }  // namespace ui

@@ -16,9 +16,10 @@ inline constexpr int kMessageWidth = 69;
 // Code page 437 has no "…": three full stops stand for it.
 inline constexpr std::string_view kEllipsis = "...";
 
-// The message as code-page-437 cells, at most kMessageWidth of them: `format` (UTF-8) with
-// its %d and %s filled in; when too long, the argument at index `shorten` loses its middle,
-// and failing that the message its end.
+// The message as code-page-437 cells, at most kMessageWidth of them, in the operator's
+// language (ui/screen_text.hpp): `format` (UTF-8) with its %d and %s filled in; when too
+// long, the argument at index `shorten` loses its middle, and failing that the message its
+// end. A translation that must lose its end where the French need not gives way to it.
 std::string fit_message(std::string_view format, std::initializer_list<console::Arg> args, int shorten = -1);
 
 // Blanks columns 12 to 80 of row 21, where every message is written; the cursor stays.

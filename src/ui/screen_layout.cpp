@@ -1,9 +1,23 @@
 #include "ui/screen_layout.hpp"
 
 #include "console/line_input.hpp"
+#include "machine/vga/text_screen.hpp"
 #include "ui/message_line.hpp"
+#include "ui/screen_text.hpp"
 
 namespace ui {
+
+int field_at(Position at)
+{
+    auto same = [at](Position p) { return p.x == at.x && p.y == at.y; };
+    if (same(kStatusLabel)) {
+        return kMessageLine.x - 1 - at.x;
+    }
+    if (same(kCommandPrompt)) {
+        return kInputLine.x - 1 - at.x;
+    }
+    return machine::TextScreen::kColumns - (at.x - 1);
+}
 
 void message(console::Console& con, Position at, std::string_view text, std::initializer_list<console::Arg> args)
 {
@@ -13,7 +27,8 @@ void message(console::Console& con, Position at, std::string_view text, std::ini
         clear_message_line(con);
     }
     con.gotoxy(at.x, at.y);
-    con.print(text, args);
+    const std::string cells = placed_cells(text, field_at(at), args);
+    con.print("%s", {std::string_view(cells)});
 }
 
 void padded_message(console::Console& con, std::string_view text, std::initializer_list<console::Arg> args)

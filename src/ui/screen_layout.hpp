@@ -7,6 +7,7 @@
 
 #include "console/console.hpp"
 #include "settings/run_state.hpp"
+#include "text/translate.hpp"
 
 namespace ui {
 
@@ -24,9 +25,15 @@ inline constexpr Position kCommandPrompt{1, 24};
 inline constexpr Position kInputLine{16, 24};
 
 inline constexpr std::string_view kTitleText =
-    "► Utilitaire d'acquisition 512*256*256 greyscale  - version 2.02 - 08/99. ◄";
+    text::N_("► Utilitaire d'acquisition 512*256*256 greyscale  - version 2.02 - 08/99. ◄");
 
-// Goes to `at` and prints the message; its trailing blanks are given with it.
+// The cells a text at `at` may fill: up to the message line after the status label, up to
+// the input line after the command prompt, a blank left before either; the rest of the
+// row anywhere else.
+int field_at(Position at);
+
+// Goes to `at` and prints the message in the operator's language, within field_at(at)
+// (ui/screen_text.hpp); its trailing blanks are given with it.
 void message(console::Console& con, Position at, std::string_view text, std::initializer_list<console::Arg> args = {});
 
 // A message of our own on the message line, kept within it (ui/message_line.hpp).

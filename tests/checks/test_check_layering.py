@@ -1,25 +1,17 @@
 """The layering check on a small tree of its own: every quoted include counts, however it is
 written (relative to the including file, from src/, a .h header), and a library's does not."""
 import contextlib
-import importlib.util
 import io
 import pathlib
 import tempfile
 import unittest
 
-CHECKER = pathlib.Path(__file__).resolve().parent.parent / "check_layering.py"
-
-
-def load_checker():
-    spec = importlib.util.spec_from_file_location("check_layering", CHECKER)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+from suite_checker import load_checker
 
 
 class LayeringCheck(unittest.TestCase):
     def setUp(self):
-        self.checker = load_checker()
+        self.checker = load_checker("check_layering")
         self.folder = tempfile.TemporaryDirectory(prefix="framegrab-layering-")
         self.addCleanup(self.folder.cleanup)
         self.src = pathlib.Path(self.folder.name) / "src"

@@ -24,6 +24,7 @@ import urllib.parse
 
 import launcher
 from net_namespace import net_namespace
+from po_catalogue import fill, translations
 from private_home import private_home
 from tmux_driver import Session, main_screen_shown, temp_dir
 from v4l2_test_device import preload
@@ -215,6 +216,11 @@ class Examples(unittest.TestCase):
     def run_step(self, step):
         """Runs one example; 1 when it was run (as far as it can be), 0 when it is not run here."""
         words = shlex.split(step, comments=True)
+        # NAME=value before the program: that command's environment, as the shell takes it.
+        assigned = {}
+        while words and re.fullmatch(r"[A-Za-z_]\w*=.*", words[0]):
+            name, _, value = words.pop(0).partition("=")
+            assigned[name] = value
         if not words:
             return 0
         if step.startswith("("):  # a subshell: each of its commands is known, or it is set-up
@@ -245,7 +251,7 @@ class Examples(unittest.TestCase):
         # A server listens where nobody else can reach it, and no two collide on a port.
         runner = self.network_namespace() if value_of(args, "--serve") else []
         if not {"-o", "--output", "-h", "--help", "-V", "--version"} & {a.split("=")[0] for a in args}:
-            self.run_screens(step, runner)
+            self.run_screens(step, runner, assigned.get("LANGUAGE"))
         elif int(value_of(args, "-n", "--count") or 1) * float(value_of(args, "--interval") or 0) > LONG_RUN:
             self.run_until_the_first_file(step, first_file(args), runner)
         else:
@@ -289,15 +295,22 @@ class Examples(unittest.TestCase):
         self.assertIn(source, FIXTURES, f"the example's source {source} is none of the user's files this test makes")
         FIXTURES[source](self.scratch / source)
 
-    def run_screens(self, step, runner=()):
-        """The screens as printed: the main screen, U saves a frame into C:/capture/, Q."""
+    def run_screens(self, step, runner=(), language=None):
+        """The screens as printed: the main screen, U saves a frame into C:/capture/, Q; in
+        the language the example chooses (LANGUAGE=en), from its catalogue."""
+        shown = translations(language.split(":")[0]) if language else {}
         s = Session(self, "-c", step, binary="/bin/sh", cwd=self.scratch, env=self.env, runner=runner)
-        s.wait_for(main_screen_shown, timeout=60, what=f"the main screen of {step}")
+        if shown:
+            s.wait_for_text(shown["↔(Q)uitte le logiciel."], timeout=60)
+        else:
+            s.wait_for(main_screen_shown, timeout=60, what=f"the main screen of {step}")
         s.keys("u")
-        s.wait_for_text("Entrer les 3 premieres lettres", timeout=30)
+        prompt = "Entrer les 3 premieres lettres du nom de l'image (ex: IMG):"
+        s.wait_for_text(shown.get(prompt, prompt), timeout=30)
         s.type("img")
         s.keys("Enter")
-        s.wait_for_text("Enregistrement de l'image dans C:/capture/ terminée.", timeout=60)
+        saved = "Enregistrement de l'image dans %s terminée."
+        s.wait_for_text(fill(shown.get(saved, saved), "C:/capture/"), timeout=60)
         s.keys("q", "y")
         s.wait_for_exit(timeout=60)
         s.close()

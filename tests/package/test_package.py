@@ -40,9 +40,18 @@ class DebianPackage(unittest.TestCase):
         version = launcher.run("--version", binary=root / "usr/bin/framegrab", text=True)
         self.assertEqual(version.stdout, f"framegrab {VERSION}\n")
         for path in ("usr/share/man/man1/framegrab.1.gz", "usr/share/doc/framegrab/README.md",
-                     "usr/share/doc/framegrab/copyright", "usr/share/doc/framegrab/changelog.gz"):
+                     "usr/share/doc/framegrab/copyright", "usr/share/doc/framegrab/changelog.gz",
+                     "usr/share/locale/en/LC_MESSAGES/framegrab.mo", "usr/share/locale/fr/LC_MESSAGES/framegrab.mo"):
             self.assertTrue((root / path).is_file(), path)
         self.assertIn("MIT License", (root / "usr/share/doc/framegrab/copyright").read_text())
+        # The unpacked program finds the unpacked catalogues, beside it, not the build tree's.
+        french = subprocess.run([str(root / "usr/bin/framegrab"), "--timing=slow"], capture_output=True, text=True,
+                                stdin=subprocess.DEVNULL, env=dict(os.environ, LC_ALL="C.UTF-8", LANGUAGE="fr"))
+        self.assertEqual(french.stderr, "framegrab: --timing doit être pal, ntsc ou instant (voir --help)\n")
+        (root / "usr/share/locale/fr/LC_MESSAGES/framegrab.mo").unlink()
+        english = subprocess.run([str(root / "usr/bin/framegrab"), "--timing=slow"], capture_output=True, text=True,
+                                 stdin=subprocess.DEVNULL, env=dict(os.environ, LC_ALL="C.UTF-8", LANGUAGE="fr"))
+        self.assertEqual(english.stderr, "framegrab: --timing must be pal, ntsc or instant (see --help)\n")
 
     def test_control_fields(self):
         self.assertEqual(self.field("Version"), VERSION)

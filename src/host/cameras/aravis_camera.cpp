@@ -15,6 +15,8 @@ extern "C" {
 
 #include "host/cameras/aravis_control.hpp"
 #include "host/cameras/aravis_discovery.hpp"
+#include "text/format.hpp"
+#include "text/translate.hpp"
 
 namespace host::cameras {
 namespace {
@@ -63,7 +65,8 @@ const Format* format_of(ArvPixelFormat pixel_format)
 // The message of a GLib error, freeing it.
 std::string taken(GError* error)
 {
-    std::string message = error != nullptr && error->message != nullptr ? error->message : "unknown error";
+    std::string message =
+        error != nullptr && error->message != nullptr ? error->message : std::string(text::tr("unknown error"));
     g_clear_error(&error);
     return message;
 }
@@ -123,7 +126,7 @@ base::Result<void> AravisCamera::open()
         if (interrupted_.load() || machine::stop_requested() != 0) {
             lock.unlock();
             connecting.detach();  // what it makes goes with the last of `opening`
-            return base::Failure{"stopped while the camera was being opened", EINTR};
+            return base::Failure{std::string(text::tr("stopped while the camera was being opened")), EINTR};
         }
     }
     lock.unlock();
@@ -145,7 +148,7 @@ base::Result<std::unique_ptr<AravisCamera::Connection>> AravisCamera::connect(co
     GError* e = nullptr;
     const std::string id = wanted.id.empty() ? first_genicam_camera() : wanted.id;
     if (id.empty()) {
-        return base::Failure{"no GenICam camera answers"};
+        return base::Failure{std::string(text::tr("no GenICam camera answers"))};
     }
     c->camera = arv_camera_new(id.c_str(), &e);
     if (c->camera == nullptr) {
@@ -162,7 +165,7 @@ base::Result<std::unique_ptr<AravisCamera::Connection>> AravisCamera::connect(co
     for (const auto& [feature, value] : wanted.features) {
         ArvGcNode* node = arv_device_get_feature(device, feature.c_str());
         if (node == nullptr || ARV_IS_GC_FEATURE_NODE(node) == FALSE) {
-            return base::Failure{feature + ": the camera has no such feature"};
+            return base::Failure{feature + ": " + std::string(text::tr("the camera has no such feature"))};
         }
         arv_gc_feature_node_set_value_from_string(ARV_GC_FEATURE_NODE(node), value.c_str(), &e);
         if (e != nullptr) {
@@ -178,8 +181,8 @@ base::Result<std::unique_ptr<AravisCamera::Connection>> AravisCamera::connect(co
     const Format* format = format_of(pixel_format);
     if (format == nullptr) {
         const char* format_name = arv_camera_get_pixel_format_as_string(c->camera, nullptr);
-        return base::Failure{std::string("the pixel format ") + (format_name != nullptr ? format_name : "?") +
-                             " is not one framegrab turns into grey"};
+        return base::Failure{text::format(text::tr("the pixel format %s is not one framegrab turns into grey"),
+                                          {format_name != nullptr ? format_name : "?"})};
     }
     c->pixel_format = format->av;
     arv_camera_set_acquisition_mode(c->camera, ARV_ACQUISITION_MODE_CONTINUOUS, &e);
@@ -188,7 +191,7 @@ base::Result<std::unique_ptr<AravisCamera::Connection>> AravisCamera::connect(co
     }
     c->stream = arv_camera_create_stream(c->camera, nullptr, nullptr, &e);
     if (c->stream == nullptr) {
-        return base::Failure{"cannot open its stream: " + taken(e)};
+        return base::Failure{text::format(text::tr("cannot open its stream: %s"), {taken(e)})};
     }
     const guint payload = arv_camera_get_payload(c->camera, &e);
     if (e != nullptr) {
@@ -199,7 +202,7 @@ base::Result<std::unique_ptr<AravisCamera::Connection>> AravisCamera::connect(co
     }
     arv_camera_start_acquisition(c->camera, &e);
     if (e != nullptr) {
-        return base::Failure{"cannot start acquisition: " + taken(e)};
+        return base::Failure{text::format(text::tr("cannot start acquisition: %s"), {taken(e)})};
     }
     return c;
 }

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <thread>
 
+#include "text/format.hpp"
+#include "text/translate.hpp"
+
 namespace host::cameras {
 namespace {
 
@@ -33,12 +36,15 @@ base::Result<void> take_control(ArvDevice* device, const std::function<void(cons
         timeout_ms = kDefaultHeartbeatTimeoutMs;
     }
     if (notice) {
-        notice("another program holds the camera's control (an earlier run that did not let go?): waiting up to " +
-               seconds(timeout_ms) + ", the camera's heartbeat timeout, for it to let go");
+        // TRANSLATORS: how long the camera's heartbeat timeout is ("3.0 s").
+        notice(
+            text::format(text::tr("another program holds the camera's control (an earlier run that did not let go?): "
+                                  "waiting up to %s, the camera's heartbeat timeout, for it to let go"),
+                         {seconds(timeout_ms)}));
     }
     using Steady = std::chrono::steady_clock;
     const Steady::time_point deadline = Steady::now() + std::chrono::milliseconds(timeout_ms);
-    std::string why = "the camera does not answer";
+    std::string why(text::tr("the camera does not answer"));
     while (true) {
         GError* error = nullptr;
         if (arv_gv_device_take_control(ARV_GV_DEVICE(device), &error) != FALSE) {
@@ -53,8 +59,9 @@ base::Result<void> take_control(ArvDevice* device, const std::function<void(cons
         }
         std::this_thread::sleep_for(kRetryEvery);
     }
-    return base::Failure{"another program controls the camera, still after " + seconds(timeout_ms) +
-                         " (its heartbeat timeout): " + why};
+    return base::Failure{
+        text::format(text::tr("another program controls the camera, still after %s (its heartbeat timeout): %s"),
+                     {seconds(timeout_ms), why})};
 }
 
 }  // namespace host::cameras

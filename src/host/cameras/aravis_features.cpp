@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include "host/cameras/aravis_discovery.hpp"
+#include "text/translate.hpp"
 
 namespace host::cameras {
 namespace {
@@ -219,12 +220,13 @@ base::Result<std::vector<CameraFeature>> list_camera_features(const std::string&
 {
     const std::string wanted = id.empty() ? first_genicam_camera() : id;
     if (wanted.empty()) {
-        return base::Failure{"no GenICam camera answers"};
+        return base::Failure{std::string(text::tr("no GenICam camera answers"))};
     }
     GError* error = nullptr;
     ArvCamera* camera = arv_camera_new(wanted.c_str(), &error);
     if (camera == nullptr) {
-        std::string why = error != nullptr && error->message != nullptr ? error->message : "unknown error";
+        std::string why =
+            error != nullptr && error->message != nullptr ? error->message : std::string(text::tr("unknown error"));
         g_clear_error(&error);
         return base::Failure{why};
     }

@@ -11,6 +11,8 @@ extern "C" {
 #include "host/cameras/input_frame.hpp"
 #include "machine/stop.hpp"
 #include "media/av_error.hpp"
+#include "text/format.hpp"
+#include "text/translate.hpp"
 
 namespace host::cameras {
 namespace {
@@ -65,7 +67,7 @@ base::Result<void> StreamCamera::open()
     media::forget_library_error();
     base::Result<void> opened = input_.open(spec);
     if (!opened && Steady::now() > deadline_) {
-        return base::Failure{"no stream within " + std::to_string(kOpenTimeout.count()) + " s"};
+        return base::Failure{text::format(text::tr("no stream within %d s"), {static_cast<int>(kOpenTimeout.count())})};
     }
     paced_ = false;
     // The code says "Input/output error" where the libraries' log says which check failed

@@ -15,6 +15,8 @@ extern "C" {
 #include "host/cameras/v4l2_controls.hpp"
 #include "host/cameras/v4l2_settings.hpp"
 #include "machine/stop.hpp"
+#include "text/format.hpp"
+#include "text/translate.hpp"
 
 namespace host::cameras {
 namespace {
@@ -23,7 +25,8 @@ namespace {
 // looks at the device the thread sleeps this long, a small part of any camera's frame time.
 constexpr std::chrono::milliseconds kLookEvery{2};
 
-constexpr const char* kNoSuchSetting = "FFmpeg's v4l2 input has no such setting, nor the device such a control";
+constexpr const char* kNoSuchSetting =
+    text::N_("FFmpeg's v4l2 input has no such setting, nor the device such a control");
 
 // A driver asked for a size it cannot do takes the nearest it has, and FFmpeg's input goes
 // on with that one with only a warning: a size the device does not give is refused here.
@@ -40,8 +43,9 @@ base::Result<void> size_taken(const media::MediaInput& input, const V4l2Camera::
     if (taken.width == width && taken.height == height) {
         return {};
     }
-    return base::Failure{"the device gives no " + setting->second + " pictures: the nearest size it offers is " +
-                         std::to_string(taken.width) + "x" + std::to_string(taken.height)};
+    // TRANSLATORS: the size asked for (640x480), then the width and height of the nearest one.
+    return base::Failure{text::format(text::tr("the device gives no %s pictures: the nearest size it offers is %dx%d"),
+                                      {setting->second, taken.width, taken.height})};
 }
 
 }  // namespace
@@ -56,14 +60,14 @@ base::Result<void> V4l2Camera::open()
     spec.url = wanted_.path;
     spec.format = av_find_input_format("video4linux2");
     if (spec.format == nullptr) {
-        return base::Failure{"the installed FFmpeg libraries have no V4L2 input"};
+        return base::Failure{std::string(text::tr("the installed FFmpeg libraries have no V4L2 input"))};
     }
     // The device's controls are set first, at every opening, as the settings name them.
     base::Result<V4l2Settings> settings = split_v4l2_settings(wanted_.path, wanted_.settings);
     if (!settings) {
         return settings.error();
     }
-    if (base::Result<void> set = set_controls(wanted_.path, settings->controls, kNoSuchSetting); !set) {
+    if (base::Result<void> set = set_controls(wanted_.path, settings->controls, text::tr(kNoSuchSetting)); !set) {
         return set;
     }
     spec.options = settings->input;

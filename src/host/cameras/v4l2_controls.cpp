@@ -8,6 +8,10 @@
 #include <cstring>
 #include <linux/videodev2.h>
 #include <optional>
+#include <string>
+
+#include "text/format.hpp"
+#include "text/translate.hpp"
 
 namespace host::cameras {
 namespace {
@@ -89,8 +93,12 @@ bool same_letters(std::string_view a, std::string_view b)
 
 std::string range_text(const V4l2Control& control)
 {
-    std::string text = std::to_string(control.minimum) + " to " + std::to_string(control.maximum);
-    return control.step > 1 ? text + " in steps of " + std::to_string(control.step) : text;
+    // TRANSLATORS: a control's range: its least and its largest value, then its step.
+    return control.step > 1
+               ? text::format(
+                     text::tr("%s to %s in steps of %s"),
+                     {std::to_string(control.minimum), std::to_string(control.maximum), std::to_string(control.step)})
+               : text::format(text::tr("%s to %s"), {std::to_string(control.minimum), std::to_string(control.maximum)});
 }
 
 std::string choices_text(const V4l2Control& control)
@@ -113,7 +121,7 @@ base::Result<std::int64_t> number_for(const V4l2Control& control, std::string_vi
             return text == "true" ? 1 : 0;
         }
         if (value != 0 && value != 1) {
-            return base::Failure{"the control is on (1) or off (0)"};
+            return base::Failure{std::string(text::tr("the control is on (1) or off (0)"))};
         }
         return *value;
     case Type::menu:
@@ -128,24 +136,26 @@ base::Result<std::int64_t> number_for(const V4l2Control& control, std::string_vi
             entry = indexed != control.entries.end() ? indexed : entry;
         }
         if (entry == control.entries.end()) {
-            return base::Failure{"the control's choices are " + choices_text(control)};
+            return base::Failure{text::format(text::tr("the control's choices are %s"), {choices_text(control)})};
         }
         return entry->first;
     }
     case Type::bitmask:
         if (!value || (*value & ~control.maximum) != 0 || *value < 0) {
-            return base::Failure{"the control takes bits within " + std::to_string(control.maximum)};
+            return base::Failure{
+                text::format(text::tr("the control takes bits within %s"), {std::to_string(control.maximum)})};
         }
         return *value;
     case Type::button:
         if (value != 1) {
-            return base::Failure{"the control is a button, pressed with =1"};
+            return base::Failure{std::string(text::tr("the control is a button, pressed with =1"))};
         }
         return *value;
     default:
         if (!value || *value < control.minimum || *value > control.maximum ||
             (control.step > 1 && static_cast<std::uint64_t>(*value - control.minimum) % control.step != 0)) {
-            return base::Failure{"the control takes a whole number from " + range_text(control)};
+            return base::Failure{
+                text::format(text::tr("the control takes a whole number from %s"), {range_text(control)})};
         }
         return *value;
     }
@@ -155,16 +165,18 @@ base::Result<std::int64_t> number_for(const V4l2Control& control, std::string_vi
 // just before (an automatic mode turned on) may have changed them.
 std::string refusal(const V4l2Device& device, const V4l2Control& control, int error)
 {
-    std::string why = std::string("the driver refuses it: ") + std::strerror(error);
+    std::string why = text::format(text::tr("the driver refuses it: %s"), {std::strerror(error)});
     v4l2_query_ext_ctrl query{};
     query.id = control.id;
     const std::uint32_t flags = device.control(VIDIOC_QUERY_EXT_CTRL, &query) == 0 ? query.flags : control.flags;
     if ((flags & V4L2_CTRL_FLAG_READ_ONLY) != 0) {
-        why += " (the control is read-only)";
+        why = text::format(text::tr("%s (the control is read-only)"), {why});
     } else if ((flags & V4L2_CTRL_FLAG_INACTIVE) != 0) {
-        why += " (the control is inactive: another control, such as an automatic mode, decides it now)";
+        why = text::format(
+            text::tr("%s (the control is inactive: another control, such as an automatic mode, decides it now)"),
+            {why});
     } else if ((flags & V4L2_CTRL_FLAG_GRABBED) != 0) {
-        why += " (the control is busy while the device streams)";
+        why = text::format(text::tr("%s (the control is busy while the device streams)"), {why});
     }
     return why;
 }
@@ -177,7 +189,7 @@ base::Result<void> write(const V4l2Device& device, const V4l2Control& control, s
     if (control.type == Type::string) {
         if (static_cast<std::int64_t>(text.size()) < control.minimum ||
             static_cast<std::int64_t>(text.size()) > control.maximum) {
-            return base::Failure{"the control takes " + range_text(control) + " characters"};
+            return base::Failure{text::format(text::tr("the control takes %s characters"), {range_text(control)})};
         }
         held = std::string(text);
         one.string = held.data();
@@ -265,7 +277,8 @@ base::Result<std::vector<V4l2Control>> query_controls(const V4l2Device& device)
     // EINVAL ends the list; a device without controls may not know the request at all.
     if (errno != EINVAL && errno != ENOTTY) {
         const int error = errno;
-        return base::Failure{device.path() + ": cannot list its controls: " + std::strerror(error), error};
+        return base::Failure{
+            text::format(text::tr("%s: cannot list its controls: %s"), {device.path(), std::strerror(error)}), error};
     }
     return controls;
 }
@@ -290,7 +303,8 @@ base::Result<std::string> read_control(const V4l2Device& device, const V4l2Contr
     list.controls = &one;
     if (device.control(VIDIOC_G_EXT_CTRLS, &list) != 0) {
         const int error = errno;
-        return base::Failure{control.name + ": cannot read it: " + std::strerror(error), error};
+        return base::Failure{text::format(text::tr("%s: cannot read it: %s"), {control.name, std::strerror(error)}),
+                             error};
     }
     switch (control.type) {
     case Type::string:
@@ -332,7 +346,8 @@ base::Result<void> set_controls(const std::string& path,
         std::string setting = name;
         setting.append("=").append(value);
         if (control->compound || control->type == Type::other) {
-            return base::Failure{setting + ": the control holds more than a setting can write"};
+            return base::Failure{setting + ": " +
+                                 std::string(text::tr("the control holds more than a setting can write"))};
         }
         if (base::Result<void> written = write(*device, *control, value); !written) {
             return base::Failure{setting + ": " + written.error().reason, written.error().code};
@@ -346,7 +361,7 @@ base::Result<void> set_controls(const std::string& path,
             return base::Failure{setting + ": " + taken.error().reason, taken.error().code};
         }
         if (!same_value(*control, value, *taken)) {
-            return base::Failure{setting + ": the device took " + *taken + " instead"};
+            return base::Failure{text::format(text::tr("%s: the device took %s instead"), {setting, *taken})};
         }
     }
     return {};

@@ -14,6 +14,9 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include "text/format.hpp"
+#include "text/translate.hpp"
+
 namespace host::cameras {
 namespace {
 
@@ -152,7 +155,8 @@ base::Result<V4l2Capability> V4l2Device::capability() const
     v4l2_capability cap{};
     if (control(VIDIOC_QUERYCAP, &cap) != 0) {
         const int error = errno;
-        return base::Failure{path_ + ": not a V4L2 device (" + std::strerror(error) + ")", error};
+        return base::Failure{text::format(text::tr("%s: not a V4L2 device (%s)"), {path_, std::strerror(error)}),
+                             error};
     }
     // A device that says what its own node does says it in device_caps.
     const std::uint32_t caps = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) != 0 ? cap.device_caps : cap.capabilities;

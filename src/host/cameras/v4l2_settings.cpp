@@ -6,6 +6,9 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "text/format.hpp"
+#include "text/translate.hpp"
+
 namespace host::cameras {
 namespace {
 
@@ -29,10 +32,14 @@ base::Result<V4l2Settings> split_v4l2_settings(const std::string& path, const Na
     const AVInputFormat* input = av_find_input_format("video4linux2");
     for (const auto& setting : settings) {
         if (setting.first == "list_formats" || setting.first == "list_standards") {
-            std::string why =
-                setting.first + ": FFmpeg's v4l2 input would print its list where framegrab does not show it";
+            const std::string why = setting.first + ": " +
+                                    std::string(text::tr("FFmpeg's v4l2 input would print its list where framegrab "
+                                                         "does not show it"));
             if (setting.first == "list_formats") {
-                why += "; framegrab --source=v4l2:" + path + " --list-settings lists the device's formats";
+                // TRANSLATORS: why the setting is refused, then the device.
+                return base::Failure{
+                    text::format(text::tr("%s; framegrab --source=v4l2:%s --list-settings lists the device's formats"),
+                                 {why, path})};
             }
             return base::Failure{why};
         }

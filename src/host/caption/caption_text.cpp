@@ -1,11 +1,13 @@
 #include "host/caption/caption_text.hpp"
 
-#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
-#include "host/utf8_width.hpp"
+#include "text/format.hpp"
+#include "text/translate.hpp"
+#include "text/utf8_width.hpp"
 
 namespace host::caption {
 namespace {
@@ -33,13 +35,12 @@ std::string printable(std::string_view text)
     return out;
 }
 
-std::string decimal_comma(double value)
+// One decimal, and the separator the text around it writes: "25,0 images/s".
+std::string frames_per_second_text(double value)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    std::string out = text;
-    std::replace(out.begin(), out.end(), '.', ',');
-    return out;
+    const long tenths = std::lround(value * 10);
+    // TRANSLATORS: the frames per second of B, its whole part and its tenth: "25,0 images/s".
+    return text::format(text::tr("%d,%d images/s"), {static_cast<int>(tenths / 10), static_cast<int>(tenths % 10)});
 }
 
 }  // namespace
@@ -53,12 +54,13 @@ std::string absolute_path(const std::string& path)
 
 int text_width(std::string_view utf8)
 {
-    return static_cast<int>(characters(utf8));
+    return static_cast<int>(text::characters(utf8));
 }
 
 std::string card_text(bool simulated, std::uint16_t base, std::string_view timing)
 {
-    std::string text = std::string(simulated ? "carte simulée en " : "carte ISA en ") + hex_port(base);
+    const std::string port = hex_port(base);
+    std::string text = text::format(simulated ? text::tr("carte simulée en %s") : text::tr("carte ISA en %s"), {port});
     if (!timing.empty()) {
         text += ", ";
         text += timing;
@@ -103,16 +105,22 @@ std::string caption_text(const CaptionFacts& facts, int columns)
     std::string text = printable(facts.card);
     if (facts.frames_per_second) {
         text += kSeparator;
-        text += decimal_comma(*facts.frames_per_second) + " images/s";
+        text += frames_per_second_text(*facts.frames_per_second);
     }
     if (facts.series) {
         text += kSeparator;
-        text += "image " + std::to_string(facts.series->saved) + " / " + std::to_string(facts.series->total);
+        const int saved = facts.series->saved;
+        const int total = facts.series->total;
         if (facts.series->left) {
-            text += ", reste " + duration_text(*facts.series->left);
+            const std::string left = duration_text(*facts.series->left);
+            // TRANSLATORS: during A: the images saved, the series' length and the time left.
+            text += text::format(text::tr("image %d / %d, reste %s"), {saved, total, left});
+        } else {
+            text += text::format(text::tr("image %d / %d"), {saved, total});
         }
     }
-    const std::string label = std::string(kSeparator) + "dernier fichier : ";
+    const std::string_view last_file = text::tr("dernier fichier : %s");
+    const std::string label = std::string(kSeparator) + text::format(last_file, {std::string_view()});
     const int room = columns - text_width(text) - text_width(label);
     // Where not even the label and a few characters of the name fit (a series in 80
     // columns), the file is left out rather than shown as a cut label.
@@ -122,12 +130,12 @@ std::string caption_text(const CaptionFacts& facts, int columns)
         if (text_width(path) > room) {
             // The file's own name, at the end, is what the operator looks for.
             path = std::string(kEllipsis) +
-                   std::string(last_characters(path, static_cast<std::size_t>(room - text_width(kEllipsis))));
+                   std::string(text::last_characters(path, static_cast<std::size_t>(room - text_width(kEllipsis))));
         }
-        text += label + path;
+        text += std::string(kSeparator) + text::format(last_file, {std::string_view(path)});
     }
     if (text_width(text) > columns) {
-        text = std::string(first_characters(text, static_cast<std::size_t>(columns)));
+        text = std::string(text::first_characters(text, static_cast<std::size_t>(columns)));
     }
     return text;
 }

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "text/format.hpp"
+#include "text/translate.hpp"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
 #endif
@@ -55,13 +58,13 @@ bool HostPorts::open(std::string& error)
     int code = errno;
     char window[64];
     std::snprintf(window, sizeof window, "0x%03X-0x%03X", kFirst, kFirst + kCount - 1);
-    error = std::string("no access to the card's I/O ports ") + window + ": " + std::strerror(code);
+    error = text::format(text::tr("no access to the card's I/O ports %s: %s"), {window, std::strerror(code)});
     if (code == EPERM || code == EACCES) {
-        error += "; run framegrab as root, or give it the capability: sudo setcap cap_sys_rawio+ep framegrab";
+        error += text::tr("; run framegrab as root, or give it the capability: sudo setcap cap_sys_rawio+ep framegrab");
     } else if (code == ENOSYS) {
-        error += "; this system has no I/O port access (x86 Linux with root or CAP_SYS_RAWIO is needed)";
+        error += text::tr("; this system has no I/O port access (x86 Linux with root or CAP_SYS_RAWIO is needed)");
     } else {
-        error += "; root or CAP_SYS_RAWIO on x86 Linux is needed";
+        error += text::tr("; root or CAP_SYS_RAWIO on x86 Linux is needed");
     }
     return false;
 }

@@ -9,6 +9,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "text/translate.hpp"
+
 namespace host {
 namespace {
 
@@ -62,7 +64,7 @@ bool parse_id(const char* text, unsigned long& id)
     return errno == 0 && *end == '\0' && id > 0;
 }
 
-bool fail(std::string& error, const char* what)
+bool fail(std::string& error, std::string_view what)
 {
     error = std::string(what) + ": " + std::strerror(errno);
     return false;
@@ -88,10 +90,10 @@ bool give_up_root(Credentials& creds, std::string& error)
     }
     // Groups first, then the group, then the user: after set_uid nothing else is allowed.
     if (creds.set_groups_to(gid) != 0 || creds.set_gid(gid) != 0 || creds.set_uid(uid) != 0) {
-        return fail(error, "cannot give up root");
+        return fail(error, text::tr("cannot give up root"));
     }
     if (creds.set_uid(0) == 0) {
-        error = "cannot give up root: root could be taken back";
+        error = text::tr("cannot give up root: root could be taken back");
         return false;
     }
     return true;
@@ -112,20 +114,20 @@ bool drop_root(Credentials& creds, std::string& error)
     // started later may gain a privilege, which is what an empty bounding set protects.
     if (creds.drop_bounding_set() != 0) {
         if (errno != EPERM) {
-            return fail(error, "cannot drop the capability bounding set");
+            return fail(error, text::tr("cannot drop the capability bounding set"));
         }
         if (creds.forbid_new_privileges() != 0) {
-            return fail(error, "cannot forbid new privileges");
+            return fail(error, text::tr("cannot forbid new privileges"));
         }
     }
     if (!give_up_root(creds, error)) {
         return false;
     }
     if (creds.clear_ambient_set() != 0) {
-        return fail(error, "cannot drop the ambient capabilities");
+        return fail(error, text::tr("cannot drop the ambient capabilities"));
     }
     if (creds.clear_capability_sets() != 0) {
-        return fail(error, "cannot drop the capabilities");
+        return fail(error, text::tr("cannot drop the capabilities"));
     }
     return true;
 }

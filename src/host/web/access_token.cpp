@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "text/format.hpp"
+#include "text/translate.hpp"
+
 namespace host::web {
 namespace {
 
@@ -33,9 +36,9 @@ base::Result<AccessToken> AccessToken::read(const std::string& path)
     if (::fstat(fd, &st) != 0) {
         problem = std::strerror(errno);
     } else if (!S_ISREG(st.st_mode)) {
-        problem = "not a regular file";
+        problem = text::tr("not a regular file");
     } else if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        problem = "other users may read or change it; make it yours alone (chmod 600)";
+        problem = text::tr("other users may read or change it; make it yours alone (chmod 600)");
     } else {
         char buffer[kMaxFileBytes + 1];
         ssize_t got = 0;
@@ -57,11 +60,12 @@ base::Result<AccessToken> AccessToken::read(const std::string& path)
         text.pop_back();
     }
     if (std::any_of(text.begin(), text.end(), [](char c) { return c <= ' ' || c > '~'; })) {
-        return failure(path, "the token may hold only printable ASCII, without spaces");
+        return failure(path, std::string(text::tr("the token may hold only printable ASCII, without spaces")));
     }
     if (text.size() < kMinTokenLength) {
-        return failure(path, "the token needs " + std::to_string(kMinTokenLength) +
-                                 " characters or more (head -c 24 /dev/urandom | base64 makes one)");
+        return failure(path, text::format(text::tr("the token needs %d characters or more (head -c 24 /dev/urandom | "
+                                                   "base64 makes one)"),
+                                          {static_cast<int>(kMinTokenLength)}));
     }
     return AccessToken(std::move(text));
 }

@@ -2,6 +2,9 @@
 
 #include <turbojpeg.h>
 
+#include "text/format.hpp"
+#include "text/translate.hpp"
+
 namespace host::web {
 
 void JpegEncoder::Closer::operator()(void* handle) const
@@ -13,7 +16,7 @@ base::Result<JpegEncoder> JpegEncoder::open()
 {
     tjhandle handle = tjInitCompress();
     if (handle == nullptr) {
-        return base::Failure{std::string("the JPEG encoder: ") + tjGetErrorStr2(nullptr)};
+        return base::Failure{text::format(text::tr("the JPEG encoder: %s"), {tjGetErrorStr2(nullptr)})};
     }
     return JpegEncoder(handle);
 }
@@ -21,7 +24,7 @@ base::Result<JpegEncoder> JpegEncoder::open()
 base::Result<std::vector<std::uint8_t>> JpegEncoder::encode(std::span<const std::uint8_t> grey, int width, int height)
 {
     if (grey.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
-        return base::Failure{"the JPEG encoder: a picture of the wrong size"};
+        return base::Failure{std::string(text::tr("the JPEG encoder: a picture of the wrong size"))};
     }
     // Into a buffer of the largest size the picture can take, so that the library never
     // reallocates what it was given; the picture keeps only its own bytes.
@@ -30,7 +33,7 @@ base::Result<std::vector<std::uint8_t>> JpegEncoder::encode(std::span<const std:
     unsigned long size = scratch_.size();
     if (tjCompress2(handle_.get(), grey.data(), width, 0, height, TJPF_GRAY, &out, &size, TJSAMP_GRAY, kQuality,
                     TJFLAG_NOREALLOC | TJFLAG_FASTDCT) != 0) {
-        return base::Failure{std::string("the JPEG encoder: ") + tjGetErrorStr2(handle_.get())};
+        return base::Failure{text::format(text::tr("the JPEG encoder: %s"), {tjGetErrorStr2(handle_.get())})};
     }
     return std::vector<std::uint8_t>(scratch_.begin(), scratch_.begin() + static_cast<std::ptrdiff_t>(size));
 }

@@ -6,10 +6,13 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "text/format.hpp"
+#include "text/translate.hpp"
+
 namespace host::web {
 namespace {
 
-constexpr std::string_view kSyntax = "--serve needs [ADDRESS:]PORT: 8080, 192.0.2.1:8080 or [::1]:8080";
+constexpr const char* kSyntax = text::N_("--serve needs [ADDRESS:]PORT: 8080, 192.0.2.1:8080 or [::1]:8080");
 
 bool parse_port(std::string_view text, std::uint16_t& port)
 {
@@ -52,7 +55,7 @@ base::Result<ListenAddress> parse_listen_address(std::string_view text)
     }
     std::uint16_t port = 0;
     if (!parse_port(port_text, port)) {
-        return base::Failure{std::string(kSyntax)};
+        return base::Failure{std::string(text::tr(kSyntax))};
     }
     const std::string name = host == "localhost" ? "127.0.0.1" : std::string(host);
     ListenAddress out;
@@ -69,8 +72,9 @@ base::Result<ListenAddress> parse_listen_address(std::string_view text)
         out.length = sizeof v6;
         out.shown = "[" + name + "]:" + std::to_string(port);
     } else {
-        return base::Failure{"--serve: " + std::string(host) +
-                             " is not an address to listen on (an IPv4 address, [an IPv6 one] or localhost)"};
+        return base::Failure{text::format(
+            text::tr("--serve: %s is not an address to listen on (an IPv4 address, [an IPv6 one] or localhost)"),
+            {host})};
     }
     return out;
 }
@@ -80,7 +84,8 @@ base::Result<int> open_listener(const ListenAddress& where)
     const int fd = ::socket(where.address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         const int error = errno;
-        return base::Failure{"cannot serve on " + where.shown + ": " + std::strerror(error), error};
+        return base::Failure{text::format(text::tr("cannot serve on %s: %s"), {where.shown, std::strerror(error)}),
+                             error};
     }
     const int yes = 1;
     // A restarted program gets its port back at once, not after the old connections' TIME_WAIT.
@@ -93,7 +98,8 @@ base::Result<int> open_listener(const ListenAddress& where)
         ::listen(fd, kBacklog) != 0) {
         const int error = errno;
         ::close(fd);
-        return base::Failure{"cannot serve on " + where.shown + ": " + std::strerror(error), error};
+        return base::Failure{text::format(text::tr("cannot serve on %s: %s"), {where.shown, std::strerror(error)}),
+                             error};
     }
     return fd;
 }

@@ -4,6 +4,8 @@
 #include <span>
 
 #include "format/picture_format.hpp"
+#include "text/format.hpp"
+#include "text/translate.hpp"
 
 namespace host::web {
 
@@ -19,7 +21,7 @@ base::Result<std::shared_ptr<const std::vector<std::uint8_t>>> PngSnapshot::take
     }
     std::optional<FeedPicture> shown = feed_.render(GreyFrame(grey_.data(), grey_.size()));
     if (!shown) {
-        return base::Failure{"no frame yet"};
+        return base::Failure{std::string(text::tr("no frame yet"))};
     }
     // Made on the first snapshot asked for, not at start: a run nobody watches needs none.
     if (!encoder_) {
@@ -32,7 +34,7 @@ base::Result<std::shared_ptr<const std::vector<std::uint8_t>>> PngSnapshot::take
     const std::array<std::span<const std::uint8_t>, 1> rows{std::span<const std::uint8_t>(grey_)};
     base::Result<std::span<const std::uint8_t>> bytes = encoder_->encode(rows);
     if (!bytes) {
-        return base::Failure{"the PNG encoder: " + bytes.error().reason};
+        return base::Failure{text::format(text::tr("the PNG encoder: %s"), {bytes.error().reason})};
     }
     cached_ = std::make_shared<const std::vector<std::uint8_t>>(bytes->begin(), bytes->end());
     cached_for_ = shown;

@@ -13,6 +13,8 @@
 #include "host/web/picture_stream.hpp"
 #include "host/web/png_snapshot.hpp"
 #include "machine/worker_thread.hpp"
+#include "text/format.hpp"
+#include "text/translate.hpp"
 
 namespace host::web {
 namespace {
@@ -177,7 +179,7 @@ MHD_Result answer_stream(Inside& in, MHD_Connection* connection)
 {
     if (in.watchers.fetch_add(1) >= in.setup.limits.watchers) {
         in.watchers.fetch_sub(1);
-        return text(connection, MHD_HTTP_SERVICE_UNAVAILABLE, "too many watchers: try again later\n");
+        return text(connection, MHD_HTTP_SERVICE_UNAVAILABLE, text::tr("too many watchers: try again later\n"));
     }
     auto* w = new Watcher{in, {}, {}, 0};
     Response response(MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, kStreamBlock, read_stream, w, watcher_gone));
@@ -233,8 +235,9 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char* url, const 
         return queue(connection, MHD_HTTP_METHOD_NOT_ALLOWED, response);
     }
     if (!authorised(in, connection)) {
-        constexpr std::string_view kBody = "a token is needed: ?token=, or the token as the password\n";
-        Response response(kBody.size(), kBody.data(), MHD_RESPMEM_PERSISTENT);
+        // The catalogue's texts, like the source's, last as long as the program.
+        const std::string_view body = text::tr("a token is needed: ?token=, or the token as the password\n");
+        Response response(body.size(), body.data(), MHD_RESPMEM_PERSISTENT);
         response.header(MHD_HTTP_HEADER_CONTENT_TYPE, "text/plain; charset=utf-8")
             .header(MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
         return MHD_queue_basic_auth_fail_response(connection, "framegrab", response.handle);
@@ -252,7 +255,7 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char* url, const 
     if (path == "/state.json") {
         return answer_state(in, connection);
     }
-    return text(connection, MHD_HTTP_NOT_FOUND, "not found: / /stream.mjpg /snapshot.png /state.json\n");
+    return text(connection, MHD_HTTP_NOT_FOUND, text::tr("not found: / /stream.mjpg /snapshot.png /state.json\n"));
 }
 
 // The library says nothing of its own: its words would land on the operator's screen.
@@ -291,7 +294,8 @@ base::Result<std::unique_ptr<WebServer>> WebServer::start(ServerSetup setup)
     }
     if (inside->daemon == nullptr) {
         ::close(*listener);
-        return base::Failure{"cannot serve on " + inside->setup.where.shown + ": the HTTP server did not start"};
+        return base::Failure{
+            text::format(text::tr("cannot serve on %s: the HTTP server did not start"), {inside->setup.where.shown})};
     }
     return std::unique_ptr<WebServer>(new WebServer(std::move(inside)));
 }

@@ -18,8 +18,9 @@ ControlMonitor::ControlMonitor(const machine::VideoOutput& output)
 bool ControlMonitor::open(std::string& error)
 {
     // 640 x 480: the frame at 4:3 at a size every desktop has room for.
-    return window_.open(
-        {kMonitorLiveTitle, 640, 480, frame::kFrameWidth, frame::kFrameHeight, false, SDL_ScaleModeLinear}, error);
+    const std::string title(text::tr(kMonitorLiveTitle));
+    return window_.open({title.c_str(), 640, 480, frame::kFrameWidth, frame::kFrameHeight, false, SDL_ScaleModeLinear},
+                        error);
 }
 
 void ControlMonitor::update()
@@ -38,7 +39,7 @@ void ControlMonitor::update()
     // After the picture, so that whoever reads the title finds the picture it names.
     bool frozen = now.signal == machine::VideoOutput::Signal::frozen;
     if (frozen != frozen_title_) {
-        window_.set_title(frozen ? kMonitorFrozenTitle : kMonitorLiveTitle);
+        window_.set_title(std::string(text::tr(frozen ? kMonitorFrozenTitle : kMonitorLiveTitle)).c_str());
         frozen_title_ = frozen;
     }
     shown_ = now;

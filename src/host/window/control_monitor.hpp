@@ -3,15 +3,17 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/window/sdl_window.hpp"
 #include "machine/grabber/video_output.hpp"
+#include "text/translate.hpp"
 
 namespace host::window {
 
-inline constexpr const char* kMonitorLiveTitle = "framegrab — moniteur de contrôle — live";
-inline constexpr const char* kMonitorFrozenTitle = "framegrab — moniteur de contrôle — figée";
+inline constexpr std::string_view kMonitorLiveTitle = text::N_("framegrab — moniteur de contrôle — live");
+inline constexpr std::string_view kMonitorFrozenTitle = text::N_("framegrab — moniteur de contrôle — figée");
 
 class ControlMonitor {
 public:

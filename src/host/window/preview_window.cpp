@@ -45,7 +45,8 @@ bool PreviewWindow::open(std::string& error)
     SDL_GetDisplayUsableBounds(0, &room);
     // Three quarters of the desktop at most, so that the terminal stays in view beside it.
     SdlWindow::Setup setup{};
-    setup.title = kPreviewTitle;
+    const std::string title(text::tr(kPreviewTitle));
+    setup.title = title.c_str();
     setup.texture_width = machine::Vga::kWidth;
     setup.texture_height = machine::Vga::kHeight;
     setup.width =

@@ -7,15 +7,17 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/window/sdl_window.hpp"
 #include "machine/vga/vga.hpp"
+#include "text/translate.hpp"
 
 namespace host::window {
 
 // Says what ends the preview: the terminal shows the text screen meanwhile, with no prompt.
-inline constexpr const char* kPreviewTitle = "framegrab — visualisation — une touche pour terminer";
+inline constexpr std::string_view kPreviewTitle = text::N_("framegrab — visualisation — une touche pour terminer");
 
 // The adapter's pixels and palette as they were when posted, and whether to show them.
 struct PreviewPicture {

@@ -13,6 +13,8 @@
 #include "host/window/window_key_codes.hpp"
 #include "machine/keyboard.hpp"
 #include "machine/worker_thread.hpp"
+#include "text/format.hpp"
+#include "text/translate.hpp"
 
 namespace host::window {
 namespace {
@@ -52,7 +54,7 @@ struct WindowThread::Inside {
         std::string error;
         if (!set_up(error)) {
             tear_down();
-            started.set_value("no display for a window: " + error);
+            started.set_value(text::format(text::tr("no display for a window: %s"), {error}));
             return;
         }
         started.set_value({});
@@ -164,7 +166,7 @@ std::unique_ptr<WindowThread> WindowThread::start(Wanted wanted, std::string& er
 {
     std::string drivers = desktop_drivers();
     if (drivers.empty()) {
-        error = "no display for a window: neither DISPLAY nor WAYLAND_DISPLAY is set";
+        error = text::tr("no display for a window: neither DISPLAY nor WAYLAND_DISPLAY is set");
         return nullptr;
     }
     auto inside = std::make_unique<Inside>(wanted, std::move(drivers));

@@ -11,9 +11,13 @@
 #include <utility>
 
 #include "machine/worker_thread.hpp"
+#include "text/translate.hpp"
 
 namespace machine {
 namespace {
+
+// Why a file failed when its maker gave no reason of its own.
+constexpr const char* kNotMade = text::N_("the file's bytes could not be made");
 
 // The descriptors the process holds now.
 long descriptors_open(long limit)
@@ -191,12 +195,12 @@ DurableSeries::Fault DurableSeries::write(const Slot& slot, WritersMaker& mine, 
                 }
             }
             if (!mine.maker) {
-                return {0, mine.cannot.empty() ? "the file's bytes could not be made" : mine.cannot};
+                return {0, mine.cannot.empty() ? std::string(text::tr(kNotMade)) : mine.cannot};
             }
             base::Result<std::span<const std::uint8_t>> made = mine.maker->make(bytes);
             if (!made) {
                 return {made.error().code,
-                        made.error().reason.empty() ? "the file's bytes could not be made" : made.error().reason};
+                        made.error().reason.empty() ? std::string(text::tr(kNotMade)) : made.error().reason};
             }
             bytes = *made;
         }

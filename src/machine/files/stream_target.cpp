@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "machine/stop.hpp"
+#include "text/translate.hpp"
 
 namespace machine {
 namespace {
@@ -35,15 +36,15 @@ const char* kind_name(mode_t mode)
 {
     switch (mode & S_IFMT) {
     case S_IFDIR:
-        return "a folder";
+        return text::N_("a folder");
     case S_IFCHR:
-        return "a character device";
+        return text::N_("a character device");
     case S_IFBLK:
-        return "a block device";
+        return text::N_("a block device");
     case S_IFSOCK:
-        return "a socket";
+        return text::N_("a socket");
     default:
-        return "not a regular file";
+        return text::N_("not a regular file");
     }
 }
 

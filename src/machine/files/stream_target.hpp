@@ -22,7 +22,7 @@ enum class TargetKind {
 
 struct Target {
     TargetKind kind = TargetKind::absent;
-    const char* what = "";  // what it is, for a refusal: "a folder", "a socket", ...
+    const char* what = "";  // what it is, for a refusal: "a folder", "a socket", ... (looked up there)
     dev_t device = 0;       // which file it is, when it exists
     ino_t inode = 0;
 

@@ -4,6 +4,7 @@
 #include "machine/grabber/picture_files.hpp"
 #include "media/media_decoder.hpp"
 #include "pcx/pcx_reader.hpp"
+#include "text/translate.hpp"
 
 namespace machine {
 
@@ -27,7 +28,7 @@ base::Result<PictureFileFacts> picture_file_facts(const std::string& path)
         return first.error();
     }
     if (*first != media::MediaDecoder::Step::picture) {
-        return base::Failure{path + ": holds no picture"};
+        return base::Failure{path + ": " + std::string(text::tr("holds no picture"))};
     }
     const media::MediaInput& input = (*decoder)->input();
     return PictureFileFacts{media::facts_of(input), input.is_picture_format() ? 1 : (*decoder)->pictures()};

@@ -6,6 +6,7 @@
 
 #include "machine/grabber/natural_order.hpp"
 #include "pcx/pcx_header.hpp"
+#include "text/translate.hpp"
 
 namespace machine {
 
@@ -31,7 +32,7 @@ base::Result<std::vector<std::filesystem::path>> folder_pictures(const std::stri
         return base::Failure{folder + ": " + ec.message(), ec.value()};
     }
     if (paths.empty()) {
-        return base::Failure{folder + ": the folder holds no picture"};
+        return base::Failure{folder + ": " + std::string(text::tr("the folder holds no picture"))};
     }
     std::sort(paths.begin(), paths.end(), [](const fs::path& a, const fs::path& b) {
         return natural_less(a.filename().native(), b.filename().native());

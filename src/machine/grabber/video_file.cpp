@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "machine/worker_thread.hpp"
+#include "text/translate.hpp"
 
 namespace machine {
 namespace {
@@ -93,7 +94,7 @@ base::Result<frame::NativeRef> VideoFile::render_with_native(std::uint64_t frame
     const Picture& picture = picture_of(frame, lock);
     std::copy(picture.pixels.begin(), picture.pixels.end(), out.begin());
     if (natives_ && !picture.native) {
-        return base::Failure{"the video's picture could not be kept at its own size"};
+        return base::Failure{std::string(text::tr("the video's picture could not be kept at its own size"))};
     }
     return picture.native;
 }

@@ -11,6 +11,7 @@
 #include "media/grey_scaler.hpp"
 #include "media/media_decoder.hpp"
 #include "pcx/pcx_reader.hpp"
+#include "text/translate.hpp"
 
 namespace machine {
 namespace {
@@ -25,7 +26,7 @@ base::Result<void> regular_file(const std::string& path)
         return base::Failure{path + ": " + std::strerror(errno), errno};
     }
     if (!S_ISREG(status.st_mode)) {
-        return base::Failure{path + ": not a regular file or a folder"};
+        return base::Failure{path + ": " + std::string(text::tr("not a regular file or a folder"))};
     }
     return {};
 }
@@ -39,7 +40,7 @@ base::Result<std::vector<std::uint8_t>> read_pcx(const std::string& path, frame:
     }
     std::vector<std::uint8_t> out(frame::kFrameBytes);
     if (!media::GreyScaler(frame::kFrameWidth, frame::kFrameHeight).scale(*picture.image, out)) {
-        return base::Failure{path + ": cannot scale the picture"};
+        return base::Failure{path + ": " + std::string(text::tr("cannot scale the picture"))};
     }
     if (native != nullptr) {
         native->reshape(picture.image->width, picture.image->height, frame::PixelLayout::grey8);
@@ -65,7 +66,7 @@ base::Result<std::unique_ptr<media::MediaDecoder>> decode_first_picture(const st
         return step.error();
     }
     if (*step != media::MediaDecoder::Step::picture) {
-        return base::Failure{path + ": holds no picture"};
+        return base::Failure{path + ": " + std::string(text::tr("holds no picture"))};
     }
     return decoder;
 }

@@ -95,6 +95,17 @@ std::optional<std::uint8_t> from_unicode(char32_t ch)
     return it->second;
 }
 
+bool shows(std::string_view utf8)
+{
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        char32_t ch = next_code_point(utf8, pos);
+        if (ch >= 0x80 && !from_unicode(ch)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string from_utf8(std::string_view utf8)
 {
     std::string out;

@@ -14,6 +14,9 @@ char32_t to_unicode(std::uint8_t byte);
 // The byte whose glyph is this character, if code page 437 has one.
 std::optional<std::uint8_t> from_unicode(char32_t ch);
 
+// Whether every character of a UTF-8 text has a glyph (ASCII's controls pass as they are).
+bool shows(std::string_view utf8);
+
 // UTF-8 text to code page 437 bytes; characters it lacks become '?'.
 std::string from_utf8(std::string_view utf8);
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
-#include "host/utf8_width.hpp"
 #include "machine/vga/text_screen.hpp"
+#include "text/format.hpp"
+#include "text/translate.hpp"
+#include "text/utf8_width.hpp"
 
 namespace host::terminal {
 namespace {
@@ -19,7 +21,7 @@ std::vector<std::string> wrap(const std::string& text, int columns)
         std::size_t end = text.find(' ', start);
         std::string word = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         start = end == std::string::npos ? text.size() : end + 1;
-        std::size_t needed = characters(line) + (line.empty() ? 0 : 1) + characters(word);
+        std::size_t needed = text::characters(line) + (line.empty() ? 0 : 1) + text::characters(word);
         if (!line.empty() && needed > width) {
             lines.push_back(line);
             line.clear();
@@ -29,8 +31,8 @@ std::vector<std::string> wrap(const std::string& text, int columns)
         }
         line += word;
         // A word longer than the line is cut where the line ends.
-        while (characters(line) > width) {
-            std::size_t cut = first_characters(line, width).size();
+        while (text::characters(line) > width) {
+            std::size_t cut = text::first_characters(line, width).size();
             lines.push_back(line.substr(0, cut));
             line.erase(0, cut);
         }
@@ -64,10 +66,12 @@ std::vector<std::string> size_notice(int columns, int rows)
     const std::string needed = std::to_string(kMinColumns) + " x " + std::to_string(kMinRows);
     // The longest that fits; the way out is in every one.
     const std::string texts[] = {
-        "Terminal de " + size + " : framegrab a besoin d'au moins " + needed +
-            ". Agrandissez-le, ou Ctrl-C pour quitter.",
-        size + " : il faut " + needed + ". Ctrl-C pour quitter.",
-        "Ctrl-C pour quitter.",
+        // TRANSLATORS: the terminal's size, then the least framegrab needs: "80 x 25".
+        text::format(
+            text::tr("Terminal de %s : framegrab a besoin d'au moins %s. Agrandissez-le, ou Ctrl-C pour quitter."),
+            {size, needed}),
+        text::format(text::tr("%s : il faut %s. Ctrl-C pour quitter."), {size, needed}),
+        std::string(text::tr("Ctrl-C pour quitter.")),
         "Ctrl-C",
     };
     std::vector<std::string> lines;

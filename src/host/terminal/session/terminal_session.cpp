@@ -11,12 +11,15 @@
 
 #include "host/terminal/session/emergency_hand_back.hpp"
 #include "host/terminal/session/terminal_type_check.hpp"
+#include "text/format.hpp"
+#include "text/translate.hpp"
 
 namespace host::terminal {
 
 void ensure_utf8_locale()
 {
-    std::setlocale(LC_ALL, "");
+    // The character type only: numbers keep the C locale's form on the screens too.
+    std::setlocale(LC_CTYPE, "");
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
         std::setlocale(LC_CTYPE, "C.UTF-8");
     }
@@ -25,18 +28,18 @@ void ensure_utf8_locale()
 bool TerminalSession::usable(std::string& error)
 {
     if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
-        error = "standard input and output must be a terminal";
+        error = text::tr("standard input and output must be a terminal");
         return false;
     }
     const char* term = std::getenv("TERM");
     if (term == nullptr || *term == '\0') {
-        error = "TERM is not set";
+        error = text::tr("TERM is not set");
         return false;
     }
     // Looked up on its own first, so that nothing is sent to a terminal we cannot drive.
     int status = 0;
     if (setupterm(term, STDOUT_FILENO, &status) != OK) {
-        error = std::string("terminal type '") + term + "' is not usable";
+        error = text::format(text::tr("terminal type '%s' is not usable"), {term});
         return false;
     }
     bool drivable = terminal_type_drivable(term, error);
@@ -56,7 +59,7 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& error)
     std::unique_ptr<TerminalSession> session(new TerminalSession);
     session->screen_ = newterm(nullptr, stdout, stdin);
     if (session->screen_ == nullptr) {
-        error = std::string("terminal type '") + term + "' is not usable";
+        error = text::format(text::tr("terminal type '%s' is not usable"), {term});
         return nullptr;
     }
     cbreak();

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace host {
+namespace text {
 
 // Every byte that does not continue a character starts one.
 inline bool starts_character(char c)
@@ -44,4 +44,4 @@ inline std::string_view last_characters(std::string_view utf8, std::size_t count
     return utf8.substr(at);
 }
 
-}  // namespace host
+}  // namespace text
