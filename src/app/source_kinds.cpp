@@ -165,9 +165,14 @@ const std::vector<SourceKind>& source_kinds()
          "or the camera ID), its features set before acquisition\n"
          "starts",
          [](const SourceRequest& r) {
-             return live(r, std::make_unique<AravisCamera>(
-                                AravisCamera::Wanted{r.settings.head.value_or(""), pairs_of(r.settings.settings)}));
-         }},
+             std::optional<std::string> trigger = r.camera.trigger;
+             if (trigger == "software") {
+                 trigger = AravisCamera::kSoftware;
+             }
+             return live(r, std::make_unique<AravisCamera>(AravisCamera::Wanted{
+                                r.settings.head.value_or(""), pairs_of(r.settings.settings), trigger, r.camera.read_back}));
+         },
+         true},
         {"v4l2:", Match::prefix, "v4l2:", &kDeviceSettings, "v4l2:DEVICE[,NAME=VALUE,...]",
          "a V4L2 camera through FFmpeg's v4l2 input, with its\n"
          "settings (input_format, video_size, framerate...)",

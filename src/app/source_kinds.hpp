@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,12 +20,19 @@
 
 namespace app {
 
+// What the run asks of a camera beyond the source's own settings.
+struct CameraRequest {
+    std::optional<std::string> trigger;  // --trigger: "software", or the camera's input (Line0...)
+    bool read_back = false;              // exposure and gain read with each frame, for the record
+};
+
 // What a row's opener is given.
 struct SourceRequest {
     std::string source;     // as typed
     KindSettings settings;  // read from it, for a kind that takes settings
     machine::VideoTiming timing;
     const machine::Clock& clock;  // safe to read from another thread
+    CameraRequest camera;
 };
 
 struct SourceKind {
@@ -45,6 +53,7 @@ struct SourceKind {
     const char* form;                // as --help and the manual page write it after --source=
     HelpText help;
     Opener open;
+    bool has_trigger = false;  // --trigger applies to it
 };
 
 const std::vector<SourceKind>& source_kinds();

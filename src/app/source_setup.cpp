@@ -5,7 +5,7 @@
 namespace app {
 
 base::Result<std::unique_ptr<machine::VideoSource>> open_source(const std::string& source, machine::VideoTiming timing,
-                                                                const machine::Clock& clock)
+                                                                const machine::Clock& clock, const CameraRequest& camera)
 {
     auto refused = [](const base::Failure& why) {
         return base::Failure{"cannot use the source " + why.reason, why.code};
@@ -14,7 +14,7 @@ base::Result<std::unique_ptr<machine::VideoSource>> open_source(const std::strin
     if (!kind) {
         return refused(kind.error());
     }
-    SourceRequest request{source, {}, timing, clock};
+    SourceRequest request{source, {}, timing, clock, camera};
     if ((*kind)->settings != nullptr) {
         // A prefix ends where the settings' head begins (v4l2:DEVICE); a kind's name is
         // followed by ':' or ',' (genicam:ID, genicam,Feature=Value).

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/source_kinds.hpp"
 #include "base/result.hpp"
 #include "machine/clock.hpp"
 #include "machine/grabber/video_source.hpp"
@@ -15,6 +16,7 @@ namespace app {
 // The reason is one line: "cannot use the source ...". `clock` must be safe to read from
 // another thread.
 base::Result<std::unique_ptr<machine::VideoSource>> open_source(const std::string& source, machine::VideoTiming timing,
-                                                                const machine::Clock& clock);
+                                                                const machine::Clock& clock,
+                                                                const CameraRequest& camera = {});
 
 }  // namespace app

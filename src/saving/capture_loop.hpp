@@ -18,6 +18,9 @@ struct Acquisition {
     long index = 0;                               // from 0
     std::chrono::system_clock::time_point taken;  // when it started, on the wall clock
     machine::Clock::duration since_start{};       // and on the program's clock, from the run's start
+    // With an interval: the slots passed over since the acquisition before, each of whose
+    // time came and went while that one still waited for its frame (a camera gone a while).
+    long slots_missed = 0;
 };
 
 // What the front end does while the loop runs.
@@ -36,13 +39,14 @@ struct CaptureRun {
     frame::Frame& frame;  // each acquisition is read into it
     long count = 0;
     // From one acquisition's start to the next's, counted from the run's start so that a
-    // slow frame does not push the rest back; zero: one after the other.
+    // slow frame does not push the rest back; zero: one after the other. A slot is
+    // missed, not caught up with, once the next one's time has come too.
     machine::Clock::duration interval{};
 };
 
 enum class CaptureEnd {
     complete,         // every acquisition was taken
-    card_silent,      // the card did not answer
+    card_silent,      // the card did not answer within its wait
     sink_failed,      // the sink took no more (its failure() says why)
     watcher_stopped,  // the front end stopped it
     stop_signal,      // a stop signal: no new acquisition or file was started after it

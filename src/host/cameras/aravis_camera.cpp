@@ -1,6 +1,8 @@
 #include "host/cameras/aravis_camera.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 extern "C" {
 #include <arv.h>
@@ -61,6 +63,59 @@ void on_control_lost(ArvDevice* /*device*/, gpointer lost)
     static_cast<std::atomic<bool>*>(lost)->store(true);
 }
 
+// Sets one feature from its text, as Aravis's tools do; the reason names the feature.
+base::Result<void> set_feature(ArvDevice* device, const std::string& feature, const std::string& value)
+{
+    ArvGcNode* node = arv_device_get_feature(device, feature.c_str());
+    if (node == nullptr || ARV_IS_GC_FEATURE_NODE(node) == FALSE) {
+        return base::Failure{feature + ": the camera has no such feature"};
+    }
+    GError* e = nullptr;
+    arv_gc_feature_node_set_value_from_string(ARV_GC_FEATURE_NODE(node), value.c_str(), &e);
+    if (e != nullptr) {
+        std::string refused = feature;
+        refused += "=" + value + ": " + taken(e);
+        return base::Failure{refused};
+    }
+    return {};
+}
+
+// A feature's value as text; unset when the camera has no such feature or cannot say.
+std::optional<std::string> feature_text(ArvDevice* device, const char* feature)
+{
+    ArvGcNode* node = arv_device_get_feature(device, feature);
+    if (node == nullptr || ARV_IS_GC_FEATURE_NODE(node) == FALSE) {
+        return std::nullopt;
+    }
+    GError* e = nullptr;
+    const char* value = arv_gc_feature_node_get_value_as_string(ARV_GC_FEATURE_NODE(node), &e);
+    if (e != nullptr || value == nullptr) {
+        g_clear_error(&e);
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+// One of the camera's numbers, when it has it and can say.
+std::optional<double> number_of(ArvCamera* camera, gboolean (*available)(ArvCamera*, GError**),
+                                double (*get)(ArvCamera*, GError**))
+{
+    GError* e = nullptr;
+    const gboolean has = available(camera, &e);
+    if (e != nullptr || has == FALSE) {
+        g_clear_error(&e);
+        return std::nullopt;
+    }
+    const double value = get(camera, &e);
+    if (e != nullptr) {
+        g_clear_error(&e);
+        return std::nullopt;
+    }
+    return value;
+}
+
+constexpr const char* kFrameStart = "FrameStart";
+
 }  // namespace
 
 // One opening of the camera: its control, its stream and the buffers it fills.
@@ -69,15 +124,107 @@ struct AravisCamera::Connection {
     {
         if (camera != nullptr && !lost.load()) {
             arv_camera_stop_acquisition(camera, nullptr);
+            if (put_back) {
+                // Each is tried: one the camera refuses keeps none of the others from going back.
+                // Nobody is left to tell of a refusal.
+                ArvDevice* device = arv_camera_get_device(camera);
+                for (const auto& [feature, value] : {std::pair{"TriggerSelector", std::string(kFrameStart)},
+                                                     std::pair{"TriggerMode", put_back->mode},
+                                                     std::pair{"TriggerSource", put_back->source},
+                                                     std::pair{"TriggerSelector", put_back->selector}}) {
+                    if (!value.empty()) {
+                        static_cast<void>(set_feature(device, feature, value));
+                    }
+                }
+            }
         }
         g_clear_object(&stream);
         g_clear_object(&camera);
     }
 
+    // GigE Vision's block ids have 16 bits and start again past 65535: counted on, so
+    // that a gap between two frames is their difference.
+    std::uint64_t counted_id(std::uint64_t raw)
+    {
+        constexpr std::uint64_t kTop = 0xFFFF;
+        if (raw < last_raw_id && last_raw_id > kTop - 0x1000 && raw < 0x1000) {
+            id_base += kTop;
+        }
+        last_raw_id = raw;
+        return id_base + raw;
+    }
+
     ArvCamera* camera = nullptr;
     ArvStream* stream = nullptr;
     std::atomic<bool> lost{false};  // set from Aravis's own thread when control is lost
+    std::optional<TriggerSettings> put_back;  // the trigger as found, once this opening changed it
+    std::uint64_t last_raw_id = 0;
+    std::uint64_t id_base = 0;
+    long thrown_away = 0;  // frames a trigger threw away, counted delivered with the next one
 };
+
+base::Result<void> AravisCamera::set_trigger(Connection& c)
+{
+    ArvDevice* device = arv_camera_get_device(c.camera);
+    if (!found_) {
+        TriggerSettings found;
+        const std::optional<std::string> selector = feature_text(device, "TriggerSelector");
+        if (!selector) {
+            return base::Failure{"TriggerSelector: the camera has no such feature, so no trigger"};
+        }
+        found.selector = *selector;
+        c.put_back = found;  // the selector alone, until the rest is known
+        if (base::Result<void> selected = set_feature(device, "TriggerSelector", kFrameStart); !selected) {
+            return selected;
+        }
+        const std::optional<std::string> mode = feature_text(device, "TriggerMode");
+        const std::optional<std::string> source = feature_text(device, "TriggerSource");
+        if (!mode || !source) {
+            return base::Failure{std::string(!mode ? "TriggerMode" : "TriggerSource") +
+                                 ": the camera has no such feature, so no trigger"};
+        }
+        found.mode = *mode;
+        found.source = *source;
+        found_ = found;
+    }
+    c.put_back = found_;
+    for (const auto& [feature, value] : {std::pair{"TriggerSelector", std::string(kFrameStart)},
+                                         std::pair{"TriggerMode", std::string("On")},
+                                         std::pair{"TriggerSource", *wanted_.trigger}}) {
+        if (base::Result<void> set = set_feature(device, feature, value); !set) {
+            return set;
+        }
+    }
+    if (*wanted_.trigger == kSoftware && arv_device_get_feature(device, "TriggerSoftware") == nullptr) {
+        return base::Failure{"TriggerSoftware: the camera has no such feature"};
+    }
+    return {};
+}
+
+machine::CameraPace AravisCamera::pace_of(Connection& c) const
+{
+    machine::CameraPace pace;
+    using Seconds = std::chrono::duration<double>;
+    if (const auto rate = number_of(c.camera, arv_camera_is_frame_rate_available, arv_camera_get_frame_rate);
+        rate && *rate > 0) {
+        pace.frame_period = std::chrono::duration_cast<machine::Clock::duration>(Seconds(1 / *rate));
+    }
+    if (const auto us = number_of(c.camera, arv_camera_is_exposure_time_available, arv_camera_get_exposure_time);
+        us && *us > 0) {
+        pace.exposure = std::chrono::duration_cast<machine::Clock::duration>(std::chrono::duration<double, std::micro>(*us));
+    }
+    if (wanted_.trigger) {
+        pace.trigger = *wanted_.trigger == kSoftware ? machine::CameraPace::Trigger::software
+                                                     : machine::CameraPace::Trigger::line;
+    } else {
+        // A camera left with its frame trigger on sends a frame only when that fires.
+        ArvDevice* device = arv_camera_get_device(c.camera);
+        if (feature_text(device, "TriggerSelector") == kFrameStart && feature_text(device, "TriggerMode") == "On") {
+            pace.trigger = machine::CameraPace::Trigger::line;
+        }
+    }
+    return pace;
+}
 
 base::Result<void> AravisCamera::open()
 {
@@ -93,15 +240,13 @@ base::Result<void> AravisCamera::open()
     // A value outside a feature's range is refused, not quietly clamped or kept.
     arv_device_set_range_check_policy(device, ARV_RANGE_CHECK_POLICY_ENABLE);
     for (const auto& [feature, value] : wanted_.features) {
-        ArvGcNode* node = arv_device_get_feature(device, feature.c_str());
-        if (node == nullptr || ARV_IS_GC_FEATURE_NODE(node) == FALSE) {
-            return base::Failure{feature + ": the camera has no such feature"};
+        if (base::Result<void> set = set_feature(device, feature, value); !set) {
+            return set;
         }
-        arv_gc_feature_node_set_value_from_string(ARV_GC_FEATURE_NODE(node), value.c_str(), &e);
-        if (e != nullptr) {
-            std::string refused = feature;
-            refused += "=" + value + ": " + taken(e);
-            return base::Failure{refused};
+    }
+    if (wanted_.trigger) {
+        if (base::Result<void> set = set_trigger(*c); !set) {
+            return set;  // what it changed goes back with the connection
         }
     }
     const ArvPixelFormat pixel_format = arv_camera_get_pixel_format(c->camera, &e);
@@ -128,6 +273,12 @@ base::Result<void> AravisCamera::open()
     for (int i = 0; i < kBuffers; ++i) {
         arv_stream_push_buffer(c->stream, arv_buffer_new_allocate(payload));
     }
+    pace_ = pace_of(*c);
+    auto text = [](const char* value) { return std::string(value != nullptr ? value : ""); };
+    identity_.model = text(arv_camera_get_model_name(c->camera, nullptr));
+    // As Aravis's device list names it: vendor-model-serial.
+    identity_.id = text(arv_camera_get_vendor_name(c->camera, nullptr)) + "-" + identity_.model + "-" +
+                   text(arv_camera_get_device_serial_number(c->camera, nullptr));
     arv_camera_start_acquisition(c->camera, &e);
     if (e != nullptr) {
         return base::Failure{"cannot start acquisition: " + taken(e)};
@@ -136,7 +287,10 @@ base::Result<void> AravisCamera::open()
     return {};
 }
 
-AravisCamera::AravisCamera(Wanted wanted) : wanted_(std::move(wanted)) {}
+AravisCamera::AravisCamera(Wanted wanted) : wanted_(std::move(wanted))
+{
+    identity_.id = wanted_.id.empty() ? "genicam" : wanted_.id;  // until the camera says
+}
 
 AravisCamera::~AravisCamera() = default;
 
@@ -158,20 +312,42 @@ bool AravisCamera::convert(const void* data, std::size_t size, int width, int he
     return scaler_.scale(planes, strides, width, height, f->av, out);
 }
 
+base::Result<void> AravisCamera::trigger()
+{
+    if (!connection_ || connection_->lost.load()) {
+        return base::Failure{"the camera is lost"};
+    }
+    // What came before the trigger is not its frame.
+    for (ArvBuffer* older = arv_stream_try_pop_buffer(connection_->stream); older != nullptr;
+         older = arv_stream_try_pop_buffer(connection_->stream)) {
+        connection_->thrown_away += arv_buffer_get_status(older) == ARV_BUFFER_STATUS_SUCCESS ? 1 : 0;
+        arv_stream_push_buffer(connection_->stream, older);
+    }
+    GError* e = nullptr;
+    arv_camera_software_trigger(connection_->camera, &e);
+    if (e != nullptr) {
+        return base::Failure{"TriggerSoftware: " + taken(e)};
+    }
+    return {};
+}
+
 machine::Camera::Read AravisCamera::read(machine::CameraFrame& frame, std::chrono::milliseconds wait)
 {
     if (interrupted_.load() || !connection_) {
         return Read::nothing;
     }
+    Connection& c = *connection_;
     const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(std::min(wait, kLongestWait));
-    ArvBuffer* buffer = arv_stream_timeout_pop_buffer(connection_->stream, static_cast<guint64>(waited.count()));
+    ArvBuffer* buffer = arv_stream_timeout_pop_buffer(c.stream, static_cast<guint64>(waited.count()));
     if (buffer == nullptr) {
-        return connection_->lost.load() ? Read::lost : Read::nothing;
+        return c.lost.load() ? Read::lost : Read::nothing;
     }
     // Only the newest picture counts: older ones still queued go straight back.
-    for (ArvBuffer* newer = arv_stream_try_pop_buffer(connection_->stream); newer != nullptr;
-         newer = arv_stream_try_pop_buffer(connection_->stream)) {
-        arv_stream_push_buffer(connection_->stream, buffer);
+    long passed_over = 0;
+    for (ArvBuffer* newer = arv_stream_try_pop_buffer(c.stream); newer != nullptr;
+         newer = arv_stream_try_pop_buffer(c.stream)) {
+        passed_over += arv_buffer_get_status(buffer) == ARV_BUFFER_STATUS_SUCCESS ? 1 : 0;
+        arv_stream_push_buffer(c.stream, buffer);
         buffer = newer;
     }
     bool converted = false;
@@ -181,12 +357,23 @@ machine::Camera::Read AravisCamera::read(machine::CameraFrame& frame, std::chron
         const void* data = arv_buffer_get_image_data(buffer, &size);
         converted = convert(data, size, arv_buffer_get_image_width(buffer), arv_buffer_get_image_height(buffer),
                             arv_buffer_get_image_pixel_format(buffer), frame.picture);
-        frame.id = arv_buffer_get_frame_id(buffer);
+        frame.id = c.counted_id(arv_buffer_get_frame_id(buffer));
         frame.timestamp = std::chrono::nanoseconds(arv_buffer_get_timestamp(buffer));
         last_system_timestamp_ = arv_buffer_get_system_timestamp(buffer);
     }
-    arv_stream_push_buffer(connection_->stream, buffer);
-    return converted ? Read::picture : Read::nothing;
+    arv_stream_push_buffer(c.stream, buffer);
+    if (!converted) {
+        return Read::nothing;
+    }
+    frame.passed_over = passed_over + c.thrown_away;
+    c.thrown_away = 0;
+    if (wanted_.read_back) {
+        // Read as the frame comes, so that an automatic exposure or gain is caught as it was.
+        frame.exposure_us =
+            number_of(c.camera, arv_camera_is_exposure_time_available, arv_camera_get_exposure_time);
+        frame.gain = number_of(c.camera, arv_camera_is_gain_available, arv_camera_get_gain);
+    }
+    return Read::picture;
 }
 
 }  // namespace host::cameras

@@ -1,12 +1,14 @@
 // A GenICam camera (GigE Vision, USB3 Vision) through Aravis as the simulated card's
 // camera: the first one found or the one named, its features set in order at every
-// opening, so that a camera that comes back is set as it was.
+// opening, so that a camera that comes back is set as it was; with a trigger, its
+// FrameStart trigger set on, and put back as it was found when the camera is closed.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,8 +22,13 @@ class AravisCamera final : public machine::Camera {
 public:
     struct Wanted {
         std::string id;                                             // empty: the first camera found
-        std::vector<std::pair<std::string, std::string>> features;  // set in order before acquisition starts
+        std::vector<std::pair<std::string, std::string>> features = {};  // set in order before acquisition starts
+        // The FrameStart trigger's source: "Software", "Line0"...; unset: free running.
+        std::optional<std::string> trigger = {};
+        bool read_back = false;  // exposure and gain read from the camera with each frame
     };
+    // The trigger's source that makes each trigger() one frame.
+    static constexpr const char* kSoftware = "Software";
 
     explicit AravisCamera(Wanted wanted);
     ~AravisCamera() override;
@@ -34,16 +41,30 @@ public:
     Read read(machine::CameraFrame& frame, std::chrono::milliseconds wait) override;
     void close() override;
     void interrupt() override { interrupted_.store(true); }
+    machine::CameraPace pace() const override { return pace_; }
+    machine::CameraIdentity identity() const override { return identity_; }
+    base::Result<void> trigger() override;
     // When the last frame read reached the host, as Aravis stamps it (nanoseconds of the
     // system's real-time clock), for measuring what follows.
     std::uint64_t last_system_timestamp() const { return last_system_timestamp_; }
 
 private:
     struct Connection;
+    // The trigger's settings as the camera had them before the run changed them.
+    struct TriggerSettings {
+        std::string selector;
+        std::string mode;
+        std::string source;
+    };
+    base::Result<void> set_trigger(Connection& c);
+    machine::CameraPace pace_of(Connection& c) const;
     bool convert(const void* data, std::size_t size, int width, int height, unsigned pixel_format,
                  machine::CardPicture out);
 
     Wanted wanted_;
+    std::optional<TriggerSettings> found_;  // read at the first opening that set the trigger
+    machine::CameraPace pace_;
+    machine::CameraIdentity identity_;
     std::unique_ptr<Connection> connection_;
     media::GreyScaler scaler_{frame::kFrameWidth, frame::kFrameHeight};
     std::atomic<bool> interrupted_{false};

@@ -41,6 +41,8 @@ public:
     long frames_frozen() const { return frames_frozen_; }
     // What a control monitor shows, read from any thread.
     const VideoOutput& video_output() const { return output_; }
+    // What the camera said of the picture the last freeze held; unset without a camera.
+    const std::optional<LiveSource::Facts>& frozen_facts() const { return frozen_facts_; }
 
     // Everything the card holds but its picture, so that tests can tell two cards apart.
     struct State {
@@ -92,6 +94,7 @@ private:
     bool readable_ = false;
     std::size_t offset_ = 0;
     std::optional<std::uint64_t> live_frame_;  // the live frame the memory holds, if any
+    std::optional<LiveSource::Facts> frozen_facts_;
     long frames_frozen_ = 0;
     // The first frame whose blanking reports ready: the one after the last return to normal.
     std::uint64_t ready_frame_ = 0;
