@@ -11,12 +11,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/camera_messages.hpp"
 #include "app/capture_plan.hpp"
 #include "app/capture_progress.hpp"
 #include "app/capture_records.hpp"
 #include "app/machine_setup.hpp"
 #include "frame/frame.hpp"
 #include "host/signals/stop_signals.hpp"
+#include "machine/grabber/sim_card.hpp"
 #include "machine/stop.hpp"
 #include "saving/capture_loop.hpp"
 #include "saving/series_writer.hpp"
@@ -40,12 +42,17 @@ std::string saved_text(long saved)
     return std::to_string(saved) + (saved == 1 ? " frame" : " frames") + " saved";
 }
 
-const char* timing_name(const Options& options)
+// Where the frames come from, for every record. A camera keeps its own pace: the
+// simulated card's timing and base address say nothing of its frames.
+RecordSource record_source(const Options& options, const Machine& machine, const settings::RunState& state)
 {
     if (options.card == CardKind::isa) {
-        return "card";
+        return {"isa", "card", state.data_port};
     }
-    return timing_row(options.timing).name;
+    if (machine.live != nullptr) {
+        return {options.source, std::nullopt, std::nullopt};
+    }
+    return {options.source, timing_row(options.timing).name, state.data_port};
 }
 
 bool exists(const std::string& host_path)
@@ -139,8 +146,7 @@ public:
     int run(saving::FrameSink& sink)
     {
         if (!options_.metadata.empty()) {
-            RecordSource source{options_.card == CardKind::isa ? "isa" : options_.source, timing_name(options_),
-                                state_.data_port};
+            const RecordSource source = record_source(options_, machine_, state_);
             if (base::Result<void> opened = records_.open(options_.metadata, options_.overwrite, source); !opened) {
                 say(opened.error().reason + "; 0 frames saved");
                 return kFailed;
@@ -150,12 +156,15 @@ public:
         start_ = clock.now();
         const auto interval =
             std::chrono::duration_cast<machine::Clock::duration>(std::chrono::duration<double>(options_.interval));
-        const saving::CaptureEnd end =
-            saving::capture({{machine_.bus, clock}, state_, frame_, options_.count, interval}, sink, *this);
+        interval_ = interval;
+        const saving::CaptureEnd end = saving::capture(
+            {{machine_.bus, clock, machine_.frame_wait}, state_, frame_, options_.count, interval}, sink, *this);
         // The frames in hand are out, up to the first that failed: each is counted and recorded.
         record_named(sink.saved());
         if (end == saving::CaptureEnd::card_silent && failure_.empty()) {
-            failure_ = "no answer from the card at port " + std::to_string(state_.ctrl_port);
+            failure_ = machine_.live != nullptr
+                           ? no_frame_text(machine_.live->status(), machine_.frame_wait, options_.trigger)
+                           : "no answer from the card at port " + std::to_string(state_.ctrl_port);
         }
         if (!sink.finish() && failure_.empty()) {
             failure_ = reason_of(sink.failure());
@@ -178,7 +187,9 @@ public:
             return 128 + signo;
         }
         if (signo != 0) {
-            // The rest (a reader that went away: SIGPIPE) end the process as they would have.
+            // The rest (a reader that went away: SIGPIPE) end the process as they would have,
+            // once the camera has what the run changed in it back.
+            let_go_of_camera(machine_);
             host::reraise(signo);
         }
         if (!failure_.empty()) {
@@ -194,8 +205,17 @@ public:
     void acquired(const saving::Acquisition& acquisition) override
     {
         const long number = options_.start_number + acquisition.index;
-        pending_.push_back({plan_.to_stdout ? "-" : plan_.shown_name(number), acquisition.index + 1, acquisition.taken,
-                            std::chrono::duration<double>(acquisition.since_start).count()});
+        FrameRecord record{plan_.to_stdout ? "-" : plan_.shown_name(number), acquisition.index + 1, acquisition.taken,
+                           std::chrono::duration<double>(acquisition.since_start).count(), std::nullopt, {}};
+        if (interval_ > machine::Clock::duration::zero()) {
+            record.slots_missed = acquisition.slots_missed;
+        }
+        if (machine_.live != nullptr && machine_.sim_card->frozen_facts()) {
+            const machine::LiveSource::Facts& facts = *machine_.sim_card->frozen_facts();
+            record.camera = camera_columns(facts, last_facts_ ? &*last_facts_ : nullptr);
+            last_facts_ = facts;
+        }
+        pending_.push_back(std::move(record));
     }
 
     bool progressed(long saved) override
@@ -259,6 +279,8 @@ private:
     bool records_failed_ = false;      // the records file took no more
     std::string failure_;
     machine::Clock::duration start_{};
+    machine::Clock::duration interval_{};
+    std::optional<machine::LiveSource::Facts> last_facts_;  // of the frame the row before
 };
 
 }  // namespace

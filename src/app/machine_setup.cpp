@@ -1,11 +1,13 @@
 #include "app/machine_setup.hpp"
 
+#include "app/frame_wait.hpp"
 #include "app/source_setup.hpp"
 #include "app/window_setup.hpp"
 #include "host/ports/host_ports.hpp"
 #include "host/ports/privileges.hpp"
 #include "host/terminal/pictures/picture_form_detection.hpp"
 #include "host/terminal/pictures/terminal_picture.hpp"
+#include "machine/grabber/live_source.hpp"
 #include "machine/grabber/sim_card.hpp"
 
 namespace app {
@@ -13,11 +15,13 @@ namespace {
 
 bool add_simulated_card(Machine& m, const Options& options, std::string& error)
 {
-    auto source = open_source(options.source, timing_row(options.timing).video, m.clock);
+    const CameraRequest camera{options.trigger, !options.metadata.empty()};
+    auto source = open_source(options.source, timing_row(options.timing).video, m.clock, camera);
     if (!source) {
         error = source.error().reason;
         return false;
     }
+    m.live = dynamic_cast<machine::LiveSource*>(source->get());
     machine::SimCard::Config config{options.sim_base, timing_row(options.timing).video, options.sim_fail_after};
     auto card = std::make_unique<machine::SimCard>(config, std::move(*source), m.clock);
     card->attach(m.bus);
@@ -48,7 +52,16 @@ std::unique_ptr<Machine> build_machine(const Options& options, std::string& erro
     if (!ok) {
         return nullptr;
     }
+    const machine::CameraPace pace = m->live != nullptr ? m->live->status().pace : machine::CameraPace{};
+    m->frame_wait = frame_wait(options.timeout, m->live != nullptr ? &pace : nullptr);
     return m;
+}
+
+void let_go_of_camera(Machine& m)
+{
+    if (m.live != nullptr) {
+        m.live->stop();
+    }
 }
 
 std::unique_ptr<host::terminal::PicturePresenter>

@@ -65,7 +65,8 @@ int run(const app::Options& options)
         host::terminal::CaptionLine::width);
     app::Program program{con,          state,        frame,
                          machine->bus, machine->vga, machine->clock,
-                         drives,       caption,      options.format.value_or(format::PictureFormat::pcx)};
+                         drives,       caption,      options.format.value_or(format::PictureFormat::pcx),
+                         machine->frame_wait};
     if (windows) {
         program.monitor_asked = [&windows] { windows->reopen_monitor(); };
     }
@@ -74,6 +75,9 @@ int run(const app::Options& options)
         caption.start();
         app::main_loop(program);
     } catch (const machine::Stopped& stop) {
+        // The camera first, which needs no terminal: a terminal whose output is held may
+        // keep this thread from going further.
+        app::let_go_of_camera(*machine);
         // The title goes back with the rest of the terminal, in the one hand-back a stop
         // makes, which the watchdog may be making already.
         session->hand_back_for_stop();
