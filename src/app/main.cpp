@@ -61,8 +61,9 @@ int run(const app::Options& options)
     machine::DriveMap drives(options.drives);
     host::terminal::CaptionLine caption_line;
     host::caption::CaptionTracker caption(
-        machine->clock, caption_line, [&] { return app::card_caption(options, state); },
+        machine->clock, caption_line, [&] { return app::card_caption(options, state, machine->live); },
         host::terminal::CaptionLine::width);
+    terminal.while_waiting([&caption] { caption.refresh(); });
     app::Program program{con,          state,        frame,
                          machine->bus, machine->vga, machine->clock,
                          drives,       caption,      options.format.value_or(format::PictureFormat::pcx),

@@ -57,6 +57,33 @@ std::string card_text(bool simulated, std::uint16_t base, std::string_view timin
     return text;
 }
 
+std::string camera_text(const machine::LiveSource::Status& status, const std::optional<std::string>& trigger)
+{
+    const machine::CameraIdentity& who = status.identity;
+    std::string text = who.kind == machine::CameraIdentity::Kind::stream ? "flux de " + who.id
+                       : who.model.empty()                               ? "caméra " + who.id
+                                                                         : "caméra " + who.model + " (" + who.id + ")";
+    using Trigger = machine::CameraPace::Trigger;
+    const machine::Clock::duration interval =
+        status.interval > machine::Clock::duration::zero() ? status.interval : status.pace.frame_period;
+    if (status.pace.trigger == Trigger::software) {
+        text += ", déclenchement logiciel";
+    } else if (status.pace.trigger == Trigger::line) {
+        text += ", déclenchement " + (trigger ? "sur " + *trigger : std::string("externe"));
+    } else if (interval > machine::Clock::duration::zero()) {
+        text += ", " + decimal_comma(1 / std::chrono::duration<double>(interval).count()) + " images/s";
+    }
+    switch (status.state) {
+    case machine::LiveSource::State::live:
+        return text + ", en direct";
+    case machine::LiveSource::State::lost:
+        return text + ", signal perdu";
+    case machine::LiveSource::State::reconnecting:
+        break;
+    }
+    return text + ", reconnexion";
+}
+
 std::string duration_text(std::chrono::seconds duration)
 {
     long total = duration.count();
