@@ -59,10 +59,24 @@ std::string card_text(bool simulated, std::uint16_t base, std::string_view timin
 
 std::string camera_text(const machine::LiveSource::Status& status, const std::optional<std::string>& trigger)
 {
+    // The state before the rate: where the line is cut, the rate goes first. A GenICam
+    // camera's ID holds its model already.
     const machine::CameraIdentity& who = status.identity;
-    std::string text = who.kind == machine::CameraIdentity::Kind::stream ? "flux de " + who.id
-                       : who.model.empty()                               ? "caméra " + who.id
-                                                                         : "caméra " + who.model + " (" + who.id + ")";
+    std::string text = who.kind == machine::CameraIdentity::Kind::stream ? "flux de " + who.id : "caméra " + who.id;
+    if (!who.model.empty() && who.id.find(who.model) == std::string::npos) {
+        text += " (" + who.model + ")";
+    }
+    switch (status.state) {
+    case machine::LiveSource::State::live:
+        text += ", en direct";
+        break;
+    case machine::LiveSource::State::lost:
+        text += ", signal perdu";
+        break;
+    case machine::LiveSource::State::reconnecting:
+        text += ", reconnexion";
+        break;
+    }
     using Trigger = machine::CameraPace::Trigger;
     const machine::Clock::duration interval =
         status.interval > machine::Clock::duration::zero() ? status.interval : status.pace.frame_period;
@@ -73,15 +87,7 @@ std::string camera_text(const machine::LiveSource::Status& status, const std::op
     } else if (interval > machine::Clock::duration::zero()) {
         text += ", " + decimal_comma(1 / std::chrono::duration<double>(interval).count()) + " images/s";
     }
-    switch (status.state) {
-    case machine::LiveSource::State::live:
-        return text + ", en direct";
-    case machine::LiveSource::State::lost:
-        return text + ", signal perdu";
-    case machine::LiveSource::State::reconnecting:
-        break;
-    }
-    return text + ", reconnexion";
+    return text;
 }
 
 std::string duration_text(std::chrono::seconds duration)

@@ -29,8 +29,8 @@ struct CaptionFacts {
 std::string card_text(bool simulated, std::uint16_t base, std::string_view timing);
 
 // What feeds the simulated card when it is a camera or a stream, in place of its timing:
-// "caméra Fake (Aravis-Fake-GV01), 25,0 images/s, en direct", "flux de camera.lab,
-// reconnexion". `trigger` is --trigger as given.
+// "caméra Aravis-Fake-GV01, en direct, 25,0 images/s", "flux de camera.lab, reconnexion".
+// `trigger` is --trigger as given.
 std::string camera_text(const machine::LiveSource::Status& status, const std::optional<std::string>& trigger);
 
 // The facts in one line of at most `columns` characters: a long path loses its start.
