@@ -3,6 +3,7 @@ that ffmpeg sends to a UDP port, and an RTSP server (GStreamer's), each started 
 test; the frames saved are ffmpeg's own decoding of the same pictures; a stream cut
 mid-run leaves the card without an answer until it is back; other kinds of URL, and
 streams that never come, are refused at start."""
+import csv
 import functools
 import http.server
 import os
@@ -11,6 +12,8 @@ import socket
 import subprocess
 import threading
 import unittest
+
+from PIL import Image
 
 from live_probe import LiveSourceSteps, card_answers, largest_difference, save_series
 from private_home import private_home
@@ -120,6 +123,24 @@ class Streams(LiveSourceSteps, unittest.TestCase):
         frames = self.saved_series(s, 3, "web")
         self.quit(s)
         self.assert_from(frames, converted(clip))
+
+    def test_a_headless_record_carries_each_pictures_presentation_time(self):
+        clip = self.clip("clip.mp4", "-c:v", "mpeg4", "-q:v", "2", "-movflags", "+faststart")
+        port = self.serve_http()
+        done = subprocess.run([FRAMEGRAB, f"--source=http://127.0.0.1:{port}/clip.mp4", "-o", "p%d.pgm", "-n", "4",
+                               "--metadata=p.csv"], cwd=self.root, stdin=subprocess.DEVNULL, capture_output=True,
+                              text=True, timeout=120, env=dict(os.environ, **private_home(self.root / "home")))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        pictures = converted(clip)
+        with open(self.root / "p.csv", newline="") as f:
+            rows = list(csv.DictReader(f))
+        self.assertEqual(len(rows), 4)
+        for row in rows:
+            # The time is that very picture's: the clip's picture at 25 a second.
+            with Image.open(self.root / row["file"]) as im:
+                frame = im.tobytes()
+            self.assertLessEqual(largest_difference(frame, pictures[round(float(row["frame_time"]) * 25)]), 1, row)
+            self.assertEqual((row["frame_id"], row["timing"], row["base"]), ("", "", ""), row)
 
     def test_a_stream_that_ends_is_played_again_from_its_start(self):
         clip = self.clip("short.mp4", "-c:v", "mpeg4", "-q:v", "2", "-movflags", "+faststart", frames=10)
