@@ -16,6 +16,12 @@ from tmux_driver import temp_dir, wait_until
 FOUND = ("FrameStart", "Off", "Software")
 
 
+def switches(pid):
+    """How often the process's main thread has given the processor away."""
+    with open(f"/proc/{pid}/task/{pid}/status") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith("voluntary_ctxt_switches"))
+
+
 class Trigger(unittest.TestCase):
     def setUp(self):
         self.root = temp_dir(self, "framegrab-trigger-")
@@ -77,6 +83,20 @@ class Trigger(unittest.TestCase):
                 self.assertEqual(self.camera.trigger_settings(), FOUND)
                 self.assertEqual(self.camera.control("GainRaw")["GainRaw"], "3", "a feature set stays as set")
                 s.close()
+
+    def test_a_signal_does_not_wait_for_the_end_of_a_long_wait_for_the_trigger(self):
+        s = self.camera.session(self.root, self.source(), "--trigger=Line0", "--timeout=600")
+        pid = s.pid()
+        self.assertIsNotNone(pid)
+        before = switches(pid)
+        s.keys("m")  # waits for the camera's input, which never fires
+        # The card's wait gives the processor away thousands of times a second, a key
+        # wait ten times: the main thread is in the wait once it has switched far more.
+        wait_until(lambda: switches(pid) > before + 500, "the read-out to wait for the trigger")
+        subprocess.run(["kill", "-TERM", str(pid)], check=True)
+        self.assertEqual(s.wait_for_exit(timeout=30), 128 + signal.SIGTERM, s.stderr())
+        self.assertTrue(s.terminal_restored())
+        self.assertEqual(self.camera.trigger_settings(), FOUND)
 
     def test_the_trigger_is_put_back_after_a_signal_ends_a_headless_run(self):
         fg = subprocess.Popen(self.camera.command(self.source(), "--trigger=software", "-o", "h%06d.pgm", "-n",
