@@ -1,7 +1,7 @@
 #include "app/capture_records.hpp"
 
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -95,8 +95,8 @@ std::string signed_text(long value)
 
 CameraColumns camera_columns(const machine::LiveSource::Facts& now, const machine::LiveSource::Facts* before)
 {
-    CameraColumns columns{now.id, now.timestamp, now.exposure_us, now.gain, std::nullopt,
-                          now.opening - (before != nullptr ? before->opening : 1)};
+    CameraColumns columns{now.id,   now.timestamp, now.exposure_us,
+                          now.gain, std::nullopt,  now.opening - (before != nullptr ? before->opening : 1)};
     // The camera numbers every frame it sends: numbers that never arrived were dropped on
     // the way (or by the camera); those that arrived and were passed over were not. Across
     // an opening nothing can be said: a camera that started again numbers afresh.
@@ -159,7 +159,8 @@ base::Result<void> CaptureRecords::add(const FrameRecord& record)
         {"seconds", seconds_text(record.seconds)},
         {"source", text(source_.source)},
         {"timing", text(source_.timing)},
-        {"base", text_of(source_.base, +[](unsigned base) { return std::to_string(base); })},
+        {"base", text_of(
+                     source_.base, +[](unsigned base) { return std::to_string(base); })},
         {"frame_id", text_of(camera.frame_id, integer_text)},
         {"frame_time", text_of(camera.frame_time, nanoseconds_text)},
         {"exposure_us", text_of(camera.exposure_us, number_text)},

@@ -15,9 +15,9 @@ namespace app {
 // What a camera's row says of its frame and of the camera since the row before; each is
 // unset where the source does not have it.
 struct CameraColumns {
-    std::optional<std::uint64_t> frame_id;            // a GenICam frame id, a V4L2 buffer's sequence
+    std::optional<std::uint64_t> frame_id;               // a GenICam frame id, a V4L2 buffer's sequence
     std::optional<std::chrono::nanoseconds> frame_time;  // on the source's own clock
-    std::optional<double> exposure_us;                // read back from the camera
+    std::optional<double> exposure_us;                   // read back from the camera
     std::optional<double> gain;
     std::optional<std::uint64_t> dropped;  // frames the camera numbered that never arrived
     std::optional<long> reconnects;        // times the camera was opened again

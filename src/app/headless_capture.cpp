@@ -205,8 +205,12 @@ public:
     void acquired(const saving::Acquisition& acquisition) override
     {
         const long number = options_.start_number + acquisition.index;
-        FrameRecord record{plan_.to_stdout ? "-" : plan_.shown_name(number), acquisition.index + 1, acquisition.taken,
-                           std::chrono::duration<double>(acquisition.since_start).count(), std::nullopt, {}};
+        FrameRecord record{plan_.to_stdout ? "-" : plan_.shown_name(number),
+                           acquisition.index + 1,
+                           acquisition.taken,
+                           std::chrono::duration<double>(acquisition.since_start).count(),
+                           std::nullopt,
+                           {}};
         if (interval_ > machine::Clock::duration::zero()) {
             record.slots_missed = acquisition.slots_missed;
         }

@@ -64,9 +64,15 @@ int run(const app::Options& options)
         machine->clock, caption_line, [&] { return app::card_caption(options, state, machine->live); },
         host::terminal::CaptionLine::width);
     terminal.while_waiting([&caption] { caption.refresh(); });
-    app::Program program{con,          state,        frame,
-                         machine->bus, machine->vga, machine->clock,
-                         drives,       caption,      options.format.value_or(format::PictureFormat::pcx),
+    app::Program program{con,
+                         state,
+                         frame,
+                         machine->bus,
+                         machine->vga,
+                         machine->clock,
+                         drives,
+                         caption,
+                         options.format.value_or(format::PictureFormat::pcx),
                          machine->frame_wait};
     if (windows) {
         program.monitor_asked = [&windows] { windows->reopen_monitor(); };

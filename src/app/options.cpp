@@ -204,7 +204,9 @@ const std::vector<OptionRow>& option_table()
              p.options.timeout = seconds;
              return true;
          }},
-        {"trigger", 0, "software",
+        {"trigger",
+         0,
+         "software",
          "a GenICam camera takes a frame for each read-out, on\n"
          "its software trigger; the trigger is put back as it\n"
          "was when framegrab ends",

@@ -25,7 +25,7 @@ struct Program {
     const machine::Clock& clock;
     const machine::DriveMap& drives;
     machine::WorkReport& report = machine::no_work_report();
-    format::PictureFormat format = format::PictureFormat::pcx;  // what U and A save in
+    format::PictureFormat format = format::PictureFormat::pcx;   // what U and A save in
     machine::Clock::duration frame_wait = card::kStatusTimeout;  // how long a read-out waits for a frame
     // G acts on the card's control monitor: a host that shows it in a window brings it back.
     std::function<void()> monitor_asked = [] {};

@@ -169,8 +169,9 @@ const std::vector<SourceKind>& source_kinds()
              if (trigger == "software") {
                  trigger = AravisCamera::kSoftware;
              }
-             return live(r, std::make_unique<AravisCamera>(AravisCamera::Wanted{
-                                r.settings.head.value_or(""), pairs_of(r.settings.settings), trigger, r.camera.read_back}));
+             return live(r, std::make_unique<AravisCamera>(AravisCamera::Wanted{r.settings.head.value_or(""),
+                                                                                pairs_of(r.settings.settings), trigger,
+                                                                                r.camera.read_back}));
          },
          true},
         {"v4l2:", Match::prefix, "v4l2:", &kDeviceSettings, "v4l2:DEVICE[,NAME=VALUE,...]",

@@ -5,7 +5,8 @@
 namespace app {
 
 base::Result<std::unique_ptr<machine::VideoSource>> open_source(const std::string& source, machine::VideoTiming timing,
-                                                                const machine::Clock& clock, const CameraRequest& camera)
+                                                                const machine::Clock& clock,
+                                                                const CameraRequest& camera)
 {
     auto refused = [](const base::Failure& why) {
         return base::Failure{"cannot use the source " + why.reason, why.code};

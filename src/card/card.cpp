@@ -51,8 +51,7 @@ bool wait_for_status(CardLink card, const settings::RunState& state)
             return true;
         }
         // A wait for a slow camera can be long: a stop does not wait for its end.
-        if (reads % kReadsPerClockCheck == 0 &&
-            (card.clock.now() >= deadline || machine::stop_requested() != 0)) {
+        if (reads % kReadsPerClockCheck == 0 && (card.clock.now() >= deadline || machine::stop_requested() != 0)) {
             return false;
         }
     }

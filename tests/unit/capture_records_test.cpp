@@ -37,8 +37,8 @@ TEST(CameraColumns, DroppedFramesAndReconnectsSinceTheRowBefore)
         {"every frame numbered arrived", facts(10, 4, 1), facts(11, 5, 1), 0, 0},
         {"three numbered frames never arrived", facts(10, 4, 1), facts(15, 6, 1), 3, 0},
         {"arrived but passed over is not dropped", facts(10, 4, 1), facts(15, 9, 1), 0, 0},
-        {"opened again: a camera that started again numbers afresh", facts(900, 40, 1), facts(3, 41, 2),
-         std::nullopt, 1},
+        {"opened again: a camera that started again numbers afresh", facts(900, 40, 1), facts(3, 41, 2), std::nullopt,
+         1},
         {"a source without numbers", facts(std::nullopt, 4, 1), facts(std::nullopt, 5, 1), std::nullopt, 0},
     };
     for (const Case& c : cases) {
@@ -67,10 +67,11 @@ TEST(CaptureRecords, AColumnWithoutAValueIsEmptyInCsvAndNullInJson)
                     "reconnects,slots_missed\n"
                     "\"a,b.png\",1,1970-01-01T00:00:00.000Z,0.500000,genicam:cam,,,65536,1798859376.000085000,12.5,,,"
                     "0,\n"},
-        {"run.jsonl", "{\"file\":\"a,b.png\",\"index\":1,\"time_utc\":\"1970-01-01T00:00:00.000Z\",\"seconds\":0.500000,"
-                      "\"source\":\"genicam:cam\",\"timing\":null,\"base\":null,\"frame_id\":65536,"
-                      "\"frame_time\":1798859376.000085000,\"exposure_us\":12.5,\"gain\":null,\"dropped\":null,"
-                      "\"reconnects\":0,\"slots_missed\":null}\n"},
+        {"run.jsonl",
+         "{\"file\":\"a,b.png\",\"index\":1,\"time_utc\":\"1970-01-01T00:00:00.000Z\",\"seconds\":0.500000,"
+         "\"source\":\"genicam:cam\",\"timing\":null,\"base\":null,\"frame_id\":65536,"
+         "\"frame_time\":1798859376.000085000,\"exposure_us\":12.5,\"gain\":null,\"dropped\":null,"
+         "\"reconnects\":0,\"slots_missed\":null}\n"},
     };
     for (const Case& c : cases) {
         app::CaptureRecords records;

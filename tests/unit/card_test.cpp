@@ -111,9 +111,9 @@ TEST(ReadOut, AnEmptyBusIsGivenUpWithinTheBoundAndLeavesTheHalvesAlone)
         EXPECT_GE(rig.clock.now(), c.least) << c.what;
         EXPECT_LE(rig.clock.now(), c.most) << c.what;
         EXPECT_EQ(tap.log.front(), (PortAccess{Kind::out, 770, 0x40})) << c.what;
-        EXPECT_TRUE(std::none_of(tap.log.begin(), tap.log.end(), [](const PortAccess& a) {
-            return a.kind == Kind::out && a.value != 0x40;
-        })) << c.what << ": nothing but normal mode is written to a card that does not answer";
+        EXPECT_TRUE(std::none_of(tap.log.begin(), tap.log.end(),
+                                 [](const PortAccess& a) { return a.kind == Kind::out && a.value != 0x40; }))
+            << c.what << ": nothing but normal mode is written to a card that does not answer";
         EXPECT_EQ(rig.frame.imagehi[0], 0x55) << c.what;
     }
 }

@@ -162,10 +162,7 @@ TEST(LiveCamera, ACameraIsGivenTheTimeItsOwnPaceSays)
     const std::vector<Case> cases = {
         // Half a frame a second: its first frame may take longer than the silence.
         {"a slow camera, before its second frame", {.frames = {3500, 7000}, .pace = slow}, 7100, "o0 p3500 p7000"},
-        {"a slow camera that stops: four of its periods",
-         {.frames = {500}, .pace = slow},
-         4600,
-         "o0 p500 c4500 o4500"},
+        {"a slow camera that stops: four of its periods", {.frames = {500}, .pace = slow}, 4600, "o0 p500 c4500 o4500"},
         {"an exposure longer than the frame period", {.frames = {5000}, .pace = long_exposure}, 5100, "o0 p5000"},
         // Its frames come when the input fires: a silence is no loss, a cut still is.
         {"a camera triggered on its input is never lost for its silence",

@@ -128,10 +128,9 @@ struct AravisCamera::Connection {
                 // Each is tried: one the camera refuses keeps none of the others from going back.
                 // Nobody is left to tell of a refusal.
                 ArvDevice* device = arv_camera_get_device(camera);
-                for (const auto& [feature, value] : {std::pair{"TriggerSelector", std::string(kFrameStart)},
-                                                     std::pair{"TriggerMode", put_back->mode},
-                                                     std::pair{"TriggerSource", put_back->source},
-                                                     std::pair{"TriggerSelector", put_back->selector}}) {
+                for (const auto& [feature, value] :
+                     {std::pair{"TriggerSelector", std::string(kFrameStart)}, std::pair{"TriggerMode", put_back->mode},
+                      std::pair{"TriggerSource", put_back->source}, std::pair{"TriggerSelector", put_back->selector}}) {
                     if (!value.empty()) {
                         static_cast<void>(set_feature(device, feature, value));
                     }
@@ -156,7 +155,7 @@ struct AravisCamera::Connection {
 
     ArvCamera* camera = nullptr;
     ArvStream* stream = nullptr;
-    std::atomic<bool> lost{false};  // set from Aravis's own thread when control is lost
+    std::atomic<bool> lost{false};            // set from Aravis's own thread when control is lost
     std::optional<TriggerSettings> put_back;  // the trigger as found, once this opening changed it
     std::uint64_t last_raw_id = 0;
     std::uint64_t id_base = 0;
@@ -188,9 +187,9 @@ base::Result<void> AravisCamera::set_trigger(Connection& c)
         found_ = found;
     }
     c.put_back = found_;
-    for (const auto& [feature, value] : {std::pair{"TriggerSelector", std::string(kFrameStart)},
-                                         std::pair{"TriggerMode", std::string("On")},
-                                         std::pair{"TriggerSource", *wanted_.trigger}}) {
+    for (const auto& [feature, value] :
+         {std::pair{"TriggerSelector", std::string(kFrameStart)}, std::pair{"TriggerMode", std::string("On")},
+          std::pair{"TriggerSource", *wanted_.trigger}}) {
         if (base::Result<void> set = set_feature(device, feature, value); !set) {
             return set;
         }
@@ -203,27 +202,28 @@ base::Result<void> AravisCamera::set_trigger(Connection& c)
 
 machine::CameraPace AravisCamera::pace_of(Connection& c) const
 {
-    machine::CameraPace pace;
+    machine::CameraPace said;
     using Seconds = std::chrono::duration<double>;
     if (const auto rate = number_of(c.camera, arv_camera_is_frame_rate_available, arv_camera_get_frame_rate);
         rate && *rate > 0) {
-        pace.frame_period = std::chrono::duration_cast<machine::Clock::duration>(Seconds(1 / *rate));
+        said.frame_period = std::chrono::duration_cast<machine::Clock::duration>(Seconds(1 / *rate));
     }
     if (const auto us = number_of(c.camera, arv_camera_is_exposure_time_available, arv_camera_get_exposure_time);
         us && *us > 0) {
-        pace.exposure = std::chrono::duration_cast<machine::Clock::duration>(std::chrono::duration<double, std::micro>(*us));
+        said.exposure =
+            std::chrono::duration_cast<machine::Clock::duration>(std::chrono::duration<double, std::micro>(*us));
     }
     if (wanted_.trigger) {
-        pace.trigger = *wanted_.trigger == kSoftware ? machine::CameraPace::Trigger::software
-                                                     : machine::CameraPace::Trigger::line;
+        said.trigger =
+            *wanted_.trigger == kSoftware ? machine::CameraPace::Trigger::software : machine::CameraPace::Trigger::line;
     } else {
         // A camera left with its frame trigger on sends a frame only when that fires.
         ArvDevice* device = arv_camera_get_device(c.camera);
         if (feature_text(device, "TriggerSelector") == kFrameStart && feature_text(device, "TriggerMode") == "On") {
-            pace.trigger = machine::CameraPace::Trigger::line;
+            said.trigger = machine::CameraPace::Trigger::line;
         }
     }
-    return pace;
+    return said;
 }
 
 base::Result<void> AravisCamera::open()
@@ -369,8 +369,7 @@ machine::Camera::Read AravisCamera::read(machine::CameraFrame& frame, std::chron
     c.thrown_away = 0;
     if (wanted_.read_back) {
         // Read as the frame comes, so that an automatic exposure or gain is caught as it was.
-        frame.exposure_us =
-            number_of(c.camera, arv_camera_is_exposure_time_available, arv_camera_get_exposure_time);
+        frame.exposure_us = number_of(c.camera, arv_camera_is_exposure_time_available, arv_camera_get_exposure_time);
         frame.gain = number_of(c.camera, arv_camera_is_gain_available, arv_camera_get_gain);
     }
     return Read::picture;

@@ -21,7 +21,7 @@ namespace host::cameras {
 class AravisCamera final : public machine::Camera {
 public:
     struct Wanted {
-        std::string id;                                             // empty: the first camera found
+        std::string id;                                                  // empty: the first camera found
         std::vector<std::pair<std::string, std::string>> features = {};  // set in order before acquisition starts
         // The FrameStart trigger's source: "Software", "Line0"...; unset: free running.
         std::optional<std::string> trigger = {};

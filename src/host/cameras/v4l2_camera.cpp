@@ -89,13 +89,16 @@ base::Result<void> V4l2Camera::open()
         }
         v4l2_capability capability{};
         if (::ioctl(device_fd_, VIDIOC_QUERYCAP, &capability) == 0) {
-            identity_.model = std::string(reinterpret_cast<const char*>(capability.card),
-                                          strnlen(reinterpret_cast<const char*>(capability.card), sizeof capability.card));
+            identity_.model =
+                std::string(reinterpret_cast<const char*>(capability.card),
+                            strnlen(reinterpret_cast<const char*>(capability.card), sizeof capability.card));
         }
     }
     pace_ = {};
-    if (const AVRational rate = input_.container()->streams[input_.stream()]->avg_frame_rate; rate.num > 0 && rate.den > 0) {
-        pace_.frame_period = std::chrono::duration_cast<machine::Clock::duration>(std::chrono::duration<double>(av_q2d(av_inv_q(rate))));
+    if (const AVRational rate = input_.container()->streams[input_.stream()]->avg_frame_rate;
+        rate.num > 0 && rate.den > 0) {
+        pace_.frame_period =
+            std::chrono::duration_cast<machine::Clock::duration>(std::chrono::duration<double>(av_q2d(av_inv_q(rate))));
     }
     return {};
 }

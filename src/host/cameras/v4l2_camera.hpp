@@ -46,7 +46,7 @@ private:
     std::atomic<bool> interrupted_{false};
     machine::CameraPace pace_;
     machine::CameraIdentity identity_;
-    int device_fd_ = -1;  // the input's own descriptor of the device, -1 when it was not found
+    int device_fd_ = -1;    // the input's own descriptor of the device, -1 when it was not found
     unsigned buffers_ = 0;  // the driver's buffers on it
 };
 

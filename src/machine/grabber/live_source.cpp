@@ -129,8 +129,8 @@ void LiveSource::Shared::acquire()
         received += 1 + static_cast<std::uint64_t>(std::max(0L, frame.passed_over));
         std::lock_guard lock(mutex);
         std::swap(filling, newest);
-        facts = {number.load() + 1, frame.id, frame.timestamp, frame.exposure_us, frame.gain, received,
-                 live.openings()};
+        facts = {number.load() + 1, frame.id, frame.timestamp, frame.exposure_us,
+                 frame.gain,        received, live.openings()};
         interval.store(live.interval().count());
         arrived.store(live.last_frame().count());
         number.fetch_add(1);
@@ -221,11 +221,11 @@ std::uint64_t LiveSource::newest() const
 
 bool LiveSource::has_signal() const
 {
+    if (shared_->trigger != CameraPace::Trigger::none) {
+        return shared_->open.load();  // nothing comes until it is asked for
+    }
     if (shared_->number.load() == 0) {
         return false;
-    }
-    if (shared_->trigger != CameraPace::Trigger::none) {
-        return shared_->open.load();
     }
     const Clock::duration since{shared_->clock.now().count() - shared_->arrived.load()};
     const Clock::duration expected{std::max(shared_->interval.load(), shared_->expected.load())};

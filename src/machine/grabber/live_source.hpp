@@ -71,7 +71,7 @@ public:
     std::uint64_t newest() const;
     // Whether the camera is still delivering: its last picture is recent, counted in its own
     // pace, so that a slow camera is not taken for a lost one. A triggered camera, silent
-    // between its triggers, has a signal while it is open and has given a picture.
+    // until it is asked for a frame, has a signal while it is open.
     bool has_signal() const;
     // The card waits for picture `number` or a later one: a triggered camera is asked for
     // a new frame (once for each number); nothing for a free-running one.
