@@ -11,6 +11,7 @@ import pathlib
 import socket
 import subprocess
 import threading
+import time
 import unittest
 
 from PIL import Image
@@ -171,6 +172,30 @@ class Streams(LiveSourceSteps, unittest.TestCase):
         self.send_udp(ts, port)
         wait_until(lambda: card_answers(s), "pictures to come back", timeout=60)
         self.quit(s)
+
+    def test_a_headless_run_goes_on_through_a_udp_sender_stopped_and_started_again(self):
+        ts = self.clip("clip.ts", "-c:v", "mpeg2video", "-q:v", "2", "-f", "mpegts")
+        port = free_udp_port()
+        stop = self.send_udp(ts, port)
+        fg = subprocess.Popen([FRAMEGRAB, f"--source=udp://127.0.0.1:{port}", "-o", "u%d.pgm", "-n", "8",
+                               "--interval=0.5", "--timeout=60", "--metadata=u.csv"], cwd=self.root,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                              env=dict(os.environ, **private_home(self.root / "home")))
+        self.addCleanup(lambda: fg.poll() is None and fg.kill())
+        wait_until(lambda: (self.root / "u2.pgm").exists(), "the first frames", timeout=60)
+        stop()
+        # Gone for longer than the silence after which a stream is opened again.
+        back_after = time.monotonic() + 3
+        wait_until(lambda: time.monotonic() > back_after, "the stream to be taken for lost")
+        self.send_udp(ts, port)
+        _, stderr = fg.communicate(timeout=120)
+        self.assertEqual(fg.returncode, 0, stderr)
+        with open(self.root / "u.csv", newline="") as f:
+            rows = list(csv.DictReader(f))
+        self.assertEqual([r["file"] for r in rows], [f"u{n}.pgm" for n in range(1, 9)])
+        self.assertEqual(sum(int(r["reconnects"]) for r in rows), 1, rows)
+        self.assertGreater(sum(int(r["slots_missed"]) for r in rows), 0, rows)
+        self.assertTrue(all(r["frame_time"] for r in rows), rows)
 
     def refusal(self, source):
         result = subprocess.run([FRAMEGRAB, f"--source={source}"], stdin=subprocess.DEVNULL, capture_output=True,
