@@ -34,7 +34,8 @@ text screens in an 80 x 25 terminal: it freezes and releases the live picture,
 previews frames, saves them as PCX files one at a time or as a numbered
 series, and sets the card's base address and the save directory. It has a
 built-in simulated card, whose live picture can be a test chart, any picture
-or folder of pictures, or a video.")
+or folder of pictures, or a video. With --serve it shows the live picture and
+its state to a browser over HTTP (libmicrohttpd, libjpeg-turbo).")
 set(CPACK_PACKAGE_CONTACT "framegrab contributors <framegrab@users.noreply.github.com>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

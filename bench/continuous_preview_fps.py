@@ -5,6 +5,7 @@ the key that starts B and the key that stops it, several runs, median.
 
     bench/continuous_preview_fps.py FRAMEGRAB [SECONDS] [RUNS] [--source=...]
 """
+import contextlib
 import pathlib
 import re
 import shutil
@@ -16,17 +17,20 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" 
 import tmux_driver  # noqa: E402
 
 
-def one_run(seconds: float, extra: list) -> float:
+def one_run(seconds: float, extra: list, meanwhile=contextlib.nullcontext) -> float:
+    """B's rate in one run; `meanwhile` is a context that holds while B runs."""
     s = tmux_driver.Session("--preview=none", "--timing=instant", *extra)
     try:
         s.wait_for(tmux_driver.main_screen_shown, what="the main screen")
-        start = time.monotonic()
-        s.keys("b")
-        time.sleep(seconds)
-        s.keys("x")
-        stop = time.monotonic()
-        rows = s.wait_for(lambda r: "images terminée." in tmux_driver.message_line(r), what="the count")
-        count = int(re.search(r"Visualisation de (\d+) images", tmux_driver.message_line(rows)).group(1))
+        with meanwhile():
+            start = time.monotonic()
+            s.keys("b")
+            time.sleep(seconds)
+            s.keys("x")
+            stop = time.monotonic()
+            rows = s.wait_for(lambda r: "images terminée." in tmux_driver.message_line(r), what="the count")
+        # The program counts in 16 bits: a run short enough stays below 65,536 frames.
+        count = int(re.search(r"Visualisation de (-?\d+) images", tmux_driver.message_line(rows)).group(1)) & 0xFFFF
         s.keys("q")
         return count / (stop - start)
     finally:

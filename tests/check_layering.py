@@ -20,7 +20,7 @@ import sys
 
 MACHINE = {"machine", "machine/bus", "machine/vga", "machine/files", "machine/grabber"}
 HOST = {"host", "host/terminal", "host/caption", "host/ports", "host/signals", "host/window", "host/terminal/screen",
-        "host/terminal/keys", "host/terminal/pictures", "host/terminal/session", "host/cameras"}
+        "host/terminal/keys", "host/terminal/pictures", "host/terminal/session", "host/cameras", "host/web"}
 ALLOWED = {
     "frame": set(),
     "pcx": {"frame"},
@@ -51,6 +51,8 @@ ALLOWED = {
     "host/window": {"host", "host/terminal/pictures"} | MACHINE,
     # Cameras hand the card pictures turned into grey by the same scaler as files.
     "host/cameras": {"host", "frame", "media"} | MACHINE,
+    # The web server's snapshot is the PNG that U saves, through the same encoder.
+    "host/web": {"host", "host/caption", "frame", "format"} | MACHINE,
     "app": {"preview", "saving", "card", "ui", "console", "settings", "frame", "format", "media"} | MACHINE | HOST,
 }
 # The ground floor: what every folder may use.

@@ -134,8 +134,8 @@ base::Result<std::unique_ptr<saving::FrameSink>> sink_for(const CapturePlan& pla
 // The run itself: the frames, their records, the progress line and how it ended.
 class Capture final : public saving::CaptureWatcher {
 public:
-    Capture(const Options& options, const CapturePlan& plan, Machine& machine)
-        : options_(options), plan_(plan), machine_(machine),
+    Capture(const Options& options, const CapturePlan& plan, Machine& machine, machine::WorkReport& report)
+        : options_(options), plan_(plan), machine_(machine), report_(report),
           progress_(stderr, !options.quiet && ::isatty(STDERR_FILENO) != 0, options.count)
     {
         if (options.card == CardKind::sim) {
@@ -204,6 +204,7 @@ public:
     // A record waits for its file's name.
     void acquired(const saving::Acquisition& acquisition) override
     {
+        report_.frame_acquired(frame_.low(), frame_.hi());
         const long number = options_.start_number + acquisition.index;
         FrameRecord record{plan_.to_stdout ? "-" : plan_.shown_name(number),
                            acquisition.index + 1,
@@ -266,6 +267,7 @@ private:
                     }
                 }
             }
+            report_.file_written(pending_.front().file);
             pending_.pop_front();
             ++saved_;
         }
@@ -274,6 +276,7 @@ private:
     const Options& options_;
     const CapturePlan& plan_;
     Machine& machine_;
+    machine::WorkReport& report_;
     CaptureProgress progress_;
     CaptureRecords records_;
     settings::RunState state_;
@@ -289,7 +292,7 @@ private:
 
 }  // namespace
 
-int run_headless(const Options& options)
+int run_headless(const Options& options, machine::WorkReport& report)
 {
     base::Result<CapturePlan> plan = plan_capture(options);
     if (!plan) {
@@ -312,7 +315,7 @@ int run_headless(const Options& options)
         say(error + "; 0 frames saved");
         return kFailed;
     }
-    Capture capture(options, *plan, *machine);
+    Capture capture(options, *plan, *machine, report);
     return capture.run(**sink);
 }
 

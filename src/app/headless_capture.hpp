@@ -3,10 +3,12 @@
 #pragma once
 
 #include "app/options.hpp"
+#include "machine/work_report.hpp"
 
 namespace app {
 
-// Returns the process's exit status.
-int run_headless(const Options& options);
+// Returns the process's exit status; `report` hears of each frame acquired and each file
+// saved.
+int run_headless(const Options& options, machine::WorkReport& report = machine::no_work_report());
 
 }  // namespace app

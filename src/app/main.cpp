@@ -13,12 +13,15 @@
 #include "app/machine_setup.hpp"
 #include "app/main_loop.hpp"
 #include "app/options.hpp"
+#include "app/web_setup.hpp"
 #include "app/window_setup.hpp"
 #include "host/caption/caption_tracker.hpp"
 #include "host/signals/stop_signals.hpp"
 #include "host/terminal/screen/caption_line.hpp"
 #include "host/terminal/screen/terminal.hpp"
 #include "host/terminal/session/terminal_session.hpp"
+#include "machine/grabber/sim_card.hpp"
+#include "machine/work_report.hpp"
 
 namespace {
 
@@ -37,6 +40,12 @@ int run(const app::Options& options)
     // Before the terminal is taken, so that a missing display is said plainly on stderr.
     auto windows = app::open_windows(options, *machine, error);
     if (!windows && !error.empty()) {
+        std::cerr << "framegrab: " << error << '\n';
+        return kMachineError;
+    }
+    auto web =
+        app::start_web(options, machine->sim_card != nullptr ? &machine->sim_card->video_output() : nullptr, error);
+    if (!web && !error.empty()) {
         std::cerr << "framegrab: " << error << '\n';
         return kMachineError;
     }
@@ -64,6 +73,11 @@ int run(const app::Options& options)
         machine->clock, caption_line, [&] { return app::card_caption(options, state, machine->live); },
         host::terminal::CaptionLine::width);
     terminal.while_waiting([&caption] { caption.refresh(); });
+    machine::WorkReportFanOut reports;  // the caption, and the web server's page
+    reports.add(caption);
+    if (web) {
+        reports.add(web->report());
+    }
     app::Program program{con,
                          state,
                          frame,
@@ -71,7 +85,7 @@ int run(const app::Options& options)
                          machine->vga,
                          machine->clock,
                          drives,
-                         caption,
+                         reports,
                          options.format.value_or(format::PictureFormat::pcx),
                          machine->frame_wait};
     if (windows) {
@@ -124,7 +138,13 @@ int main(int argc, char** argv)
     }
     // -o: frames straight to files, with no terminal and no screen.
     if (parsed.options.output) {
-        return app::run_headless(parsed.options);
+        std::string error;
+        auto web = app::start_web(parsed.options, nullptr, error);
+        if (!web && !error.empty()) {
+            std::cerr << "framegrab: " << error << "; 0 frames saved\n";
+            return kMachineError;
+        }
+        return app::run_headless(parsed.options, web ? web->report() : machine::no_work_report());
     }
     return run(parsed.options);
 }

@@ -1,5 +1,7 @@
 #include "app/main_loop.hpp"
 
+#include <cctype>
+
 #include "app/command_table.hpp"
 #include "machine/bus/card_registers.hpp"
 #include "ui/main_screen.hpp"
@@ -16,8 +18,12 @@ void start_up(Program& p)
 void main_loop(Program& p)
 {
     while (p.state.running) {
-        if (Command command = find_command(p.con.getch())) {
+        const int key = p.con.getch();
+        if (Command command = find_command(key)) {
+            // The key names the command for whoever watches: 'a' and 'A' are one command.
+            p.report.command_started(static_cast<char>(std::toupper(key)));
             command(p);
+            p.report.command_ended();
         }
     }
 }

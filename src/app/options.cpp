@@ -356,6 +356,33 @@ const std::vector<OptionRow>& option_table()
              p.options.quiet = true;
              return true;
          }},
+        {"serve", 0, "[ADDRESS:]PORT",
+         "serve the live picture and the program's state over HTTP\n"
+         "(a page at /, /stream.mjpg, /snapshot.png, /state.json),\n"
+         "read-only, also with -o; on 127.0.0.1 unless ADDRESS\n"
+         "says otherwise (an IPv4 address, [IPv6] or localhost);\n"
+         "beyond loopback only with --serve-token",
+         [](std::string_view v, ParsedCommandLine& p, std::string& e) {
+             auto where = host::web::parse_listen_address(v);
+             if (!where) {
+                 e = where.error().reason;
+                 return false;
+             }
+             p.options.serve = std::move(*where);
+             return true;
+         }},
+        {"serve-token", 0, "FILE",
+         "every request to --serve must carry the token on FILE's\n"
+         "first line (?token=TOKEN, or as the password a browser\n"
+         "asks for); FILE must be readable by its owner alone",
+         [](std::string_view v, ParsedCommandLine& p, std::string& e) {
+             if (v.empty()) {
+                 e = "--serve-token needs the name of a file holding the token";
+                 return false;
+             }
+             p.options.serve_token = std::string(v);
+             return true;
+         }},
         {"help", 'h', nullptr, "show this help and exit",
          [](std::string_view, ParsedCommandLine& p, std::string&) {
              p.action = Action::help;
@@ -371,6 +398,23 @@ const std::vector<OptionRow>& option_table()
 }
 
 namespace {
+
+// What --serve and --serve-token need of each other and of the rest of the line.
+std::string check_serve_options(const Options& options)
+{
+    if (!options.serve) {
+        return options.serve_token.empty() ? "" : "--serve-token goes with --serve (see --help)";
+    }
+    if (!options.serve->is_loopback() && options.serve_token.empty()) {
+        return "--serve on " + options.serve->shown +
+               " listens beyond this machine: every request must then carry a token (--serve-token=FILE)";
+    }
+    if (options.card == CardKind::isa && !options.output) {
+        return "--serve needs the simulated card on the screens: the real card's picture is on its own monitor "
+               "(with -o it serves each frame captured)";
+    }
+    return "";
+}
 
 // getopt_long keeps its place in globals; this starts it afresh for every parse.
 void reset_getopt()
@@ -489,6 +533,9 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
     }
     if (parsed.options.monitor == MonitorKind::window && parsed.options.card == CardKind::isa) {
         return fail("--monitor=window needs the simulated card: the real card has its own monitor");
+    }
+    if (std::string error = check_serve_options(parsed.options); !error.empty()) {
+        return fail(error);
     }
     return parsed;
 }

@@ -9,6 +9,7 @@
 
 #include "app/timing_table.hpp"
 #include "format/picture_format.hpp"
+#include "host/web/listen_address.hpp"
 #include "machine/bus/card_registers.hpp"
 
 namespace app {
@@ -42,6 +43,10 @@ struct Options {
     std::string metadata;  // a .csv or .jsonl file, or empty
     bool quiet = false;
     bool headless_option_given = false;  // one of the above but output, to refuse it without -o
+
+    // The web server, when `serve` is set: where it listens, and the file its token is in.
+    std::optional<host::web::ListenAddress> serve;
+    std::string serve_token;
 };
 
 struct ParsedCommandLine {

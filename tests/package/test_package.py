@@ -47,7 +47,8 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(self.field("Version"), VERSION)
         self.assertEqual(self.field("Package"), "framegrab")
         depends = self.field("Depends")
-        for library in ("libavcodec", "libavformat", "libswscale", "libncursesw", "libchafa"):
+        for library in ("libavcodec", "libavformat", "libswscale", "libncursesw", "libchafa", "libmicrohttpd",
+                        "libturbojpeg"):
             self.assertIn(library, depends, "worked out by dpkg-shlibdeps")
 
     @unittest.skipUnless(shutil.which("lintian"), "lintian is needed")

@@ -561,7 +561,9 @@ int ioctl(int fd, unsigned long request, ...) noexcept
     void* argument = va_arg(arguments, void*);
     va_end(arguments);
     if (is_device_fd(fd)) {
-        return answer(device(), request, argument);
+        // The kernel reads the command's low 32 bits: a caller that passes it as an int
+        // (ustreamer does) hands over a sign-extended long.
+        return answer(device(), request & 0xFFFFFFFFUL, argument);
     }
     return real<int (*)(int, unsigned long, void*)>("ioctl")(fd, request, argument);
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "host/utf8_width.hpp"
 
@@ -41,6 +43,13 @@ std::string decimal_comma(double value)
 }
 
 }  // namespace
+
+std::string absolute_path(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::path full = std::filesystem::absolute(path, error);
+    return error ? path : full.lexically_normal().string();
+}
 
 int text_width(std::string_view utf8)
 {

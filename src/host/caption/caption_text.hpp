@@ -46,6 +46,10 @@ double frames_per_second(long frames, std::chrono::nanoseconds elapsed);
 // "45 s", "2 min 05 s", "1 h 02 min".
 std::string duration_text(std::chrono::seconds duration);
 
+// The operator looks for a file on the host, where a path relative to the folder that
+// framegrab was started in means little: the path made absolute, or as it was.
+std::string absolute_path(const std::string& path);
+
 // How many characters (code points) a UTF-8 text shows.
 int text_width(std::string_view utf8);
 

@@ -1,22 +1,8 @@
 #include "host/caption/caption_tracker.hpp"
 
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 namespace host::caption {
-namespace {
-
-// The operator looks for the file on the host, where a path relative to a folder that
-// framegrab was started in means little.
-std::string absolute_path(const std::string& path)
-{
-    std::error_code error;
-    std::filesystem::path full = std::filesystem::absolute(path, error);
-    return error ? path : full.lexically_normal().string();
-}
-
-}  // namespace
 
 CaptionTracker::CaptionTracker(const machine::Clock& clock, CaptionSink& sink, std::function<std::string()> card,
                                int (*columns)())
