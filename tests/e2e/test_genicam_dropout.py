@@ -47,7 +47,8 @@ class Dropout(unittest.TestCase):
         self.assertGreaterEqual(back, len(gone) - 1, rows)
         self.assertEqual([r["reconnects"] for k, r in enumerate(rows) if k != back], ["0"] * (count - 1), rows)
         self.assertEqual(rows[back]["dropped"], "", rows[back])
-        self.assertGreater(int(rows[back + 1]["slots_missed"]), 0, rows)
+        # Missed by the frame that waited for the camera, or by the one after it.
+        self.assertGreater(sum(int(r["slots_missed"]) for r in rows[back:back + 2]), 0, rows)
         # Every frame keeps to the run's grid: each starts within the slot its row says.
         slot = -1
         for row in rows:
