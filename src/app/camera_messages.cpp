@@ -1,8 +1,19 @@
 #include "app/camera_messages.hpp"
 
-#include "app/frame_wait.hpp"
+#include <cstdio>
 
 namespace app {
+namespace {
+
+// "2.0 s".
+std::string seconds_text(machine::Clock::duration wait)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(wait).count());
+    return text;
+}
+
+}  // namespace
 
 std::string camera_name(const machine::CameraIdentity& identity)
 {

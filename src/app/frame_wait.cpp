@@ -1,8 +1,6 @@
 #include "app/frame_wait.hpp"
 
 #include <algorithm>
-#include <cstdio>
-#include <string>
 
 #include "card/card.hpp"
 
@@ -15,13 +13,6 @@ machine::Clock::duration frame_wait(std::optional<double> timeout_seconds, const
     }
     const machine::Clock::duration card = card::kStatusTimeout;
     return pace != nullptr ? std::max(card, 2 * pace->frame_time()) : card;
-}
-
-std::string seconds_text(machine::Clock::duration wait)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(wait).count());
-    return text;
 }
 
 }  // namespace app

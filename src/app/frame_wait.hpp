@@ -4,7 +4,6 @@
 #pragma once
 
 #include <optional>
-#include <string>
 
 #include "machine/clock.hpp"
 #include "machine/grabber/camera.hpp"
@@ -13,8 +12,5 @@ namespace app {
 
 // `pace` is the camera's, null for a card fed by no camera.
 machine::Clock::duration frame_wait(std::optional<double> timeout_seconds, const machine::CameraPace* pace);
-
-// "2.0 s", as the headless messages give a wait.
-std::string seconds_text(machine::Clock::duration wait);
 
 }  // namespace app

@@ -153,6 +153,28 @@ struct AravisCamera::Connection {
         return id_base + raw;
     }
 
+    // One of the camera's numbers as it is now, when it has it. A read that fails is a
+    // camera that did not answer while Aravis tried for seconds: it is taken for lost
+    // rather than asked again with every frame.
+    std::optional<double> read_back(gboolean (*available)(ArvCamera*, GError**), double (*get)(ArvCamera*, GError**))
+    {
+        if (lost.load()) {
+            return std::nullopt;
+        }
+        GError* e = nullptr;
+        if (available(camera, &e) != FALSE && e == nullptr) {
+            const double value = get(camera, &e);
+            if (e == nullptr) {
+                return value;
+            }
+        }
+        if (e != nullptr) {
+            lost.store(true);
+            g_clear_error(&e);
+        }
+        return std::nullopt;
+    }
+
     ArvCamera* camera = nullptr;
     ArvStream* stream = nullptr;
     std::atomic<bool> lost{false};            // set from Aravis's own thread when control is lost
@@ -369,8 +391,8 @@ machine::Camera::Read AravisCamera::read(machine::CameraFrame& frame, std::chron
     c.thrown_away = 0;
     if (wanted_.read_back) {
         // Read as the frame comes, so that an automatic exposure or gain is caught as it was.
-        frame.exposure_us = number_of(c.camera, arv_camera_is_exposure_time_available, arv_camera_get_exposure_time);
-        frame.gain = number_of(c.camera, arv_camera_is_gain_available, arv_camera_get_gain);
+        frame.exposure_us = c.read_back(arv_camera_is_exposure_time_available, arv_camera_get_exposure_time);
+        frame.gain = c.read_back(arv_camera_is_gain_available, arv_camera_get_gain);
     }
     return Read::picture;
 }
