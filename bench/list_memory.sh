@@ -6,8 +6,9 @@
 # and 2 GiB of address space, so that an unbounded one ends here.
 # Usage: bench/list_memory.sh [FRAMEGRAB ...] (default build/src/framegrab)
 set -uo pipefail
-work=$(mktemp -d "${TMPDIR:-/tmp}/framegrab-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=bench/side_by_side.sh
+source "$(dirname "$0")/side_by_side.sh"
+own_work_folder "${TMPDIR:-/tmp}" framegrab-list-memory
 
 mkfifo "$work/fifo.ts"
 ln -s /dev/zero "$work/zero.ts"

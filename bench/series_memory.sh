@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
-# Peak memory of command A against the series' length: framegrab runs in a detached tmux
-# session under /usr/bin/time, saves a series of N images (simulated card, instant timing,
-# test chart) into a folder on the disk, and quits; /usr/bin/time gives its peak RSS. Each
-# file in flight holds its frame (128 KiB) and a writer's encoding buffer (at most 258 KiB),
-# so the peak may grow over a one-image series' by up to 64 x 386 KiB (the number in flight)
-# and never with the series' length: each line shows its peak against that bound.
-# Usage: bench/series_memory.sh [FRAMEGRAB, default build/src/framegrab] [FOLDER ON THE DISK, default /var/tmp]
+# Peak memory against a series' length, in two parts.
+# Command A, up to its 999 images: framegrab runs in a detached tmux session under
+# /usr/bin/time, saves a series of N images (simulated card, instant timing, test chart)
+# into a folder on the disk, and quits; /usr/bin/time gives its peak RSS. Each file in
+# flight holds its frame (128 KiB) and a writer's encoding buffer (at most 258 KiB), so the
+# peak may grow over a one-image series' by up to 64 x 386 KiB (the number in flight) and
+# never with the series' length: each line shows its peak against that bound.
+# The headless capture, up to FRAMES (default 10^6) frames in one run: its peak read as
+# the 10^3rd, 10^4th, ... file is named (bench/headless_memory.py: the files are removed as
+# they are named, so the disk holds a few at a time), then ffmpeg's image2 writer the same
+# way up to PEER_FRAMES (default 10^5; HEADLESS_PEER=0 leaves it out). HEADLESS_FORMAT
+# chooses the format: png by default, 2.4 kB a frame, where pgm writes 131 kB a frame
+# (131 GB for a million, all of it flushed).
+# Usage: bench/series_memory.sh [FRAMEGRAB, default build/src/framegrab] [FOLDER ON THE DISK, default /var/tmp] [FRAMES]
 set -euo pipefail
 framegrab=$(realpath "${1:-build/src/framegrab}")
 disk=${2:-/var/tmp}
-work=$(mktemp -d "$disk/framegrab-series-memory-XXXXXX")
+frames=${3:-1000000}
+# shellcheck source=bench/side_by_side.sh
+source "$(dirname "$0")/side_by_side.sh"
+own_work_folder "$disk" framegrab-series-memory
 socket="$work/tmux"
 trap 'tmux -S "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 
@@ -59,7 +69,14 @@ measure() {
     "$(find "$work/capture" -type f | wc -l)" "$peak" "$bound" "$status"
 }
 
+echo "command A; load $(cut -d' ' -f1 /proc/loadavg) at the start"
 base=
 for count in ${COUNTS:-1 16 64 128 400 999}; do
   measure "$count"
 done
+
+mkdir "$work/headless"
+peer=()
+[ "${HEADLESS_PEER:-1}" = 0 ] || peer=(--peer --peer-frames "${PEER_FRAMES:-100000}")
+/usr/bin/python3 "$bench_scripts/headless_memory.py" "$framegrab" "$work/headless" --frames "$frames" \
+  --format "${HEADLESS_FORMAT:-png}" "${peer[@]}"

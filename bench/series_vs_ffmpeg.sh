@@ -1,66 +1,91 @@
 #!/usr/bin/env bash
-# Side by side, in one run, each case timed in turn in every round (medians of the rounds):
-#   - our series of 999 images as command A makes it (read-out from the simulated card,
-#     encoding, each file's data flushed before its name appears, the folder at the end);
-#   - ffmpeg writing 999 PCX files of the same frames, followed by `sync` of the file system;
-#   - ffmpeg alone;
-#   - the bandwidth floor: the very bytes of our 999 files in plain writes, then one `sync`
-#     of the file system, nothing durable on the way;
-#   - the folder's floor one file after another: a plain loop writing the same bytes with
-#     the same flushes (and once without them, on the disk and on tmpfs, for their cost).
-# Each case starts from an empty folder whose emptying is on the disk already: removing the
-# previous round's files is never inside a timing.
-#   bench/series_vs_ffmpeg.sh BUILD_DIR [FOLDER ON THE DISK, default /var/tmp] [ROUNDS, default 5]
+# A durable series of 999 frames beside ffmpeg and the disk's floors, side by side in one
+# run, each case in turn in every round, the order reversed every other round; medians of
+# the rounds and the median of each round's own ratio. Whole processes with whole processes:
+#   - framegrab -o DIR/abc%03d.EXT -n 999 --timing=instant -q: the test chart's first 999
+#     frames, each file's data flushed before its name appears, the folder at the end (the
+#     series writer command A uses);
+#   - ffmpeg writing the same frames as files of the same format, then `sync -f`; and alone;
+#   - the plain-write floor: the very bytes of framegrab's files, created, written, closed,
+#     then one syncfs (durable_designs plain);
+#   - the same-durability floor with framegrab's parallelism: 64 writers, each file unnamed,
+#     written, fdatasync'd, then named in order, the folder flushed (durable_designs each);
+# and, for PCX, in process with in process: command A's series (BM_Series999, its prompts
+# typed by a scripted keyboard) beside the two floors' own write phases (their processes'
+# start and the reading of their sources left out).
+# Every case starts on an empty folder, after a sync of the file system: deleting or
+# writing back an earlier case's files is never inside a timing.
+#   bench/series_vs_ffmpeg.sh BUILD_DIR [FOLDER ON THE DISK, default /var/tmp] [ROUNDS, default 7] [FORMATS, default "pcx png tiff"]
 set -euo pipefail
-build=${1:-build}
+build=$(realpath "${1:-build}")
 disk=${2:-/var/tmp}
-rounds=${3:-5}
-work=$(mktemp -d "$disk/framegrab-vs-ffmpeg-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+rounds=${3:-7}
+formats=${4:-pcx png tiff}
 bench="$build/bench/framegrab_bench"
+designs="$build/bench/durable_designs"
+framegrab="$build/src/framegrab"
 # shellcheck source=bench/side_by_side.sh
 source "$(dirname "$0")/side_by_side.sh"
-
-fresh_out() {
-    rm -rf "$work/out" && mkdir "$work/out" && sync -f "$work"
-}
-ffmpeg_pcx() {
-    ffmpeg -v error -f rawvideo -pix_fmt gray -s 512x256 -i "$work/frames.raw" -c:v pcx "$work/out/abc%03d.pcx"
-}
-ffmpeg_pcx_sync() {
-    ffmpeg_pcx && sync -f "$work/out"
-}
-
+side_by_side_start "$disk" framegrab-vs-ffmpeg
+out="$work/out"
 # ffmpeg gets the very frames the series saves: the test chart's first 999.
-"$build/bench/dump_test_chart" 999 > "$work/frames.raw"
-declare -A runs
-for ((r = 0; r < rounds; r++)); do
-    runs[series]+="$(bench_ms BM_Series999/iterations:3/real_time "$work") "
-    fresh_out
-    runs[ffmpeg_sync]+="$(wall_ms ffmpeg_pcx_sync) "
-    fresh_out
-    runs[ffmpeg]+="$(wall_ms ffmpeg_pcx) "
-    runs[bandwidth]+="$(bench_ms BM_BandwidthFloor999/iterations:3/real_time "$work") "
-    runs[floor]+="$(bench_ms BM_DiskFloor999/1/iterations:3/real_time "$work") "
-    runs[floor_noflush]+="$(bench_ms BM_DiskFloor999/0/iterations:3/real_time "$work") "
-    runs[tmpfs_floor]+="$(bench_ms BM_DiskFloor999/1/iterations:3/real_time /dev/shm) "
-    runs[tmpfs_floor_noflush]+="$(bench_ms BM_DiskFloor999/0/iterations:3/real_time /dev/shm) "
-done
+"$build/bench/dump_test_chart" 999 >"$work/frames.raw"
 
-/usr/bin/python3 - "$disk" "$rounds" \
-    "${runs[series]}" "${runs[ffmpeg_sync]}" "${runs[ffmpeg]}" "${runs[bandwidth]}" "${runs[floor]}" "${runs[floor_noflush]}" \
-    "${runs[tmpfs_floor]}" "${runs[tmpfs_floor_noflush]}" <<'PY'
-import statistics, sys
-disk, rounds = sys.argv[1], sys.argv[2]
-med = [statistics.median(float(x) for x in s.split()) for s in sys.argv[3:]]
-series, ffsync, ff, band, floor, nofl, tfloor, tnofl = med
-print(f"999 images, medians of {rounds} interleaved rounds, files in {disk}")
-print(f"  A series, durable                  {series:8.1f} ms  {series / 999:.3f} ms/image")
-print(f"  ffmpeg + sync                      {ffsync:8.1f} ms  ratio A / (ffmpeg + sync) = {series / ffsync:.2f}")
-print(f"  ffmpeg alone                       {ff:8.1f} ms  ratio A / ffmpeg = {series / ff:.2f}")
-print(f"  bandwidth floor: writes + one sync {band:8.1f} ms  ratio A / bandwidth floor = {series / band:.2f}")
-print(f"  one after another, same flushes    {floor:8.1f} ms  ratio A / that = {series / floor:.2f}")
-print(f"  floor without the flushes          {nofl:8.1f} ms")
-print(f"  flush cost per file, disk          {(floor - nofl) / 999:.3f} ms")
-print(f"  flush cost per file, tmpfs         {(tfloor - tnofl) / 999:.3f} ms  (floor {tfloor:.1f} ms, without {tnofl:.1f} ms)")
-PY
+# The part of a floor's output that is its own write phase, appended to $times/NAME.
+internal_round() {
+    awk '{ print $4 }' "$work/internal" >>"$times/$1"
+    rm -f "$work/internal"
+}
+
+one_case() {
+    local format=$1 kind=$2
+    fresh_folder "$out"
+    case $kind in
+    framegrab)
+        whole_round framegrab "$framegrab" -o "$out/abc%03d.$format" -n 999 --timing=instant -q ;;
+    ffmpeg_sync)
+        whole_round ffmpeg_sync "${ffmpeg_then_sync[@]}" "$work/frames.raw" "$format" "$out/abc%03d.$format" "$out" ;;
+    ffmpeg)
+        whole_round ffmpeg ffmpeg -v error -f rawvideo -pix_fmt gray -s 512x256 -i "$work/frames.raw" -c:v "$format" \
+            "$out/abc%03d.$format" ;;
+    plain)
+        whole_round plain "$designs" plain "$work/src" "$out" >"$work/internal"
+        internal_round plain_write ;;
+    each64)
+        whole_round each64 "$designs" each -w 64 "$work/src" "$out" >"$work/internal"
+        internal_round each64_write ;;
+    series)
+        bench_round series BM_Series999/iterations:3/real_time "$work" ;;
+    esac
+}
+
+for format in $formats; do
+    times="$work/times/$format"
+    mkdir "$times"
+    # The floors write framegrab's own files of this format, byte for byte.
+    fresh_folder "$work/src"
+    "$framegrab" -o "$work/src/abc%03d.$format" -n 999 --timing=instant -q
+    cases=(framegrab ffmpeg_sync ffmpeg plain each64)
+    [ "$format" != pcx ] || cases+=(series)
+    for ((r = 0; r < rounds; r++)); do
+        order=("${cases[@]}")
+        if ((r % 2 == 1)); then
+            order=()
+            for ((i = ${#cases[@]} - 1; i >= 0; i--)); do order+=("${cases[i]}"); done
+        fi
+        for kind in "${order[@]}"; do
+            one_case "$format" "$kind"
+        done
+    done
+    bytes=$(du -sb "$work/src" | cut -f1)
+    in_process=()
+    [ "$format" != pcx ] || in_process=(series="command A, in process" plain_write="plain, its write phase only"
+        each64_write="each64, its write phase only"
+        --ratio series/plain_write --ratio series/each64_write)
+    /usr/bin/python3 "$bench_scripts/side_by_side_report.py" "$times" \
+        "999 durable $format files ($((bytes / 1000000)) MB), in $disk" \
+        framegrab="framegrab -o (whole process)" ffmpeg_sync="ffmpeg + sync -f" ffmpeg="ffmpeg alone" \
+        plain="plain writes + one syncfs" each64="64 writers, fdatasync each" "${in_process[@]}" \
+        --ratio framegrab/ffmpeg_sync --ratio framegrab/plain --ratio framegrab/each64 --ratio each64/plain
+    rm -rf "$work/src"
+done

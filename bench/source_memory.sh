@@ -6,8 +6,9 @@
 # Usage: bench/source_memory.sh [FRAMEGRAB] (default build/src/framegrab)
 set -euo pipefail
 framegrab=$(realpath "${1:-build/src/framegrab}")
-work=$(mktemp -d "${TMPDIR:-/tmp}/framegrab-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=bench/side_by_side.sh
+source "$(dirname "$0")/side_by_side.sh"
+own_work_folder "${TMPDIR:-/tmp}" framegrab-source-memory
 
 # A folder of COUNT copies (hard links: the program still decodes each one) of one picture
 # of the test pattern, in colour or in PIX_FMT.

@@ -32,12 +32,17 @@ def largest_difference(a, b):
     return max(abs(x - y) for x, y in zip(a, b))
 
 
+def near_one_of(frame, pictures, levels=1):
+    """Whether `frame` is within `levels` of one of `pictures` everywhere. Each picture is
+    given up at its first byte further off, so hundreds of candidates cost little."""
+    return any(all(abs(x - y) <= levels for x, y in zip(frame, p)) for p in pictures)
+
+
 class LiveSourceSteps:
     """For a unittest.TestCase with `self.root` holding the capture folder."""
 
-    def start(self, source, env=None):
-        s = Session("--preview=none", f"--source={source}", f"--drive=C:{self.root}", env=env)
-        self.addCleanup(s.close)
+    def start(self, source, env=None, runner=()):
+        s = Session(self, "--preview=none", f"--source={source}", f"--drive=C:{self.root}", env=env, runner=runner)
         s.wait_for(main_screen_shown, timeout=30)
         return s
 
@@ -49,4 +54,4 @@ class LiveSourceSteps:
 
     def quit(self, s):
         s.keys("q", "y")
-        self.assertEqual(s.wait_for_exit(timeout=20), 0, s.stderr())
+        s.wait_for_exit(timeout=20)

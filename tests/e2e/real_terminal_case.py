@@ -60,9 +60,8 @@ class RealTerminal(unittest.TestCase):
         source.write_bytes(b"P5\n512 256\n255\n" + block_picture())
         self.display = XDisplay()
         self.addCleanup(self.display.close)
-        self.window = TerminalWindow(self.display, self.terminal, "--timing=instant", f"--source={source}",
+        self.window = TerminalWindow(self, self.display, self.terminal, "--timing=instant", f"--source={source}",
                                      f"--drive=C:{self.root}")
-        self.addCleanup(self.window.close)
         self.window.wait_for_output("Commande :")
 
     def check_preview(self, introducer):
@@ -78,4 +77,4 @@ class RealTerminal(unittest.TestCase):
         image = self.window.wait_for_screen(lambda im: not matches_framebuffer(im), what="the picture to go")
         keep_screenshot(image, f"{self.terminal}-after-key")
         self.window.keys("q", "y")
-        self.assertEqual(self.window.wait_for_exit(), 0)
+        self.window.wait_for_exit()

@@ -1,8 +1,6 @@
 """The caption through the real binary in tmux: on the row below the 80 x 25 screen at
 80 x 30 without touching the screen above it, and in the title at exactly 80 x 25."""
-import os
 import re
-import shutil
 import time
 import unittest
 
@@ -15,20 +13,10 @@ PROGRESS = re.compile(r"^carte simulée en 0x300, PAL 25 images/s · image (\d+)
 
 class CaptionLine(unittest.TestCase):
     def start(self, height, preview="none"):
-        s = Session(f"--preview={preview}", "--drive=C:.", height=height)
-        self.addCleanup(self.stop, s)
+        s = Session(self, f"--preview={preview}", "--drive=C:.", height=height)
         (s.work / "capture").mkdir()
         s.wait_for(main_screen_shown)
         return s
-
-    def stop(self, s):
-        """Ends framegrab before its folder goes, so that no file appears after the removal."""
-        pid = s.pid()
-        s.close()
-        deadline = time.monotonic() + 30
-        while pid and os.path.exists(f"/proc/{pid}") and time.monotonic() < deadline:
-            time.sleep(0.05)
-        shutil.rmtree(s.work, ignore_errors=True)
 
     def start_series(self, s):
         s.keys("a")
@@ -78,8 +66,7 @@ class CaptionLine(unittest.TestCase):
         self.assertTrue(all(row == "" for row in tall_rows[26:]), tall_rows[26:])
 
     def test_during_a_series_the_last_file_is_the_series_own(self):
-        s = Session("--preview=none", "--drive=C:.", width=200, height=30)
-        self.addCleanup(self.stop, s)
+        s = Session(self, "--preview=none", "--drive=C:.", width=200, height=30)
         (s.work / "capture").mkdir()
         s.wait_for(main_screen_shown)
         self.start_series(s)

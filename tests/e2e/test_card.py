@@ -1,9 +1,9 @@
 """G against the simulated card, an absent card, and the real card on a machine without
 port access."""
-import subprocess
 import unittest
 
-from tmux_driver import FRAMEGRAB, Session, main_screen_shown, message_line
+import launcher
+from tmux_driver import Session, main_screen_shown, message_line
 
 FREEZE = "Image figée  :  G = retour en mode normal."
 NO_ANSWER = "Pas de réponse de la carte au port 769 : vérifier l'adresse de base."
@@ -11,8 +11,7 @@ NO_ANSWER = "Pas de réponse de la carte au port 769 : vérifier l'adresse de ba
 
 class FreezeToggle(unittest.TestCase):
     def start(self, *args):
-        s = Session("--preview=none", *args)
-        self.addCleanup(s.close)
+        s = Session(self, "--preview=none", *args)
         s.wait_for(main_screen_shown)
         return s
 
@@ -48,30 +47,26 @@ class FreezeToggle(unittest.TestCase):
         s.keys("g")  # gel was left as it was: G tries to freeze again
         s.wait_for(lambda r: message_line(r) == NO_ANSWER, timeout=20)
         s.keys("q", "y")
-        self.assertEqual(s.wait_for_exit(), 0)
+        s.wait_for_exit()
 
 
 class RealCard(unittest.TestCase):
     def test_without_port_access_it_says_why_and_exits_1(self):
-        result = subprocess.run([FRAMEGRAB, "--card=isa"], stdin=subprocess.DEVNULL, capture_output=True, text=True)
-        self.assertEqual(result.returncode, 1)
+        result = launcher.run("--card=isa", status=1, text=True)
         self.assertEqual(result.stderr.count("\n"), 1)
         self.assertIn("0x300-0x31F", result.stderr)
         self.assertIn("CAP_SYS_RAWIO", result.stderr.upper())
 
     def test_the_error_comes_before_the_screen_is_taken(self):
-        s = Session("--card=isa")
-        self.addCleanup(s.close)
-        self.assertEqual(s.wait_for_exit(), 1)
+        s = Session(self, "--card=isa")
+        s.wait_for_exit(status=1)
         self.assertIn("0x300-0x31F", s.stderr())
         self.assertEqual(s.pane_flag("alternate_on"), "0")
 
 
 class Sources(unittest.TestCase):
     def test_an_unreadable_source_is_reported_before_the_screen_is_taken(self):
-        result = subprocess.run([FRAMEGRAB, "--source=/no/such/picture.pgm"], stdin=subprocess.DEVNULL,
-                                capture_output=True, text=True)
-        self.assertEqual(result.returncode, 1)
+        result = launcher.run("--source=/no/such/picture.pgm", status=1, text=True)
         self.assertIn("/no/such/picture.pgm", result.stderr)
         self.assertEqual(result.stderr.count("\n"), 1)
 

@@ -7,8 +7,7 @@ from tmux_driver import Session, main_screen_shown, message_line
 
 class BaseAddress(unittest.TestCase):
     def setUp(self):
-        self.s = Session("--preview=none")
-        self.addCleanup(self.s.close)
+        self.s = Session(self, "--preview=none")
         self.s.wait_for(main_screen_shown)
 
     def type_base(self, typed):

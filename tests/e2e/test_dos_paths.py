@@ -15,8 +15,7 @@ class DosPaths(unittest.TestCase):
         self.root = temp_dir(self, "framegrab-dos-")
         self.c = self.root / "c"
         (self.c / "capture").mkdir(parents=True)
-        self.s = Session("--preview=none", "--timing=instant", cwd=self.c)
-        self.addCleanup(self.s.close)
+        self.s = Session(self, "--preview=none", "--timing=instant", cwd=self.c)
         self.s.wait_for(main_screen_shown)
 
     def set_directory(self, text):

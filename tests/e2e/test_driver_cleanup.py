@@ -68,8 +68,7 @@ class DriverCleanup(unittest.TestCase):
             self.assertTrue(pathlib.Path(env[name]).is_dir(), name)
 
     def test_programs_in_tmux_and_in_terminal_windows_get_a_home_of_their_own(self):
-        s = Session("--preview=none")
-        self.addCleanup(s.close)
+        s = Session(self, "--preview=none")
         s.wait_for(main_screen_shown)
         self.assert_home_inside(s.pid(), s.work)
         for terminal in ("xterm", "kitty"):
@@ -77,18 +76,17 @@ class DriverCleanup(unittest.TestCase):
                 continue
             with self.subTest(terminal=terminal):
                 with XDisplay() as display:
-                    window = TerminalWindow(display, terminal, "--preview=none")
-                    self.addCleanup(window.close)
+                    window = TerminalWindow(self, display, terminal, "--preview=none")
                     self.assert_home_inside(window.process.pid, window.work)  # the terminal itself
                     self.assert_home_inside(window.pid(), window.work)
                     window.close()
 
     def test_close_stops_the_server_whose_folder_is_already_gone(self):
-        s = Session("--preview=none")
-        self.addCleanup(s.close)
+        s = Session(self, "--preview=none")
         s.wait_for(main_screen_shown)
         shutil.rmtree(s.work)
-        s.close()
+        with self.assertRaisesRegex(AssertionError, "folder is gone"):  # its end unseen, which fails the test
+            s.close()
         wait_gone(self, s.server_pid, "the tmux server")
 
     def test_a_killed_test_process_leaves_no_server_and_no_folder(self):
@@ -99,7 +97,7 @@ class DriverCleanup(unittest.TestCase):
                 child = subprocess.Popen(
                     [sys.executable, "-c",
                      "import sys, time; from tmux_driver import Session, main_screen_shown, temp_dir\n"
-                     "s = Session('--preview=none'); s.wait_for(main_screen_shown)\n"
+                     "s = Session(None, '--preview=none'); s.wait_for(main_screen_shown)\n"
                      "print(s.server_pid, s.work, temp_dir(), flush=True); time.sleep(600)"],
                     stdout=subprocess.PIPE, text=True)
                 self.addCleanup(child.wait)

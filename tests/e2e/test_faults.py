@@ -2,12 +2,11 @@
 operator texts that look like formats. Each checks that nothing was lost."""
 import os
 import signal
-import time
 import unittest
 
 from PIL import Image
 
-from tmux_driver import Session, temp_dir, main_screen_shown, message_line
+from tmux_driver import Session, temp_dir, main_screen_shown, message_line, wait_until
 
 PICTURE = bytes((x * 5 + y * 3) & 0xFF for y in range(256) for x in range(512))
 
@@ -31,9 +30,8 @@ class Workspace:
 class DyingCard(unittest.TestCase):
     def start(self, *args):
         self.w = Workspace(self)
-        s = Session("--preview=none", "--timing=instant", f"--source={self.w.source}", f"--drive=C:{self.w.root}",
-                    *args)
-        self.addCleanup(s.close)
+        s = Session(self, "--preview=none", "--timing=instant", f"--source={self.w.source}",
+                    f"--drive=C:{self.w.root}", *args)
         s.wait_for(main_screen_shown)
         return s
 
@@ -66,14 +64,13 @@ class DyingCard(unittest.TestCase):
                 s.wait_for(lambda r: main_screen_shown(r) and message_line(r).startswith(
                     "Pas de réponse de la carte au port 769"), timeout=20)
         s.keys("q", "y")
-        self.assertEqual(s.wait_for_exit(), 0, "nothing hangs")
+        s.wait_for_exit()  # nothing hangs
 
 
 class StoppedSeries(unittest.TestCase):
     def test_sigterm_during_a_series_leaves_only_complete_files(self):
         w = Workspace(self)
-        s = Session("--preview=none", "--timing=instant", f"--source={w.source}", f"--drive=C:{w.root}")
-        self.addCleanup(s.close)
+        s = Session(self, "--preview=none", "--timing=instant", f"--source={w.source}", f"--drive=C:{w.root}")
         s.wait_for(main_screen_shown)
         s.keys("A")
         s.wait_for_text("Entrer le nombre")
@@ -84,11 +81,9 @@ class StoppedSeries(unittest.TestCase):
         s.keys("Enter")
         s.wait_for_text("[y/n]?")
         s.keys("y")
-        deadline = time.monotonic() + 60  # the series must be well under way, however slow the machine
-        while len(w.files()) < 20 and time.monotonic() < deadline:
-            time.sleep(0.01)
+        wait_until(lambda: len(w.files()) >= 20, "the series to be well under way", timeout=60)
         os.kill(s.pid(), signal.SIGTERM)
-        self.assertEqual(s.wait_for_exit(), 128 + signal.SIGTERM)
+        s.wait_for_exit(status=128 + signal.SIGTERM)
         self.assertTrue(s.terminal_restored())
         names = w.files()
         self.assertGreater(len(names), 0)
@@ -104,8 +99,7 @@ class OperatorTexts(unittest.TestCase):
     def test_formats_are_shown_and_used_literally_and_backslashes_separate(self):
         w = Workspace(self)
         (w.root / "%s%n%d").mkdir()
-        s = Session("--preview=none", cwd=w.root)
-        self.addCleanup(s.close)
+        s = Session(self, "--preview=none", cwd=w.root)
         s.wait_for(main_screen_shown)
         s.keys("C", "C")
         s.wait_for_text("Entrer le chemin")

@@ -9,20 +9,19 @@ import time
 import unittest
 
 from genicam_camera import FakeCamera, records
+from net_namespace import net_namespace
 from tmux_driver import temp_dir, wait_until
 
 
 class Dropout(unittest.TestCase):
     def setUp(self):
         self.root = temp_dir(self, "framegrab-dropout-")
-        self.camera = FakeCamera(self)
+        self.camera = FakeCamera(self, net_namespace(self))
         self.camera.start()
 
     def start_run(self, *args):
-        fg = subprocess.Popen(self.camera.command(f"--source=genicam:{self.camera.id}", *args), cwd=self.root,
-                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        self.addCleanup(lambda: fg.poll() is None and fg.kill())
-        return fg
+        return self.camera.start_run(f"--source=genicam:{self.camera.id}", *args, cwd=self.root,
+                                     stdout=subprocess.DEVNULL, text=True)
 
     def test_a_run_goes_on_through_a_camera_killed_and_started_again(self):
         count, interval = 8, 0.5
@@ -35,8 +34,7 @@ class Dropout(unittest.TestCase):
         back_after = time.monotonic() + 3 * interval
         wait_until(lambda: time.monotonic() > back_after, "two slots of the run to pass")
         self.camera.start()
-        _, stderr = fg.communicate(timeout=120)
-        self.assertEqual(fg.returncode, 0, stderr)
+        _, stderr = fg.finish(timeout=120)
         self.assertIn(f"{count} frames saved", stderr)
         rows = records(self.root / "k.csv")
         self.assertEqual([r["file"] for r in rows], [f"k{n}.pgm" for n in range(1, count + 1)])
@@ -60,8 +58,7 @@ class Dropout(unittest.TestCase):
         fg = self.start_run("-o", "e%d.pgm", "-n", "1000", "--timeout=3")
         wait_until(lambda: (self.root / "e2.pgm").exists(), "the first frames", timeout=60)
         self.camera.stop(signal.SIGKILL)
-        _, stderr = fg.communicate(timeout=120)
-        self.assertEqual(fg.returncode, 1, stderr)
+        _, stderr = fg.finish(status=1, timeout=120)
         saved = len(list(self.root.glob("e*.pgm")))
         self.assertRegex(stderr, rf"^framegrab: camera {self.camera.id} sent no frame in 3\.0 s( \(lost: opening "
                                  rf"it again.*\))?; {saved} frames saved\n$")

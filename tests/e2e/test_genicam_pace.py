@@ -6,6 +6,7 @@ import unittest
 
 from genicam_camera import FakeCamera, records
 from live_probe import save_series
+from net_namespace import net_namespace
 from tmux_driver import main_screen_shown, temp_dir, wait_until
 
 SLOW = "AcquisitionFrameRate=0.5"
@@ -19,13 +20,12 @@ class SlowCamera(unittest.TestCase):
     def setUp(self):
         self.root = temp_dir(self, "framegrab-pace-")
         (self.root / "capture").mkdir()
-        self.camera = FakeCamera(self)
+        self.camera = FakeCamera(self, net_namespace(self))
         self.camera.start()
 
     def test_a_headless_capture_waits_for_each_frame_of_its_own(self):
-        done = self.camera.run(f"--source=genicam:{self.camera.id},{SLOW}", "-o", "slow%d.png", "-n", "3",
-                               "--metadata=slow.csv", cwd=self.root)
-        self.assertEqual(done.returncode, 0, done.stderr)
+        self.camera.run(f"--source=genicam:{self.camera.id},{SLOW}", "-o", "slow%d.png", "-n", "3",
+                        "--metadata=slow.csv", cwd=self.root)
         rows = records(self.root / "slow.csv")
         self.assertEqual([r["file"] for r in rows], ["slow1.png", "slow2.png", "slow3.png"])
         ids = [int(r["frame_id"]) for r in rows]
@@ -39,8 +39,7 @@ class SlowCamera(unittest.TestCase):
 
     def test_timeout_bounds_the_wait_and_the_message_names_the_camera(self):
         done = self.camera.run(f"--source=genicam:{self.camera.id},{SLOW}", "-o", "t%d.png", "-n", "4",
-                               "--timeout=0.3", cwd=self.root)
-        self.assertEqual(done.returncode, 1, done.stderr)
+                               "--timeout=0.3", cwd=self.root, status=1, text=True)
         self.assertRegex(done.stderr, rf"framegrab: camera {self.camera.id} sent no frame in 0\.3 s; [0-3] frames? "
                                       r"saved\n$")
 
@@ -56,7 +55,7 @@ class SlowCamera(unittest.TestCase):
         s.wait_for_text("Visualisation terminée.", timeout=30)
         self.assertIn("terminée", save_series(s, 3, "lnt"))
         s.keys("q", "y")
-        self.assertEqual(s.wait_for_exit(timeout=30), 0, s.stderr())
+        s.wait_for_exit(timeout=30)
         from PIL import Image
         frames = []
         for n in range(1, 4):

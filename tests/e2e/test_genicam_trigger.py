@@ -9,6 +9,7 @@ import unittest
 
 from genicam_camera import FakeCamera, records
 from live_probe import save_series
+from net_namespace import net_namespace
 from tmux_driver import temp_dir, wait_until
 
 # Not the camera's own default source, so that putting back is told from leaving alone
@@ -26,7 +27,7 @@ class Trigger(unittest.TestCase):
     def setUp(self):
         self.root = temp_dir(self, "framegrab-trigger-")
         (self.root / "capture").mkdir()
-        self.camera = FakeCamera(self)
+        self.camera = FakeCamera(self, net_namespace(self))
         self.camera.start()
         self.camera.control("TriggerSelector=FrameStart", "TriggerMode=Off", "TriggerSource=Software")
         self.assertEqual(self.camera.trigger_settings(), FOUND)
@@ -37,9 +38,8 @@ class Trigger(unittest.TestCase):
     def test_a_software_trigger_gives_each_acquisition_the_frame_it_triggered(self):
         ids = []
         for run, count in enumerate((5, 1), 1):
-            done = self.camera.run(self.source(), "--trigger=software", "-o", f"r{run}_%d.png", "-n", str(count),
-                                   f"--metadata=r{run}.csv", cwd=self.root)
-            self.assertEqual(done.returncode, 0, done.stderr)
+            self.camera.run(self.source(), "--trigger=software", "-o", f"r{run}_%d.png", "-n", str(count),
+                            f"--metadata=r{run}.csv", cwd=self.root)
             rows = records(self.root / f"r{run}.csv")
             self.assertEqual(len(rows), count)
             self.assertTrue(all(r["dropped"] in ("", "0") for r in rows), rows)
@@ -50,15 +50,14 @@ class Trigger(unittest.TestCase):
         self.assertEqual(self.camera.trigger_settings(), FOUND)
 
     def test_a_trigger_on_the_input_is_waited_for_up_to_the_timeout(self):
-        done = self.camera.run(self.source(), "--trigger=Line0", "--timeout=1.5", "-o", "l%d.png", cwd=self.root)
-        self.assertEqual(done.returncode, 1, done.stderr)
+        done = self.camera.run(self.source(), "--trigger=Line0", "--timeout=1.5", "-o", "l%d.png", cwd=self.root,
+                               status=1, text=True)
         self.assertEqual(done.stderr, f"framegrab: camera {self.camera.id} sent no frame in 1.5 s (waiting for its "
                                       "trigger on Line0); 0 frames saved\n")
         self.assertEqual(self.camera.trigger_settings(), FOUND, "put back after an error")
 
     def test_a_trigger_the_camera_cannot_take_stops_the_start_and_changes_nothing(self):
-        done = self.camera.run(self.source(), "--trigger=Line7", "-o", "x.png", cwd=self.root)
-        self.assertEqual(done.returncode, 1, done.stderr)
+        done = self.camera.run(self.source(), "--trigger=Line7", "-o", "x.png", cwd=self.root, status=1, text=True)
         self.assertIn("TriggerSource=Line7: ", done.stderr)
         self.assertEqual(self.camera.trigger_settings(), FOUND)
 
@@ -78,8 +77,7 @@ class Trigger(unittest.TestCase):
                 s = self.camera.session(self.root, self.source("GainRaw=3"), "--trigger=software")
                 self.assertIn("terminée", save_series(s, 2, way_out.__name__[:3]))
                 self.assertEqual(self.camera.control("GainRaw")["GainRaw"], "3")
-                expected = way_out(s)
-                self.assertEqual(s.wait_for_exit(timeout=30), expected, s.stderr())
+                s.wait_for_exit(timeout=30, status=way_out(s))
                 self.assertEqual(self.camera.trigger_settings(), FOUND)
                 self.assertEqual(self.camera.control("GainRaw")["GainRaw"], "3", "a feature set stays as set")
                 s.close()
@@ -94,19 +92,16 @@ class Trigger(unittest.TestCase):
         # wait ten times: the main thread is in the wait once it has switched far more.
         wait_until(lambda: switches(pid) > before + 500, "the read-out to wait for the trigger")
         subprocess.run(["kill", "-TERM", str(pid)], check=True)
-        self.assertEqual(s.wait_for_exit(timeout=30), 128 + signal.SIGTERM, s.stderr())
+        s.wait_for_exit(timeout=30, status=128 + signal.SIGTERM)
         self.assertTrue(s.terminal_restored())
         self.assertEqual(self.camera.trigger_settings(), FOUND)
 
     def test_the_trigger_is_put_back_after_a_signal_ends_a_headless_run(self):
-        fg = subprocess.Popen(self.camera.command(self.source(), "--trigger=software", "-o", "h%06d.pgm", "-n",
-                                                  "1000000"), cwd=self.root, stdin=subprocess.DEVNULL,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        self.addCleanup(lambda: fg.poll() is None and fg.kill())
+        fg = self.camera.start_run(self.source(), "--trigger=software", "-o", "h%06d.pgm", "-n", "1000000",
+                                   cwd=self.root, stdout=subprocess.DEVNULL, text=True)
         wait_until(lambda: (self.root / "h000003.pgm").exists(), "the run to save frames", timeout=60)
         fg.send_signal(signal.SIGTERM)
-        _, stderr = fg.communicate(timeout=60)
-        self.assertEqual(fg.returncode, 128 + signal.SIGTERM, stderr)
+        _, stderr = fg.finish(status=128 + signal.SIGTERM)
         self.assertIn("stopped by SIGTERM", stderr)
         self.assertEqual(self.camera.trigger_settings(), FOUND)
 

@@ -12,8 +12,9 @@ import termios
 import threading
 import unittest
 
+import launcher
 from private_home import private_home
-from tmux_driver import FRAMEGRAB, temp_dir, wait_until
+from tmux_driver import temp_dir, wait_until
 
 PICTURE = bytes((x * 7 + y * 3) & 0xFF for y in range(256) for x in range(512))
 PCX_SIZE_AT_LEAST = 128 + 256 * 512 + 769
@@ -33,11 +34,10 @@ class PtyRun:
         env = dict(os.environ, TERM="xterm-256color", **private_home(self.root / "home"))
         self.stderr = open(self.root / "stderr", "wb")
         test.addCleanup(self.stderr.close)
-        self.process = subprocess.Popen([FRAMEGRAB, "--preview=none", f"--source={source}",
-                                         f"--drive=C:{self.root}", *args], stdin=slave, stdout=slave,
-                                        stderr=self.stderr, start_new_session=True, env=env, cwd=self.root)
+        self.process = launcher.Run(test, "--preview=none", f"--source={source}", f"--drive=C:{self.root}", *args,
+                                    stdin=slave, stdout=slave, stderr=self.stderr, start_new_session=True, env=env,
+                                    cwd=self.root)
         os.close(slave)
-        test.addCleanup(self.kill)
         test.addCleanup(self.hang_up)
         self.output = bytearray()
         self.lock = threading.Lock()
@@ -72,11 +72,6 @@ class PtyRun:
             self.reader.join()
             os.close(self.master)
 
-    def kill(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-
     def files(self):
         return sorted(p.name for p in (self.root / "capture").iterdir())
 
@@ -91,10 +86,10 @@ class HangUpWithoutSignal(unittest.TestCase):
         wait_until(lambda: run.shown("Commande"), "the main screen")
         run.hang_up()
         try:
-            status = run.process.wait(timeout=20)
+            run.process.wait(timeout=20)
         except subprocess.TimeoutExpired:
             self.fail(f"still running after the hang-up, {run.cpu_seconds():.1f} s of CPU used")
-        self.assertEqual(status, -signal.SIGHUP, (run.root / "stderr").read_text())
+        run.process.finish(status=-signal.SIGHUP)
 
     def test_during_a_series_the_file_in_hand_is_finished_and_the_run_ends(self):
         run = PtyRun(self, "--timing=pal")  # 25 frames a second: 999 take 40 s
@@ -109,10 +104,10 @@ class HangUpWithoutSignal(unittest.TestCase):
         wait_until(lambda: len(run.files()) >= 3, "the first files", timeout=30)
         run.hang_up()
         try:
-            status = run.process.wait(timeout=20)
+            run.process.wait(timeout=20)
         except subprocess.TimeoutExpired:
             self.fail(f"still running after the hang-up, {len(run.files())} files, {run.cpu_seconds():.1f} s of CPU")
-        self.assertEqual(status, -signal.SIGHUP, (run.root / "stderr").read_text())
+        run.process.finish(status=-signal.SIGHUP)
         names = run.files()
         self.assertLess(len(names), 999, "the series was cut short")
         self.assertEqual(names, [f"hup{n:03d}.pcx" for n in range(1, len(names) + 1)], "whole files, none hidden")

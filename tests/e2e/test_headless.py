@@ -12,7 +12,8 @@ import unittest
 
 from PIL import Image
 
-from tmux_driver import FRAMEGRAB, Session, main_screen_shown, message_line, temp_dir, wait_until
+import launcher
+from tmux_driver import Session, main_screen_shown, message_line, temp_dir, wait_until
 
 WIDTH, HEIGHT = 512, 256
 
@@ -57,10 +58,9 @@ class Headless(unittest.TestCase):
         self.source = self.root / "source.pgm"
         self.source.write_bytes(b"P5\n512 256\n255\n" + self.picture)
 
-    def run_fg(self, *args, timing="instant", **kw):
-        return subprocess.run([FRAMEGRAB, f"--source={self.source}", f"--timing={timing}", *args],
-                              stdin=subprocess.DEVNULL, capture_output=True, cwd=self.out,
-                              env=bare_env(self.home), timeout=120, **kw)
+    def run_fg(self, *args, timing="instant", status=0, **kw):
+        return launcher.run(f"--source={self.source}", f"--timing={timing}", *args, status=status, cwd=self.out,
+                            env=bare_env(self.home), **kw)
 
     def names(self):
         return sorted(p.name for p in self.out.iterdir())
@@ -69,7 +69,6 @@ class Headless(unittest.TestCase):
         for ext in ("png", "tif", "tiff", "pgm", "pcx"):
             with self.subTest(ext=ext):
                 done = self.run_fg("-o", f"shot%03d.{ext}", "-n", "3")
-                self.assertEqual(done.returncode, 0, done.stderr)
                 self.assertEqual(done.stdout, b"")
                 self.assertIn(b"3 frames saved", done.stderr)
                 self.assertEqual(self.names(), [f"shot00{n}.{ext}" for n in (1, 2, 3)])
@@ -81,19 +80,16 @@ class Headless(unittest.TestCase):
                     (self.out / name).unlink()
 
     def test_format_option_overrides_the_extension(self):
-        done = self.run_fg("-o", "frame.dat", "--format=png")
-        self.assertEqual(done.returncode, 0, done.stderr)
+        self.run_fg("-o", "frame.dat", "--format=png")
         self.assertEqual((self.out / "frame.dat").read_bytes()[:8], b"\x89PNG\r\n\x1a\n")
 
     def test_start_number_and_width_name_the_files_as_image2_does(self):
-        done = self.run_fg("-o", "a%d-%%.pgm", "-n", "2", "--start-number", "9")
-        self.assertEqual(done.returncode, 0, done.stderr)
+        self.run_fg("-o", "a%d-%%.pgm", "-n", "2", "--start-number", "9")
         self.assertEqual(self.names(), ["a10-%.pgm", "a9-%.pgm"])
 
     def test_pcx_is_byte_for_byte_what_u_writes(self):
         (self.root / "capture").mkdir()
-        s = Session("--preview=none", "--timing=instant", f"--source={self.source}", f"--drive=C:{self.root}")
-        self.addCleanup(s.close)
+        s = Session(self, "--preview=none", "--timing=instant", f"--source={self.source}", f"--drive=C:{self.root}")
         s.wait_for(main_screen_shown)
         s.keys("m")  # U saves the frame last read
         s.wait_for(lambda r: not main_screen_shown(r), what="the preview")
@@ -104,16 +100,14 @@ class Headless(unittest.TestCase):
         s.type("img")
         s.keys("Enter")
         s.wait_for_text("Enregistrement de l'image dans C:/capture/ terminée.")
-        done = self.run_fg("-o", "one.pcx")
-        self.assertEqual(done.returncode, 0, done.stderr)
+        self.run_fg("-o", "one.pcx")
         self.assertEqual((self.out / "one.pcx").read_bytes(), (self.root / "capture" / "img001.pcx").read_bytes())
 
     def test_refusal_to_overwrite_keeps_the_old_bytes_and_acquires_nothing(self):
         old = self.out / "img002.png"
         old.write_bytes(b"earlier capture")
         (self.out / "img004.png").write_bytes(b"not this run's")
-        done = self.run_fg("-o", "img%03d.png", "-n", "3", "--metadata=run.csv")
-        self.assertEqual(done.returncode, 1)
+        done = self.run_fg("-o", "img%03d.png", "-n", "3", "--metadata=run.csv", status=1)
         self.assertIn(b"img002.png exists", done.stderr)
         self.assertIn(b"0 frames saved", done.stderr)
         self.assertEqual(self.names(), ["img002.png", "img004.png"])
@@ -121,8 +115,7 @@ class Headless(unittest.TestCase):
         (self.out / "img004.png").unlink()
         # -y replaces it whole, with the permission bits it had.
         old.chmod(0o640)
-        done = self.run_fg("-o", "img%03d.png", "-n", "3", "-y")
-        self.assertEqual(done.returncode, 0, done.stderr)
+        self.run_fg("-o", "img%03d.png", "-n", "3", "-y")
         self.assertEqual(stat.S_IMODE(old.stat().st_mode), 0o640)
         with Image.open(old) as im:
             self.assertEqual(im.tobytes(), self.picture)
@@ -158,14 +151,12 @@ class Headless(unittest.TestCase):
 
     def test_an_existing_record_file_is_refused_too(self):
         (self.out / "run.jsonl").write_text("old\n")
-        done = self.run_fg("-o", "x.png", "--metadata=run.jsonl")
-        self.assertEqual(done.returncode, 1)
+        self.run_fg("-o", "x.png", "--metadata=run.jsonl", status=1)
         self.assertEqual(self.names(), ["run.jsonl"])
         self.assertEqual((self.out / "run.jsonl").read_text(), "old\n")
 
     def test_a_missing_folder_is_refused_before_anything_is_made(self):
-        done = self.run_fg("-o", "nowhere/img%03d.png", "-n", "2")
-        self.assertEqual(done.returncode, 1)
+        done = self.run_fg("-o", "nowhere/img%03d.png", "-n", "2", status=1)
         self.assertIn(b"nowhere: no such folder", done.stderr)
         self.assertFalse((self.out / "nowhere").exists())
 
@@ -178,8 +169,7 @@ class Headless(unittest.TestCase):
     def test_metadata_rows_match_the_files(self):
         for name in ("run.csv", "run.jsonl"):
             with self.subTest(name=name):
-                done = self.run_fg("--card=sim:0x280", "-o", "p%02d.pgm", "-n", "4", f"--metadata={name}")
-                self.assertEqual(done.returncode, 0, done.stderr)
+                self.run_fg("--card=sim:0x280", "-o", "p%02d.pgm", "-n", "4", f"--metadata={name}")
                 rows = self.records(self.out / name)
                 self.assertEqual([r["file"] for r in rows], [f"p0{n}.pgm" for n in range(1, 5)])
                 self.assertEqual([int(r["index"]) for r in rows], [1, 2, 3, 4])
@@ -196,14 +186,12 @@ class Headless(unittest.TestCase):
     def test_standard_output_pipes_one_frame_into_a_reader(self):
         for fmt in ("png", "tiff", "pgm", "pcx"):
             with self.subTest(fmt=fmt):
-                fg = subprocess.Popen([FRAMEGRAB, f"--source={self.source}", "--timing=instant", "-o", "-",
-                                       f"--format={fmt}"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                      stderr=subprocess.PIPE, cwd=self.out, env=bare_env(self.home))
+                fg = launcher.Run(self, f"--source={self.source}", "--timing=instant", "-o", "-", f"--format={fmt}",
+                                  stdout=subprocess.PIPE, cwd=self.out, env=bare_env(self.home))
                 reader = subprocess.run(["/usr/bin/python3", "-c", PILLOW_READER], stdin=fg.stdout,
                                         capture_output=True, timeout=60)
                 fg.stdout.close()
-                _, err = fg.communicate(timeout=60)
-                self.assertEqual(fg.returncode, 0, err)
+                fg.finish()
                 self.assertEqual(reader.stdout, self.picture)
                 self.assertEqual(self.names(), [])
 
@@ -211,20 +199,13 @@ class Headless(unittest.TestCase):
         for signo in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
             with self.subTest(signal=signo.name):
                 records = self.out / "run.jsonl"
-                fg = subprocess.Popen([FRAMEGRAB, f"--source={self.source}", "--timing=pal", "-o", "f%06d.png",
-                                       "-n", "1000000", f"--metadata={records}"], stdin=subprocess.DEVNULL,
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, cwd=self.out,
-                                      env=bare_env(self.home))
-                try:
-                    wait_until(lambda: records.exists() and records.read_text().count("\n") >= 3,
-                               "three frames saved", timeout=120)
-                    fg.send_signal(signo)
-                    _, err = fg.communicate(timeout=60)
-                finally:
-                    if fg.poll() is None:
-                        fg.kill()
-                        fg.wait()
-                self.assertEqual(fg.returncode, 128 + signo, err)
+                fg = launcher.Run(self, f"--source={self.source}", "--timing=pal", "-o", "f%06d.png", "-n", "1000000",
+                                  f"--metadata={records}", stdout=subprocess.DEVNULL, cwd=self.out,
+                                  env=bare_env(self.home))
+                wait_until(lambda: records.exists() and records.read_text().count("\n") >= 3,
+                           "three frames saved", timeout=120)
+                fg.send_signal(signo)
+                _, err = fg.finish(status=128 + signo)
                 self.assertIn(b"frames saved", err)
                 files = [r["file"] for r in self.records(records)]
                 self.assertEqual(sorted(p.name for p in self.out.iterdir() if p.name != "run.jsonl"), files)
@@ -239,9 +220,7 @@ class Headless(unittest.TestCase):
         # clock (unit test CaptureLoop); here the real run at PAL timing: no frame starts
         # before its time, and the run is not held up for long, however loaded the machine.
         interval, count = 0.1, 11
-        done = self.run_fg("-o", "t%02d.pgm", "-n", str(count), f"--interval={interval}", "--metadata=t.csv",
-                           timing="pal")
-        self.assertEqual(done.returncode, 0, done.stderr)
+        self.run_fg("-o", "t%02d.pgm", "-n", str(count), f"--interval={interval}", "--metadata=t.csv", timing="pal")
         seconds = [float(r["seconds"]) for r in self.records(self.out / "t.csv")]
         self.assertEqual(len(seconds), count)
         for k, at in enumerate(seconds):
@@ -253,10 +232,9 @@ class Headless(unittest.TestCase):
             with self.subTest(quiet=quiet):
                 master, slave = pty.openpty()
                 try:
-                    fg = subprocess.Popen([FRAMEGRAB, f"--source={self.source}", "--timing=instant", "-o",
-                                           "q%03d.pgm", "-n", "20", "-y", *(["-q"] if quiet else [])],
-                                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=slave,
-                                          cwd=self.out, env=bare_env(self.home))
+                    fg = launcher.Run(self, f"--source={self.source}", "--timing=instant", "-o", "q%03d.pgm",
+                                      "-n", "20", "-y", *(["-q"] if quiet else []), stdout=subprocess.DEVNULL,
+                                      stderr=slave, cwd=self.out, env=bare_env(self.home))
                     os.close(slave)
                     shown = b""
                     while True:
@@ -270,7 +248,7 @@ class Headless(unittest.TestCase):
                         if not chunk:
                             break
                         shown += chunk
-                    self.assertEqual(fg.wait(timeout=60), 0, shown)
+                    fg.finish()  # its stderr, on the pty, is what the assertions below hold to
                 finally:
                     os.close(master)
                 if quiet:
@@ -299,8 +277,7 @@ class Headless(unittest.TestCase):
         ]
         for args, said in cases:
             with self.subTest(args=args):
-                done = self.run_fg(*args)
-                self.assertEqual(done.returncode, 2, done.stderr)
+                done = self.run_fg(*args, status=2)
                 self.assertIn(said, done.stderr)
                 self.assertEqual(done.stderr.count(b"\n"), 1, done.stderr)
                 self.assertEqual(self.names(), [])
@@ -311,8 +288,7 @@ class Headless(unittest.TestCase):
         for failing, count in ((3, 40), (100, 300)):
             with self.subTest(failing=failing):
                 (self.out / f"f{failing:03d}.pgm").mkdir()
-                done = self.run_fg("-o", "f%03d.pgm", "-n", str(count), "-y", "--metadata=f.csv")
-                self.assertEqual(done.returncode, 1, done.stderr)
+                done = self.run_fg("-o", "f%03d.pgm", "-n", str(count), "-y", "--metadata=f.csv", status=1)
                 self.assertIn(f"f{failing:03d}.pgm: ".encode(), done.stderr)
                 self.assertIn(f"; {failing - 1} frames saved\n".encode(), done.stderr)
                 before = [f"f{n:03d}.pgm" for n in range(1, failing)]
@@ -322,8 +298,7 @@ class Headless(unittest.TestCase):
                     p.rmdir() if p.is_dir() else p.unlink()
 
     def test_a_card_that_stops_answering_says_how_many_were_saved(self):
-        done = self.run_fg("--card=sim:fail-after=2", "-o", "f%d.pgm", "-n", "5", "--metadata=f.csv")
-        self.assertEqual(done.returncode, 1)
+        done = self.run_fg("--card=sim:fail-after=2", "-o", "f%d.pgm", "-n", "5", "--metadata=f.csv", status=1)
         self.assertIn(b"no answer from the card", done.stderr)
         self.assertIn(b"2 frames saved", done.stderr)
         self.assertEqual(self.names(), ["f.csv", "f1.pgm", "f2.pgm"])
@@ -344,10 +319,8 @@ class RealCard(unittest.TestCase):
         # Whoever framegrab becomes once it has its ports must be able to save there.
         os.chmod(root, 0o755)
         os.chmod(out, 0o777)
-        done = subprocess.run([ISA_HARNESS, FRAMEGRAB, "--card=isa", "-o", str(out / "isa%d.png"),
-                               f"--metadata={out / 'isa.jsonl'}"], stdin=subprocess.DEVNULL, capture_output=True,
-                              cwd=root, env=bare_env(root), timeout=300)
-        self.assertEqual(done.returncode, 0, done.stderr)
+        launcher.run("--card=isa", "-o", str(out / "isa%d.png"), f"--metadata={out / 'isa.jsonl'}",
+                     runner=[ISA_HARNESS], cwd=root, env=bare_env(root), timeout=300)
         with Image.open(out / "isa1.png") as im:
             expected = bytes((x + 2 * y) & 0xFF for y in range(HEIGHT) for x in range(WIDTH))  # its frame 0
             self.assertEqual(im.tobytes(), expected)
@@ -364,8 +337,8 @@ class Interactive(unittest.TestCase):
         picture = source_picture()
         source = root / "source.pgm"
         source.write_bytes(b"P5\n512 256\n255\n" + picture)
-        s = Session("--preview=none", "--timing=instant", "--format=png", f"--source={source}", f"--drive=C:{root}")
-        self.addCleanup(s.close)
+        s = Session(self, "--preview=none", "--timing=instant", "--format=png", f"--source={source}",
+                    f"--drive=C:{root}")
         s.wait_for(main_screen_shown)
         s.keys("A")
         s.wait_for_text("Entrer le nombre d'images a enregistrer")
@@ -398,10 +371,7 @@ class NaturalOrder(unittest.TestCase):
         levels = {"a1.pgm": 10, "a2.pgm": 20, "a10.pgm": 100, "a9.pgm": 90}
         for name, level in levels.items():
             (folder / name).write_bytes(b"P5\n512 256\n255\n" + bytes([level]) * (WIDTH * HEIGHT))
-        done = subprocess.run([FRAMEGRAB, f"--source={folder}", "--timing=instant", "-o", "n%d.pgm", "-n", "4"],
-                              stdin=subprocess.DEVNULL, capture_output=True, cwd=root, env=bare_env(root),
-                              timeout=120)
-        self.assertEqual(done.returncode, 0, done.stderr)
+        launcher.run(f"--source={folder}", "--timing=instant", "-o", "n%d.pgm", "-n", "4", cwd=root, env=bare_env(root))
         seen = []
         for n in range(1, 5):
             with Image.open(root / f"n{n}.pgm") as im:

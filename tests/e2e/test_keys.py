@@ -2,8 +2,7 @@
 give what a PC gives, and sequences without a PC key never reach the program as letters."""
 import unittest
 
-from tmux_driver import main_screen_shown, message_line
-from tmux_session import start_session
+from tmux_driver import Session, main_screen_shown, message_line
 
 QUIT_PROMPT = "Désirez vous quitter"
 COUNT_PROMPT = "Entrer le nombre d'images a enregistrer"
@@ -17,7 +16,7 @@ def send_bytes(session, data):
 
 class Keys(unittest.TestCase):
     def setUp(self):
-        self.s = start_session(self, "--preview=none", "--timing=instant")
+        self.s = Session(self, "--preview=none", "--timing=instant")
         self.s.wait_for(main_screen_shown)
 
     def assert_count_typed(self, count):
@@ -87,7 +86,7 @@ class Keys(unittest.TestCase):
 class KeysTypedAtStartUp(unittest.TestCase):
     def test_keys_typed_while_the_terminal_is_asked_are_kept_in_order(self):
         # The picture form is found by asking the terminal; what is typed meanwhile stays.
-        s = start_session(self, "--timing=instant")
+        s = Session(self, "--timing=instant")
         s.type("A2")
         s.keys("Enter")
         s.wait_for_text(PREFIX_PROMPT)

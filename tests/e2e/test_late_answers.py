@@ -3,8 +3,7 @@ control sequence is swallowed whole, in 7-bit and 8-bit form, and no command run
 import unittest
 
 from test_keys import send_bytes
-from tmux_driver import main_screen_shown, message_line
-from tmux_session import start_session
+from tmux_driver import Session, main_screen_shown, message_line
 
 FROZEN = "Image figée"
 NORMAL = "Mode normal"
@@ -25,7 +24,7 @@ LATE_ANSWERS = (
 
 class LateAnswers(unittest.TestCase):
     def setUp(self):
-        self.s = start_session(self, "--preview=none", "--timing=instant")
+        self.s = Session(self, "--preview=none", "--timing=instant")
         self.s.wait_for(main_screen_shown)
 
     def test_late_answers_run_no_command(self):

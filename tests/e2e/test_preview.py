@@ -16,8 +16,7 @@ PREVIEW_RENDER = os.environ["PREVIEW_RENDER"]
 
 class SingleAndContinuous(unittest.TestCase):
     def start(self, *args):
-        s = Session(*args)
-        self.addCleanup(s.close)
+        s = Session(self, *args)
         s.wait_for(main_screen_shown)
         return s
 
@@ -45,21 +44,23 @@ class SingleAndContinuous(unittest.TestCase):
     def test_b_counts_in_16_bits_and_the_message_shows_the_counter(self):
         # More than 32767 frames: the counter wraps, and the completion message and a
         # series' proposed count (the same setting) show one value.
-        s = Session("--preview=none", "--timing=instant", height=26)
-        self.addCleanup(s.close)
+        s = Session(self, "--preview=none", "--timing=instant", height=26)
         s.wait_for(main_screen_shown)
         s.keys("b")
         rate = re.compile(r" · (\d+),(\d) images/s$")
-        shown, last = 0.0, time.monotonic()
-        deadline = last + 600
-        while shown < 40000:  # from the frame rate below the screen, a safe margin past 32767
-            self.assertLess(time.monotonic(), deadline, "B too slow to pass 32767 frames")
-            time.sleep(0.2)
-            now = time.monotonic()
-            found = rate.search(s.tmux("capture-pane", "-p", "-t", "main").stdout.split("\n")[25].rstrip())
-            if found:
-                shown += float(f"{found.group(1)}.{found.group(2)}") * (now - last) * 0.8
-            last = now
+        # Each new rate below the screen is measured over a tenth of a second at least:
+        # counting a tenth of a second of frames for each one seen stays below the frames
+        # shown, whatever the machine's load.
+        shown, caption = 0.0, None
+        deadline = time.monotonic() + 240  # the file's other tests need a few of ctest's 300 s
+        while shown < 40000:  # a safe margin past 32767
+            self.assertLess(time.monotonic(), deadline, f"B showed only some {shown:.0f} frames in 240 s")
+            row = s.tmux("capture-pane", "-p", "-t", "main").stdout.split("\n")[25].rstrip()
+            found = rate.search(row)
+            if found and row != caption:
+                shown += float(f"{found.group(1)}.{found.group(2)}") * 0.1
+            caption = row
+            time.sleep(0.05)
         s.keys("x")
         rows = s.wait_for(lambda r: "images terminée." in message_line(r), what="the completion message")
         count = int(re.match(r"Visualisation de (-?\d+) images terminée\.$", message_line(rows)).group(1))

@@ -27,9 +27,8 @@ class RealCardUnderTheHarness(unittest.TestCase):
         # Whoever framegrab becomes must be able to save there.
         os.chmod(self.root, 0o755)
         os.chmod(self.root / "capture", 0o777)
-        s = Session("--card=isa", "--preview=none", f"--drive=C:{self.root}", cwd=self.root, env=env,
+        s = Session(self, "--card=isa", "--preview=none", f"--drive=C:{self.root}", cwd=self.root, env=env,
                     runner=[ISA_HARNESS, *harness_options], binary=binary)
-        self.addCleanup(s.close)
         s.wait_for(main_screen_shown, timeout=SLOW, what="the main screen")
         return s
 
@@ -56,7 +55,7 @@ class RealCardUnderTheHarness(unittest.TestCase):
         s.keys("g")
         s.wait_for(lambda r: message_line(r) == "Mode normal", timeout=SLOW)
         s.keys("q", "y")
-        self.assertEqual(s.wait_for_exit(timeout=SLOW), 0, s.stderr())
+        s.wait_for_exit(timeout=SLOW)
         self.assertTrue(s.terminal_restored())
 
 

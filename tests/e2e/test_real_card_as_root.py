@@ -4,12 +4,14 @@ every case here is skipped, and ctest reports the file as skipped rather than pa
 import os
 import pathlib
 import shutil
+import signal
 import subprocess
 import unittest
 
+import launcher
 import test_real_card
 from test_real_card import ISA_HARNESS, SLOW
-from tmux_driver import FRAMEGRAB, temp_dir
+from tmux_driver import temp_dir
 
 NOBODY = 65534
 
@@ -55,7 +57,7 @@ class PrivilegesGivenUp(unittest.TestCase):
                 folder = temp_dir(self, "framegrab-setcap-")
                 os.chmod(folder, 0o755)
                 binary = folder / "framegrab"
-                shutil.copy(FRAMEGRAB, binary)
+                shutil.copy(launcher.FRAMEGRAB, binary)
                 subprocess.run(["setcap", capabilities, str(binary)], check=True)
                 s = self.start(binary=binary, harness_options=[f"--user={NOBODY}:{NOBODY}"])
                 status = proc_status(s.pid())
@@ -66,9 +68,11 @@ class PrivilegesGivenUp(unittest.TestCase):
                     self.assertEqual(int(status["CapBnd"][0], 16), 0)
                 else:
                     self.assertEqual(status["NoNewPrivs"], ["1"])
-                # No quitting here: with a file capability the program runs in secure mode,
-                # where a sanitizer build ignores ASAN_OPTIONS and its leak check, which
-                # cannot work under a tracer, would fail the exit.
+                # Ended by a signal, not Q: with a file capability the program runs in secure
+                # mode, where a sanitizer build ignores ASAN_OPTIONS, and its leak check, which
+                # cannot work under a tracer, would fail a normal exit.
+                os.kill(s.pid(), signal.SIGTERM)
+                s.wait_for_exit(status=128 + signal.SIGTERM)
                 s.close()
 
 

@@ -21,8 +21,7 @@ class Saving(unittest.TestCase):
         self.picture = source_picture()
         source = self.root / "source.pgm"
         source.write_bytes(b"P5\n512 256\n255\n" + self.picture)
-        self.s = Session("--preview=none", "--timing=instant", f"--source={source}", f"--drive=C:{self.root}")
-        self.addCleanup(self.s.close)
+        self.s = Session(self, "--preview=none", "--timing=instant", f"--source={source}", f"--drive=C:{self.root}")
         self.s.wait_for(main_screen_shown)
 
     def saved(self):
@@ -87,8 +86,7 @@ class SaveAfterPreview(unittest.TestCase):
         second = bytes(255 - b for b in first)
         (root / "pictures" / "1.pgm").write_bytes(b"P5\n512 256\n255\n" + first)
         (root / "pictures" / "2.pgm").write_bytes(b"P5\n512 256\n255\n" + second)
-        s = Session("--preview=none", "--timing=instant", f"--source={root / 'pictures'}", f"--drive=C:{root}")
-        self.addCleanup(s.close)
+        s = Session(self, "--preview=none", "--timing=instant", f"--source={root / 'pictures'}", f"--drive=C:{root}")
         s.wait_for(main_screen_shown)
         s.keys("m")
         s.wait_for(lambda r: not main_screen_shown(r))
@@ -107,8 +105,7 @@ class SeriesInTime(unittest.TestCase):
     def test_a_series_at_pal_timing_holds_a_new_frame_in_every_file(self):
         root = temp_dir(self, "framegrab-save-")
         (root / "capture").mkdir()
-        s = Session("--preview=none", "--timing=pal", f"--drive=C:{root}")  # the moving test chart
-        self.addCleanup(s.close)
+        s = Session(self, "--preview=none", "--timing=pal", f"--drive=C:{root}")  # the moving test chart
         s.wait_for(main_screen_shown)
         s.keys("A")
         s.wait_for_text("Entrer le nombre")

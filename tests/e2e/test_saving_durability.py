@@ -48,8 +48,7 @@ class Durability(unittest.TestCase):
     def traced_series(self, count, root, message):
         """The system calls of a series of `count` images into C:/capture/, traced until
         `message` shows on the message line."""
-        s = Session("--preview=none", "--timing=instant", f"--drive=C:{root}")
-        self.addCleanup(s.close)
+        s = Session(self, "--preview=none", "--timing=instant", f"--drive=C:{root}")
         s.wait_for(main_screen_shown)
         pid = s.pid()
         log = root / "trace"

@@ -21,9 +21,8 @@ class Workspace:
         (self.root / "capture").mkdir()
         self.source = self.root / "source.pgm"
         self.source.write_bytes(b"P5\n512 256\n255\n" + PICTURE)
-        self.s = Session("--preview=none", "--timing=instant", f"--source={self.source}", f"--drive=C:{self.root}",
-                         runner=runner)
-        test.addCleanup(self.s.close)
+        self.s = Session(test, "--preview=none", "--timing=instant", f"--source={self.source}",
+                         f"--drive=C:{self.root}", runner=runner)
         self.s.wait_for(main_screen_shown)
 
     def files(self):
@@ -57,7 +56,7 @@ class KilledSeries(unittest.TestCase):
                 while len(w.files()) < kill_after and time.monotonic() < deadline:
                     time.sleep(0.002)
                 os.kill(w.s.pid(), signal.SIGKILL)
-                self.assertEqual(w.s.wait_for_exit(), 128 + signal.SIGKILL)
+                w.s.wait_for_exit(status=128 + signal.SIGKILL)
                 names = w.files()
                 self.assertGreaterEqual(len(names), kill_after)
                 self.assertEqual(names, [f"kil{n:03d}.pcx" for n in range(1, len(names) + 1)],
@@ -115,7 +114,7 @@ class FileSizeLimit(unittest.TestCase):
         self.assertEqual(message_line(rows), "Erreur d'écriture de C:/capture/big001.pcx : fichier trop grand")
         self.assertEqual(w.files(), [], "nothing hidden left either")
         w.s.keys("Q", "y")
-        self.assertEqual(w.s.wait_for_exit(), 0, w.s.stderr())
+        w.s.wait_for_exit()
         self.assertTrue(w.s.terminal_restored())
 
 

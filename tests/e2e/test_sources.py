@@ -3,13 +3,15 @@ frame that A saves compared with the same source converted by the ffmpeg command
 sources that cannot be used refused before the screen is taken, named, with status 1."""
 import os
 import shutil
+import signal
 import subprocess
 import time
 import unittest
 
 from PIL import Image
 
-from tmux_driver import FRAMEGRAB, Session, main_screen_shown, message_line, temp_dir
+import launcher
+from tmux_driver import Session, main_screen_shown, message_line, temp_dir
 
 FRAME_BYTES = 512 * 256
 
@@ -47,8 +49,7 @@ class SavedFrames(Work):
     def save_series(self, source, count, timing="instant"):
         """Starts framegrab on `source`, saves a series of `count` with A, returns the frames."""
         (self.root / "capture").mkdir()
-        s = Session("--preview=none", f"--timing={timing}", "--source", str(source), f"--drive=C:{self.root}")
-        self.addCleanup(s.close)
+        s = Session(self, "--preview=none", f"--timing={timing}", "--source", str(source), f"--drive=C:{self.root}")
         s.wait_for(main_screen_shown)
         s.keys("A")
         s.wait_for_text("Entrer le nombre d'images a enregistrer")
@@ -61,7 +62,7 @@ class SavedFrames(Work):
         s.keys("y")
         s.wait_for(lambda r: "terminée" in message_line(r), timeout=30, what="the completion message")
         s.keys("q", "y")
-        self.assertEqual(s.wait_for_exit(), 0)
+        s.wait_for_exit()
         frames = []
         for n in range(1, count + 1):
             with Image.open(self.root / "capture" / f"src{n:03d}.pcx") as im:
@@ -132,19 +133,15 @@ class Refused(Work):
     def refusal(self, source):
         """framegrab's stderr on `source`, which it must refuse at start. One that grows past
         1 GiB or runs past 60 s is stopped there, so that it cannot take the machine down."""
-        process = subprocess.Popen([FRAMEGRAB, f"--source={source}"], stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        process = launcher.Run(self, f"--source={source}", stdout=subprocess.PIPE, text=True)
         deadline = time.monotonic() + 60
-        while True:
-            try:
-                _, stderr = process.communicate(timeout=0.05)
-                break
-            except subprocess.TimeoutExpired:
-                if resident_kib(process.pid) > 1 << 20 or time.monotonic() > deadline:
-                    process.kill()
-                    process.communicate()
-                    self.fail(f"{source}: still running after 60 s, or grown past 1 GiB")
-        self.assertEqual(process.returncode, 1, stderr)
+        while process.poll() is None:
+            if resident_kib(process.pid) > 1 << 20 or time.monotonic() > deadline:
+                process.kill()
+                process.finish(status=-signal.SIGKILL)
+                self.fail(f"{source}: still running after 60 s, or grown past 1 GiB")
+            time.sleep(0.05)
+        _, stderr = process.finish(status=1)
         self.assertEqual(stderr.count("\n"), 1, stderr)
         self.assertNotIn("terminal", stderr, "refused before the terminal is looked at")
         return stderr
@@ -154,9 +151,8 @@ class Refused(Work):
                       'a file, a folder, genicam, v4l2:, a V4L2 device, rtsp://, http://',
                       self.refusal("gstreamer:x"))
         (self.root / "gst:x.pgm").write_bytes(b"P5\n512 256\n255\n" + bytes(range(256)) * 512)
-        done = subprocess.run([FRAMEGRAB, "--source=gst:x.pgm", "-o", "out.pgm", "-q"], cwd=self.root,
-                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
-        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        done = launcher.run("--source=gst:x.pgm", "-o", "out.pgm", "-q", cwd=self.root, text=True, timeout=60)
+        self.assertEqual(done.stderr, "")
         self.assertEqual((self.root / "out.pgm").read_bytes(), (self.root / "gst:x.pgm").read_bytes())
 
     def test_a_fifo_is_refused_without_waiting_for_a_writer(self):

@@ -4,16 +4,15 @@ import os
 import pathlib
 import signal
 import subprocess
-import time
 import unittest
 
-from tmux_driver import FRAMEGRAB, Session, main_screen_shown, message_line
+import launcher
+from tmux_driver import Session, main_screen_shown, message_line, wait_until
 
 
 class MainScreen(unittest.TestCase):
     def setUp(self):
-        self.s = Session("--timing=instant", "--preview=none")
-        self.addCleanup(self.s.close)
+        self.s = Session(self, "--timing=instant", "--preview=none")
         self.rows = self.s.wait_for(main_screen_shown, what="the main screen")
 
     def test_shows_every_line_and_leaves_the_cursor_after_the_prompt(self):
@@ -50,8 +49,7 @@ class MainScreen(unittest.TestCase):
 
 class Quitting(unittest.TestCase):
     def quit_with(self, answer):
-        s = Session("--preview=none")
-        self.addCleanup(s.close)
+        s = Session(self, "--preview=none")
         s.wait_for(main_screen_shown)
         s.keys("Q")
         s.wait_for_text("Désirez vous quitter")
@@ -62,7 +60,7 @@ class Quitting(unittest.TestCase):
         for answer in ("y", "N", "Enter", "Escape"):
             with self.subTest(answer=answer):
                 s = self.quit_with(answer)
-                self.assertEqual(s.wait_for_exit(), 0)
+                s.wait_for_exit()
                 self.assertTrue(s.terminal_restored())
 
 
@@ -87,25 +85,22 @@ class SignalsAndCrashes(unittest.TestCase):
     def test_terminal_is_handed_back_after_each_signal(self):
         for signo in ENDING_SIGNALS:
             with self.subTest(signal=signo.name):
-                s = Session("--preview=none")
-                self.addCleanup(s.close)
+                s = Session(self, "--preview=none")
                 s.wait_for(main_screen_shown)
                 pid = s.pid()
                 self.assertIsNotNone(pid)
                 os.kill(pid, signo)
-                status = s.wait_for_exit()
-                self.assertEqual(status, 128 + signo, s.stderr())
+                s.wait_for_exit(status=128 + signo)
                 self.assertTrue(s.terminal_restored())
                 s.close()
 
     def test_ctrl_c_and_ctrl_backslash_typed_at_the_keyboard_end_the_run(self):
         for key, signo in (("C-c", signal.SIGINT), ("C-\\", signal.SIGQUIT)):
             with self.subTest(key=key):
-                s = Session("--preview=none")
-                self.addCleanup(s.close)
+                s = Session(self, "--preview=none")
                 s.wait_for(main_screen_shown)
                 s.keys(key)
-                self.assertEqual(s.wait_for_exit(), 128 + signo)
+                s.wait_for_exit(status=128 + signo)
                 self.assertTrue(s.terminal_restored())
                 s.close()
 
@@ -115,8 +110,7 @@ class SignalsAndCrashes(unittest.TestCase):
         for signo, keys in ((signal.SIGTERM, ()), (signal.SIGTERM, ("q",)), (signal.SIGHUP, ("q",)),
                             (signal.SIGQUIT, ("q",))):
             with self.subTest(signal=signo.name, keys=keys):
-                s = Session("--preview=none")
-                self.addCleanup(s.close)
+                s = Session(self, "--preview=none")
                 s.wait_for(main_screen_shown)
                 pid = s.pid()
                 # The run turns the tty's flow control off; another program may turn it on
@@ -124,19 +118,16 @@ class SignalsAndCrashes(unittest.TestCase):
                 subprocess.run(["stty", "-F", s.pane_flag("pane_tty"), "ixon"], check=True)
                 s.keys("C-s", *keys)
                 if keys:
-                    deadline = time.monotonic() + 10
-                    while not in_system_call(pid, 1) and time.monotonic() < deadline:  # 1: write
-                        time.sleep(0.05)
+                    wait_until(lambda: in_system_call(pid, 1), "the quit prompt's write to block under Ctrl-S")
                 os.kill(pid, signo)
-                self.assertEqual(s.wait_for_exit(), 128 + signo)
+                s.wait_for_exit(status=128 + signo)
                 self.assertTrue(s.terminal_restored())
                 s.close()
 
 
 class FlowControl(unittest.TestCase):
     def test_ctrl_s_and_ctrl_q_are_ignored_keys_and_hold_nothing(self):
-        s = Session("--preview=none")
-        self.addCleanup(s.close)
+        s = Session(self, "--preview=none")
         before = s.wait_for(main_screen_shown)
         s.keys("C-s", "g")
         rows = s.wait_for(lambda r: message_line(r) == "Image figée  :  G = retour en mode normal.",
@@ -145,15 +136,14 @@ class FlowControl(unittest.TestCase):
         s.keys("C-q", "g")
         s.wait_for(lambda r: message_line(r).startswith("Mode normal"), what="G's second message")
         s.keys("C-c")
-        self.assertEqual(s.wait_for_exit(), 128 + signal.SIGINT)
+        s.wait_for_exit(status=128 + signal.SIGINT)
         self.assertTrue(s.terminal_restored(), "the shell's flow control is back")
 
     def test_flow_control_is_given_back_after_q(self):
-        s = Session("--preview=none")
-        self.addCleanup(s.close)
+        s = Session(self, "--preview=none")
         s.wait_for(main_screen_shown)
         s.keys("q", "y")
-        self.assertEqual(s.wait_for_exit(), 0)
+        s.wait_for_exit()
         self.assertIn(" ixon", " " + subprocess.run(["stty", "-a", "-F", s.pane_flag("pane_tty")],
                                                     capture_output=True, text=True).stdout.replace("\n", " "))
         self.assertTrue(s.terminal_restored())
@@ -161,42 +151,36 @@ class FlowControl(unittest.TestCase):
 
 class Terminals(unittest.TestCase):
     def test_without_a_utf8_locale_the_glyphs_still_show(self):
-        s = Session("--preview=none", unset=("LC_ALL", "LC_CTYPE", "LANG"), env={"LANG": "C"})
-        self.addCleanup(s.close)
+        s = Session(self, "--preview=none", unset=("LC_ALL", "LC_CTYPE", "LANG"), env={"LANG": "C"})
         rows = s.wait_for(main_screen_shown, what="the main screen in the C locale")
         self.assertIn("►", rows[0])
 
     def test_a_small_terminal_shows_a_notice_until_it_is_enlarged(self):
-        s = Session("--preview=none", width=60, height=20)
-        self.addCleanup(s.close)
+        s = Session(self, "--preview=none", width=60, height=20)
         s.wait_for_text("80 x 24")
         s.tmux("resize-window", "-t", "main", "-x", "80", "-y", "25")
         s.wait_for(main_screen_shown, what="the main screen after enlarging")
 
     def test_without_a_terminal_it_says_so_and_exits_1(self):
-        result = subprocess.run([FRAMEGRAB], stdin=subprocess.DEVNULL, capture_output=True, text=True)
-        self.assertEqual(result.returncode, 1)
+        result = launcher.run(status=1, text=True)
         self.assertIn("terminal", result.stderr)
         self.assertEqual(result.stderr.count("\n"), 1)
 
     def test_an_unusable_term_says_so_and_exits_1(self):
-        s = Session("--preview=none", env={"TERM": "no-such-terminal"})
-        self.addCleanup(s.close)
-        self.assertEqual(s.wait_for_exit(), 1)
+        s = Session(self, "--preview=none", env={"TERM": "no-such-terminal"})
+        s.wait_for_exit(status=1)
         self.assertIn("no-such-terminal", s.stderr())
 
 
 class CommandLine(unittest.TestCase):
-    def run_framegrab(self, *args):
-        return subprocess.run([FRAMEGRAB, *args], stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    def run_framegrab(self, *args, status=0):
+        return launcher.run(*args, status=status, text=True)
 
     def test_help_and_version(self):
         help_run = self.run_framegrab("--help")
-        self.assertEqual(help_run.returncode, 0)
         for option in ("--card=", "--source=", "--timing=", "--drive=", "--preview="):
             self.assertIn(option, help_run.stdout)
         version = self.run_framegrab("--version")
-        self.assertEqual(version.returncode, 0)
         self.assertTrue(version.stdout.startswith("framegrab "))
 
     def test_an_error_wins_over_help_and_version_and_the_first_of_them_is_answered(self):
@@ -209,22 +193,18 @@ class CommandLine(unittest.TestCase):
                                      (("-Vh",), 0, version_text),
                                      (("--version", "--help"), 0, version_text)):
             with self.subTest(args=args):
-                result = self.run_framegrab(*args)
-                self.assertEqual(result.returncode, status, result.stderr)
+                result = self.run_framegrab(*args, status=status)
                 self.assertEqual(result.stdout, stdout)
                 self.assertEqual(result.stderr.count("\n"), 1 if status else 0)
 
     def test_help_or_version_that_cannot_be_written_fails_with_a_message(self):
         for option in ("--help", "--version"):
             with self.subTest(option=option), open("/dev/full", "w") as full:
-                result = subprocess.run([FRAMEGRAB, option], stdin=subprocess.DEVNULL, stdout=full,
-                                        stderr=subprocess.PIPE, text=True)
-                self.assertEqual(result.returncode, 1)
+                result = launcher.run(option, status=1, stdout=full, text=True)
                 self.assertEqual(result.stderr, "framegrab: write error: No space left on device\n")
 
     def test_unknown_option_is_one_line_on_stderr_and_status_2(self):
-        result = self.run_framegrab("--frobnicate")
-        self.assertEqual(result.returncode, 2)
+        result = self.run_framegrab("--frobnicate", status=2)
         self.assertEqual(result.stdout, "")
         self.assertEqual(result.stderr.count("\n"), 1)
         self.assertIn("--frobnicate", result.stderr)

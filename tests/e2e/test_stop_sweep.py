@@ -74,16 +74,15 @@ def one_run(state, signo):
     with _sessions:
         root = temp_dir(prefix="framegrab-sweep-")
         (root / "capture").mkdir()
-        s = Session("--preview=blocks", f"--drive=C:{root}", runner=TITLED, width=WIDTH, env={"COLORTERM": "truecolor"})
+        s = Session(None, "--preview=blocks", f"--drive=C:{root}", runner=TITLED, width=WIDTH,
+                    env={"COLORTERM": "truecolor"})
     try:
         s.wait_for(main_screen_shown, timeout=30, what="the main screen")
         pid = s.pid()
         STATES[state](s, pid, root)
         os.kill(pid, signo)
-        status = s.wait_for_exit(timeout=30)
+        s.wait_for_exit(timeout=30, status=128 + signo)
         wrong = []
-        if status != 128 + signo:
-            wrong.append(f"status {status}")
         before = (s.work / "stty-before").read_text()
         after = (s.work / "stty-after").read_text()
         if before != after:

@@ -14,11 +14,11 @@ import threading
 import time
 import unittest
 
+import launcher
 from PIL import Image
-
 from live_probe import LiveSourceSteps, card_answers, largest_difference, save_series
 from private_home import private_home
-from tmux_driver import FRAMEGRAB, Session, main_screen_shown, temp_dir, wait_until
+from tmux_driver import Session, main_screen_shown, temp_dir, wait_until
 
 FRAME_BYTES = 512 * 256
 
@@ -128,10 +128,8 @@ class Streams(LiveSourceSteps, unittest.TestCase):
     def test_a_headless_record_carries_each_pictures_presentation_time(self):
         clip = self.clip("clip.mp4", "-c:v", "mpeg4", "-q:v", "2", "-movflags", "+faststart")
         port = self.serve_http()
-        done = subprocess.run([FRAMEGRAB, f"--source=http://127.0.0.1:{port}/clip.mp4", "-o", "p%d.pgm", "-n", "4",
-                               "--metadata=p.csv"], cwd=self.root, stdin=subprocess.DEVNULL, capture_output=True,
-                              text=True, timeout=120, env=dict(os.environ, **private_home(self.root / "home")))
-        self.assertEqual(done.returncode, 0, done.stderr)
+        launcher.run(f"--source=http://127.0.0.1:{port}/clip.mp4", "-o", "p%d.pgm", "-n", "4", "--metadata=p.csv",
+                     cwd=self.root, env=dict(os.environ, **private_home(self.root / "home")))
         pictures = converted(clip)
         with open(self.root / "p.csv", newline="") as f:
             rows = list(csv.DictReader(f))
@@ -177,19 +175,16 @@ class Streams(LiveSourceSteps, unittest.TestCase):
         ts = self.clip("clip.ts", "-c:v", "mpeg2video", "-q:v", "2", "-f", "mpegts")
         port = free_udp_port()
         stop = self.send_udp(ts, port)
-        fg = subprocess.Popen([FRAMEGRAB, f"--source=udp://127.0.0.1:{port}", "-o", "u%d.pgm", "-n", "8",
-                               "--interval=0.5", "--timeout=60", "--metadata=u.csv"], cwd=self.root,
-                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
-                              env=dict(os.environ, **private_home(self.root / "home")))
-        self.addCleanup(lambda: fg.poll() is None and fg.kill())
+        fg = launcher.Run(self, f"--source=udp://127.0.0.1:{port}", "-o", "u%d.pgm", "-n", "8", "--interval=0.5",
+                          "--timeout=60", "--metadata=u.csv", cwd=self.root, stdout=subprocess.DEVNULL,
+                          env=dict(os.environ, **private_home(self.root / "home")))
         wait_until(lambda: (self.root / "u2.pgm").exists(), "the first frames", timeout=60)
         stop()
         # Gone for longer than the silence after which a stream is opened again.
         back_after = time.monotonic() + 3
         wait_until(lambda: time.monotonic() > back_after, "the stream to be taken for lost")
         self.send_udp(ts, port)
-        _, stderr = fg.communicate(timeout=120)
-        self.assertEqual(fg.returncode, 0, stderr)
+        fg.finish(timeout=120)
         with open(self.root / "u.csv", newline="") as f:
             rows = list(csv.DictReader(f))
         self.assertEqual([r["file"] for r in rows], [f"u{n}.pgm" for n in range(1, 9)])
@@ -198,9 +193,7 @@ class Streams(LiveSourceSteps, unittest.TestCase):
         self.assertTrue(all(r["frame_time"] for r in rows), rows)
 
     def refusal(self, source):
-        result = subprocess.run([FRAMEGRAB, f"--source={source}"], stdin=subprocess.DEVNULL, capture_output=True,
-                                text=True, timeout=60)
-        self.assertEqual(result.returncode, 1, result.stderr)
+        result = launcher.run(f"--source={source}", status=1, text=True, timeout=60)
         self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
         return result.stderr
 
@@ -220,8 +213,7 @@ class Streams(LiveSourceSteps, unittest.TestCase):
     def test_a_plain_path_that_looks_like_a_url_is_a_file(self):
         (self.root / "http:").mkdir()
         (self.root / "http:" / "clip.pgm").write_bytes(b"P5\n512 256\n255\n" + bytes(FRAME_BYTES))
-        s = Session("--preview=none", "--source=http:/clip.pgm", cwd=self.root)
-        self.addCleanup(s.close)
+        s = Session(self, "--preview=none", "--source=http:/clip.pgm", cwd=self.root)
         s.wait_for(main_screen_shown, timeout=30)
         self.quit(s)
 

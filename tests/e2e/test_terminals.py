@@ -1,11 +1,10 @@
 """Terminal sizes and types through the real binary in tmux: 80 x 24 through a viewport,
 a notice below that which fits and says how to leave, keys typed blind thrown away, and
 terminal types that cannot be driven refused at start."""
-import time
+import signal
 import unittest
 
-from tmux_driver import MAIN_SCREEN, main_screen_shown
-from tmux_session import start_session
+from tmux_driver import MAIN_SCREEN, Session, main_screen_shown, wait_until
 
 
 def notice_rows(rows):
@@ -14,7 +13,7 @@ def notice_rows(rows):
 
 class Sizes(unittest.TestCase):
     def test_80_by_24_shows_rows_1_to_24_with_the_prompt(self):
-        s = start_session(self, "--preview=none", width=80, height=24)
+        s = Session(self, "--preview=none", width=80, height=24)
         rows = s.wait_for(lambda r: all(r[y - 1].startswith(t) for y, t in MAIN_SCREEN.items()),
                           what="the main screen in 24 rows")
         self.assertEqual(rows[24], "")
@@ -23,7 +22,7 @@ class Sizes(unittest.TestCase):
     def test_the_notice_fits_the_width_and_names_ctrl_c(self):
         for width, height in ((60, 20), (30, 10), (79, 24), (80, 23)):
             with self.subTest(size=f"{width}x{height}"):
-                s = start_session(self, "--preview=none", width=width, height=height)
+                s = Session(self, "--preview=none", width=width, height=height)
                 rows = s.wait_for(lambda r: "Ctrl-C" in " ".join(r), what="the notice")
                 text = " ".join(notice_rows(rows))
                 self.assertIn(f"{width} x {height}", text)
@@ -31,14 +30,14 @@ class Sizes(unittest.TestCase):
                 self.assertTrue(all(len(r) <= width for r in rows), rows)
 
     def test_ctrl_c_leaves_from_the_notice(self):
-        s = start_session(self, "--preview=none", width=40, height=10)
+        s = Session(self, "--preview=none", width=40, height=10)
         s.wait_for(lambda r: "Ctrl-C" in " ".join(r), what="the notice")
         s.keys("C-c")
-        self.assertNotEqual(s.wait_for_exit(), 0)
+        s.wait_for_exit(status=128 + signal.SIGINT)
         self.assertTrue(s.terminal_restored())
 
     def test_keys_typed_while_the_notice_is_up_are_thrown_away(self):
-        s = start_session(self, "--preview=none", width=60, height=20)
+        s = Session(self, "--preview=none", width=60, height=20)
         s.wait_for(lambda r: "Ctrl-C" in " ".join(r), what="the notice")
         s.keys("q", "y")  # typed blind: they used to quit the moment the window grew
         s.tmux("resize-window", "-t", "main", "-x", "80", "-y", "25")
@@ -51,24 +50,30 @@ class Sizes(unittest.TestCase):
         self.assertFalse((s.work / "status").exists())
 
     def test_the_notice_stays_over_a_running_preview(self):
-        s = start_session(self, "--preview=blocks", "--timing=instant")
+        s = Session(self, "--preview=blocks", "--timing=instant")
         s.wait_for(main_screen_shown)
         s.keys("b")
         s.wait_for(lambda r: sum("▀" in row or "▄" in row for row in r) > 10, what="the preview")
         s.tmux("resize-window", "-t", "main", "-x", "60", "-y", "20")
         s.wait_for(lambda r: "Ctrl-C" in " ".join(r), what="the notice")
         # B goes on drawing behind the notice; a wipe of the picture once took it away
-        # again at the next frame. Frames at instant timing come far faster than this.
-        deadline = time.monotonic() + 1.0
-        while time.monotonic() < deadline:
+        # again at the next frame. Each new rate in the title stands for a tenth of a
+        # second of frames drawn: the notice must outlast several.
+        rates = set()
+
+        def drawn_on_behind_the_notice():
             self.assertIn("Ctrl-C", " ".join(s.screen()), "the notice went")
-            time.sleep(0.05)
+            title = s.pane_flag("pane_title")
+            if title.endswith(" images/s"):
+                rates.add(title)
+            return len(rates) >= 5
+        wait_until(drawn_on_behind_the_notice, "B's frames behind the notice")
 
 
 class BlockColours(unittest.TestCase):
     def picture_cells(self, *, env, unset=()):
         """The preview in blocks as tmux holds it, with each cell's colours as SGR codes."""
-        s = start_session(self, "--preview=blocks", env=env, unset=unset)
+        s = Session(self, "--preview=blocks", env=env, unset=unset)
         s.wait_for(main_screen_shown)
         s.keys("m")
         s.wait_for(lambda r: sum("▀" in row or "▄" in row for row in r) > 10, what="the picture in blocks")
@@ -89,12 +94,13 @@ class BlockColours(unittest.TestCase):
 
 class TerminalTypes(unittest.TestCase):
     def test_terminals_without_ansi_cursor_addressing_are_refused_like_an_unknown_one(self):
-        unknown = start_session(self, "--preview=none", env={"TERM": "no-such-terminal"})
-        refused_status = unknown.wait_for_exit()
+        unknown = Session(self, "--preview=none", env={"TERM": "no-such-terminal"})
+        refused_status = 1
+        unknown.wait_for_exit(status=refused_status)
         for term, reason in (("dumb", "cannot move the cursor"), ("vt52", "is not an ANSI terminal")):
             with self.subTest(term=term):
-                s = start_session(self, "--preview=none", env={"TERM": term})
-                self.assertEqual(s.wait_for_exit(), refused_status)
+                s = Session(self, "--preview=none", env={"TERM": term})
+                s.wait_for_exit(status=refused_status)
                 self.assertEqual(s.stderr(), f"framegrab: no usable terminal: terminal type '{term}' {reason}\n")
                 self.assertTrue(s.terminal_restored())
 

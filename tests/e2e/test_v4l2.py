@@ -11,8 +11,9 @@ import unittest
 
 from PIL import Image
 
+import launcher
 from live_probe import LiveSourceSteps, card_answers, largest_difference, save_series
-from tmux_driver import FRAMEGRAB, main_screen_shown, temp_dir, wait_until
+from tmux_driver import main_screen_shown, temp_dir, wait_until
 
 # No such file: only the preloaded camera answers for it, so no real device is touched.
 DEVICE = "/dev/framegrab-test-video"
@@ -21,7 +22,7 @@ FRAME_BYTES = 512 * 256
 
 def preload():
     """The fake camera, after the sanitizer's runtime when the binary has one (it must come first)."""
-    libraries = subprocess.run(["ldd", FRAMEGRAB], capture_output=True, text=True, check=True).stdout
+    libraries = subprocess.run(["ldd", launcher.FRAMEGRAB], capture_output=True, text=True, check=True).stdout
     asan = re.search(r"(\S*libasan\.so\S*) => (\S+)", libraries)
     return ":".join(([asan.group(2)] if asan else []) + [os.environ["FAKE_V4L2"]])
 
@@ -118,10 +119,8 @@ class V4l2Camera(LiveSourceSteps, unittest.TestCase):
                     self.assertEqual(len(set(series)), 5, "A never saves the same camera frame twice")
 
     def test_a_headless_record_carries_each_buffers_sequence_and_timestamp(self):
-        done = subprocess.run([FRAMEGRAB, f"--source={DEVICE}", "-o", "v%d.pgm", "-n", "5", "--metadata=v.csv"],
-                              cwd=self.root, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60,
-                              env=dict(os.environ, **self.camera()))
-        self.assertEqual(done.returncode, 0, done.stderr)
+        launcher.run(f"--source={DEVICE}", "-o", "v%d.pgm", "-n", "5", "--metadata=v.csv", cwd=self.root,
+                     env=dict(os.environ, **self.camera()))
         with open(self.root / "v.csv", newline="") as f:
             rows = list(csv.DictReader(f))
         self.assertEqual(len(rows), 5)
@@ -147,9 +146,7 @@ class V4l2Camera(LiveSourceSteps, unittest.TestCase):
         ]
         for source, reason in cases:
             with self.subTest(source):
-                result = subprocess.run([FRAMEGRAB, f"--source={source}"], stdin=subprocess.DEVNULL,
-                                        capture_output=True, text=True, timeout=60, env=env)
-                self.assertEqual(result.returncode, 1, result.stderr)
+                result = launcher.run(f"--source={source}", status=1, text=True, timeout=60, env=env)
                 self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
                 self.assertIn(reason, result.stderr)
 

@@ -10,7 +10,8 @@ import unittest
 
 from PIL import Image
 
-from tmux_driver import FRAMEGRAB, main_screen_shown, temp_dir, wait_until
+import launcher
+from tmux_driver import main_screen_shown, temp_dir, wait_until
 from web_client import MjpegReader, answers, free_port, get, save_one, serve, state
 
 
@@ -36,7 +37,7 @@ class Serve(unittest.TestCase):
                 frames.append(im.convert("L").tobytes())
         self.assertGreater(len(set(frames)), 1, "the live chart moves")
         s.keys("q", "y")
-        self.assertEqual(s.wait_for_exit(), 0, s.stderr())
+        s.wait_for_exit()
 
     def test_the_snapshot_is_the_file_u_saves_live_and_frozen(self):
         (self.root / "still.pgm").write_bytes(b"P5\n512 256\n255\n" + gradient())
@@ -76,11 +77,8 @@ class Serve(unittest.TestCase):
 
     def test_a_headless_capture_serves_each_frame_and_its_progress(self):
         port = free_port()
-        capture = subprocess.Popen([FRAMEGRAB, "-o", str(self.root / "capture" / "img%03d.png"), "-n", "400",
-                                    "--interval=0.05", f"--serve={port}", "-q"],
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        self.addCleanup(capture.wait, 30)
-        self.addCleanup(lambda: capture.poll() is not None or capture.terminate())
+        capture = launcher.Run(self, "-o", str(self.root / "capture" / "img%03d.png"), "-n", "400", "--interval=0.05",
+                               f"--serve={port}", "-q", stdout=subprocess.DEVNULL)
         wait_until(lambda: answers(port) and state(port)["series"]["saved"] >= 2, "a headless frame to be saved")
         now = state(port)
         self.assertEqual((now["mode"], now["signal"], now["series"]["total"]), ("headless", "live", 400))
@@ -95,19 +93,17 @@ class Serve(unittest.TestCase):
         parts = [watcher.next_jpeg() for _ in range(3)]
         self.assertEqual(len(set(parts)), 3, "each part a new frame")
         capture.terminate()
-        self.assertEqual(capture.wait(timeout=30), 128 + 15, capture.stderr.read())
-        capture.stderr.close()
+        capture.finish(status=128 + 15)
         saved = set()
         for path in (self.root / "capture").iterdir():
             with Image.open(path) as im:
                 saved.add(im.tobytes())
         self.assertIn(snapshot, saved)
 
-    def refusal(self, *args, cwd=None):
-        result = subprocess.run([FRAMEGRAB, *args], stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                                timeout=60, cwd=cwd)
+    def refusal(self, *args, status, cwd=None):
+        result = launcher.run(*args, status=status, text=True, timeout=60, cwd=cwd)
         self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
-        return result.returncode, result.stderr
+        return result.stderr
 
     def test_what_cannot_be_served_is_refused_at_start(self):
         loose = self.root / "loose-token"
@@ -128,9 +124,7 @@ class Serve(unittest.TestCase):
             ]
             for args, status, reason in cases:
                 with self.subTest(args):
-                    code, stderr = self.refusal(*args, cwd=self.root)
-                    self.assertEqual(code, status, stderr)
-                    self.assertIn(reason, stderr)
+                    self.assertIn(reason, self.refusal(*args, status=status, cwd=self.root))
         self.assertEqual(sorted(os.listdir(self.root)), ["capture", "loose-token"], "nothing saved")
 
 

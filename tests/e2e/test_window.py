@@ -2,13 +2,12 @@
 windows on an Xvfb server of the test's own."""
 import os
 import re
-import subprocess
-import time
 import unittest
 
 from PIL import Image
 
-from tmux_driver import FRAMEGRAB, Session, main_screen_shown, message_line, temp_dir, wait_until
+import launcher
+from tmux_driver import Session, main_screen_shown, message_line, temp_dir, wait_until
 from x_display import XDisplay
 
 X_CLOSE_WINDOW = os.environ["X_CLOSE_WINDOW"]
@@ -24,8 +23,7 @@ class WindowTest(unittest.TestCase):
         self.addCleanup(self.x.close)
 
     def start(self, *args):
-        s = Session(*args, env={"DISPLAY": self.x.name}, unset=("WAYLAND_DISPLAY",))
-        self.addCleanup(s.close)
+        s = Session(self, *args, env={"DISPLAY": self.x.name}, unset=("WAYLAND_DISPLAY",))
         s.wait_for(main_screen_shown)
         return s
 
@@ -46,8 +44,13 @@ class ControlMonitor(WindowTest):
         s.wait_for(lambda r: message_line(r) == FREEZE, what="the freeze message")
         self.x.wait_for_title(window, FROZEN)
         held = self.x.screenshot(window)
-        time.sleep(0.5)  # the picture must stay the same over many frames
-        self.assertEqual(self.x.screenshot(window).tobytes(), held.tobytes())
+        # A monitor whose window changes size draws its picture again: frozen, that is the
+        # same picture, however far the live signal has moved on since.
+        self.x.run("xdotool", "windowsize", window, "800", "600")
+        wait_until(lambda: self.x.screenshot(window).size == (800, 600), "the monitor at 800 x 600")
+        self.x.run("xdotool", "windowsize", window, "640", "480")
+        wait_until(lambda: self.x.screenshot(window).tobytes() == held.tobytes(),
+                   "the monitor drawn again at 640 x 480 with the frozen picture")
         # 4:3 inside 640 x 480 fills the window: no black bars, the chart's grey ramp across.
         self.assertNotEqual(held.getpixel((639, 5)), (0, 0, 0))
 
@@ -83,7 +86,7 @@ class ControlMonitor(WindowTest):
     def test_closing_the_monitor_leaves_the_program_running(self):
         s, _ = self.close_the_monitor_then_freeze()
         s.keys("q", "y")
-        self.assertEqual(s.wait_for_exit(), 0, s.stderr())
+        s.wait_for_exit()
         self.assertTrue(s.terminal_restored())
 
 
@@ -156,7 +159,7 @@ class PreviewWindow(WindowTest):
         s.keys("m")
         self.x.window_named(PREVIEW)
         self.x.close()
-        self.assertEqual(s.wait_for_exit(timeout=30), 1)
+        s.wait_for_exit(timeout=30, status=1)
         self.assertTrue(s.terminal_restored())
 
 
@@ -165,9 +168,7 @@ class NoDisplay(unittest.TestCase):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         for option in ("--monitor=window", "--preview=window"):
             with self.subTest(option=option):
-                result = subprocess.run([FRAMEGRAB, option], env=env, stdin=subprocess.DEVNULL,
-                                        capture_output=True, text=True, check=False)
-                self.assertEqual(result.returncode, 1)
+                result = launcher.run(option, status=1, env=env, text=True)
                 self.assertIn("no display for a window", result.stderr)
                 self.assertEqual(result.stdout, "")
 
@@ -176,15 +177,11 @@ class NoDisplay(unittest.TestCase):
         number = next(n for n in range(900, 1000) if not os.path.exists(f"/tmp/.X11-unix/X{n}"))
         env = {k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}
         env["DISPLAY"] = f":{number}"
-        result = subprocess.run([FRAMEGRAB, "--monitor=window"], env=env, stdin=subprocess.DEVNULL,
-                                capture_output=True, text=True, check=False)
-        self.assertEqual(result.returncode, 1)
+        result = launcher.run("--monitor=window", status=1, env=env, text=True)
         self.assertIn("no display for a window", result.stderr)
 
     def test_the_real_card_has_its_own_monitor(self):
-        result = subprocess.run([FRAMEGRAB, "--card=isa", "--monitor=window"], stdin=subprocess.DEVNULL,
-                                capture_output=True, text=True, check=False)
-        self.assertEqual(result.returncode, 2)
+        result = launcher.run("--card=isa", "--monitor=window", status=2, text=True)
         self.assertIn("the real card has its own monitor", result.stderr)
 
 

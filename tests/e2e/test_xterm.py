@@ -27,14 +27,14 @@ class XtermAsVt340(RealTerminal):
         self.assertEqual(sorted(p.name for p in (self.root / "capture").iterdir()), ["123001.pcx"])
         self.assertNotIn(b"Entrer le nombre", self.window.output(), "Alt-a ran A")
         self.window.keys("q", "y")
-        self.assertEqual(self.window.wait_for_exit(), 0)
+        self.window.wait_for_exit()
 
     def test_a_stop_signal_gives_the_terminal_its_title_back(self):
         # At exactly 25 rows the caption takes the title; the way out must return it.
         window = self.window.window()
         wait_until(lambda: self.display.title(window).startswith("carte simulée"), "the caption in the title", 30)
         os.kill(self.window.pid(), signal.SIGTERM)
-        self.assertEqual(self.window.wait_for_exit(), 128 + signal.SIGTERM)
+        self.window.wait_for_exit(status=128 + signal.SIGTERM)
         # xterm brings its own title back on leaving the alternate screen; other terminals
         # do not, so what counts is that the pushed title was popped.
         received = self.window.output()
@@ -53,7 +53,7 @@ class XtermAsVt340(RealTerminal):
         self.window.keys("ctrl+s")
         wait_until(lambda: in_system_call(pid, 1), "a frame's write to block under Ctrl-S")  # 1: write
         os.kill(pid, signal.SIGTERM)
-        self.assertEqual(self.window.wait_for_exit(), 128 + signal.SIGTERM)
+        self.window.wait_for_exit(status=128 + signal.SIGTERM)
         # After the last frame's bytes: the main screen, the cursor, the title, each once.
         received = self.window.output()
         after_frames = received[received.rfind(b"\x1bP"):]

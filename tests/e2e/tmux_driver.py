@@ -20,9 +20,8 @@ import sys
 import tempfile
 import time
 
+import launcher
 from private_home import private_home
-
-FRAMEGRAB = os.environ.get("FRAMEGRAB", "framegrab")
 
 # Reads "tmux PID SOCKET" and "dir PATH" lines until the test process's end closes its
 # input, then cleans up after it. It leaves the test process's tree first (a fork whose
@@ -101,15 +100,21 @@ def temp_dir(test=None, prefix="framegrab-e2e-"):
 
 
 class Session:
-    def __init__(self, *args, cwd=None, width=80, height=25, env=None, unset=(), runner=(), binary=None):
-        """`runner` is a command that framegrab runs under (it gets framegrab's path and
-        args); `binary` another framegrab binary than FRAMEGRAB (a copy, say)."""
-        self.binary = binary or FRAMEGRAB
+    """framegrab with `args` in a pane of its own, for `test`: closed when the test ends, and
+    closing it ends the run and checks how it ended (see close)."""
+
+    def __init__(self, test, *args, cwd=None, width=80, height=25, env=None, unset=(), runner=(), binary=None):
+        """`test` is the unittest case the session reports to (None only where the caller
+        closes it itself); `runner` is a command that framegrab runs under (it gets
+        framegrab's path and args); `binary` another framegrab binary than FRAMEGRAB (a
+        copy, say)."""
+        self.binary = binary or launcher.FRAMEGRAB
         self.work = temp_dir()
         self.socket = str(self.work / "tmux.sock")  # removed with the folder
         self.closed = False
+        self.status_checked = False
         self.cwd = pathlib.Path(cwd) if cwd else self.work
-        command = " ".join(shlex.quote(str(a)) for a in [*runner, self.binary, *args])
+        command = " ".join(shlex.quote(a) for a in launcher.command(*args, runner=runner, binary=self.binary))
         prefix = " ".join(f"-u {shlex.quote(name)}" for name in unset)
         environment = {**private_home(self.work / "home"), **(env or {})}
         assigns = " ".join(f"{k}={shlex.quote(v)}" for k, v in environment.items())
@@ -126,6 +131,8 @@ class Session:
         self.server_pid = int(self.tmux("display-message", "-p", "#{pid}").stdout.strip())
         _guard("tmux", f"{self.server_pid} {self.socket}")
         self.tmux("set-option", "-t", "main", "remain-on-exit", "on")
+        if test is not None:
+            test.addCleanup(self.close)
 
     # --- tmux plumbing -------------------------------------------------------------
 
@@ -136,12 +143,55 @@ class Session:
                               capture_output=True, text=True)
 
     def close(self):
-        """Stops the tmux server and removes the session's files; later calls do nothing."""
+        """Ends the run if it still goes, checks how it ended (see end_run), stops the tmux
+        server and removes the session's files, whatever the check found; later calls do
+        nothing."""
         if self.closed:
             return
         self.closed = True
-        stop_server(self.server_pid, self.socket)
-        shutil.rmtree(self.work, ignore_errors=True)
+        try:
+            self.end_run()
+        finally:
+            stop_server(self.server_pid, self.socket)
+            shutil.rmtree(self.work, ignore_errors=True)
+
+    def end_run(self):
+        """A run the test left going is ended as an operator would end it: by Q from the
+        main screen's command prompt, which must give status 0 (and lets the sanitizers'
+        checks at exit run); from anywhere else by SIGTERM, which must give 128 + SIGTERM.
+        A run that ended by itself unseen must have ended with 0."""
+        if self.status_checked:
+            return
+        if not self.work.exists():
+            raise AssertionError("the session's folder is gone: how framegrab ended cannot be checked")
+        wait_until(lambda: self.exited() or self.pid() is not None, "framegrab to start")
+        if self.exited():
+            self.wait_for_exit()
+            return
+        if self.at_command_prompt():
+            self.keys("q")
+            try:
+                self.wait_for_text("Désirez vous quitter", timeout=20)
+            except AssertionError:
+                pass  # the key went to something else on the screen; the signal ends it
+            else:
+                self.keys("y")
+                self.wait_for_exit(timeout=30)
+                return
+        pid = self.pid()
+        if pid is not None:
+            os.kill(pid, signal.SIGTERM)
+        self.wait_for_exit(timeout=30, status=128 + signal.SIGTERM)
+
+    def at_command_prompt(self):
+        """The main screen waiting for a command key: the cursor after the prompt or after
+        the last message, not in a line of input on the prompt's row."""
+        column, row = self.cursor()
+        return main_screen_shown(self.screen()) and (row != 24 or column < 16)
+
+    def exited(self):
+        status = self.work / "status"
+        return status.exists() and status.read_text().strip() != ""
 
     def __enter__(self):
         return self
@@ -194,24 +244,34 @@ class Session:
             if predicate(rows):
                 return rows
             if time.monotonic() > deadline:
-                raise AssertionError(f"timed out waiting for {what}; screen was:\n" + "\n".join(rows))
+                raise AssertionError(f"timed out waiting for {what}; screen was:\n" + "\n".join(rows) +
+                                     f"\nframegrab's stderr: {self.stderr()!r}")
             time.sleep(0.05)
 
     def wait_for_text(self, text, timeout=10.0):
         return self.wait_for(lambda rows: any(text in r for r in rows), timeout, repr(text))
 
-    def wait_for_exit(self, timeout=10.0):
-        status = self.work / "status"
+    def wait_for_exit(self, timeout=10.0, status=0):
+        """Waits for framegrab's end and checks it: exit status `status`, no sanitizer report
+        on stderr. Returns the status."""
         deadline = time.monotonic() + timeout
-        while not status.exists() or not status.read_text().strip():
+        while not self.exited():
             if time.monotonic() > deadline:
-                raise AssertionError("framegrab did not exit; screen was:\n" + "\n".join(self.screen()))
+                raise AssertionError("framegrab did not exit; screen was:\n" + "\n".join(self.screen()) +
+                                     f"\nframegrab's stderr: {self.stderr()!r}")
             time.sleep(0.05)
         self.wait_for_text("AFTER-EXIT")
-        return int(status.read_text())
+        ended = int((self.work / "status").read_text())
+        self.status_checked = True
+        launcher.check_end(f"framegrab in tmux ({self.binary})", ended, status, self.stderr())
+        return ended
 
     def stderr(self):
-        return (self.work / "stderr").read_text()
+        """What framegrab wrote on stderr so far."""
+        try:
+            return (self.work / "stderr").read_text(errors="replace")
+        except FileNotFoundError:
+            return ""
 
     def terminal_restored(self):
         """The same tty settings as before, the normal screen back and the cursor shown."""

@@ -40,8 +40,7 @@ def answers(port):
 def serve(test, *args, port=None, **kwargs):
     """The program on its main screen in tmux, serving on `port`; (session, port)."""
     port = port or free_port()
-    s = Session("--preview=none", f"--serve={port}", *args, **kwargs)
-    test.addCleanup(s.close)
+    s = Session(test, "--preview=none", f"--serve={port}", *args, **kwargs)
     s.wait_for(main_screen_shown, timeout=30)
     wait_until(lambda: answers(port), "the web server to answer")
     return s, port

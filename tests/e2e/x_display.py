@@ -13,14 +13,14 @@ import pathlib
 import select
 import shlex
 import shutil
+import signal
 import subprocess
 import time
 import uuid
 
+import launcher
 from private_home import private_home
-from tmux_driver import temp_dir
-
-FRAMEGRAB = os.environ.get("FRAMEGRAB", "framegrab")
+from tmux_driver import temp_dir, wait_until
 
 NEEDED = {
     "xterm": ("Xvfb", "xterm", "xdotool", "import"),
@@ -137,16 +137,19 @@ END_MARK_PRINTF = "\\033_framegrab-test-end\\033\\\\"
 
 
 class TerminalWindow:
-    """framegrab with `args` in an 80 x 25 window of `terminal` ("xterm" or "kitty")."""
+    """framegrab with `args` in an 80 x 25 window of `terminal` ("xterm" or "kitty"), for
+    `test`: closed when the test ends, and closing it ends the run and checks how it ended."""
 
-    def __init__(self, display, terminal, *args, cwd=None, env=None):
+    def __init__(self, test, display, terminal, *args, cwd=None, env=None):
         self.display = display
         self.work = temp_dir(prefix="framegrab-x-")  # removed by close, or after a killed test
         self.log = self.work / "log"
         self.title = f"framegrab-{uuid.uuid4().hex[:12]}"
+        self.status_checked = False
+        self.closed = False
         w = shlex.quote(str(self.work))
         assigns = " ".join(f"{k}={shlex.quote(v)}" for k, v in (env or {}).items())
-        command = " ".join(shlex.quote(a) for a in [FRAMEGRAB, *args])
+        command = " ".join(shlex.quote(a) for a in launcher.command(*args))
         script = (f"cd {shlex.quote(str(cwd or self.work))}; env {assigns} {command} 2> {w}/stderr; "
                   f"echo $? > {w}/status; printf '{END_MARK_PRINTF}'; exec sleep 3600")
         run_env = dict(display.env, **private_home(self.work / "home"))
@@ -174,6 +177,7 @@ class TerminalWindow:
             self.process = subprocess.Popen(argv, env=run_env, cwd=self.work, stdout=subprocess.DEVNULL,
                                             stderr=terminal_stderr)
         self._window = None
+        test.addCleanup(self.close)
 
     # --- reading -------------------------------------------------------------------
 
@@ -202,7 +206,7 @@ class TerminalWindow:
 
     def pid(self, timeout=30.0):
         """framegrab's process id: the process running FRAMEGRAB in this window's folder."""
-        binary = os.path.realpath(shutil.which(FRAMEGRAB) or FRAMEGRAB)
+        binary = os.path.realpath(shutil.which(launcher.FRAMEGRAB) or launcher.FRAMEGRAB)
         deadline = time.monotonic() + timeout
         while True:
             for proc in pathlib.Path("/proc").iterdir():
@@ -216,17 +220,25 @@ class TerminalWindow:
                 raise AssertionError("framegrab is not running")
             time.sleep(0.05)
 
-    def wait_for_exit(self, timeout=30.0):
+    def exited(self):
         status = self.work / "status"
+        return status.exists() and status.read_text().strip() != ""
+
+    def wait_for_exit(self, timeout=30.0, status=0):
+        """Waits for framegrab's end and checks it: exit status `status`, no sanitizer report
+        on stderr. Returns the status."""
         deadline = time.monotonic() + timeout
-        while not status.exists() or not status.read_text().strip():
+        while not self.exited():
             if time.monotonic() > deadline:
-                raise AssertionError("framegrab did not exit")
+                raise AssertionError(f"framegrab did not exit; stderr: {self.stderr()!r}")
             time.sleep(0.05)
         # The shell's mark comes after the last byte framegrab wrote: once the terminal has
         # logged it, the log holds all that framegrab sent, however slow the terminal is.
         self.wait_for_output(END_MARK, timeout=max(deadline - time.monotonic(), 5.0))
-        return int(status.read_text())
+        ended = int((self.work / "status").read_text())
+        self.status_checked = True
+        launcher.check_end(f"framegrab in {self.title}", ended, status, self.stderr())
+        return ended
 
     def screenshot(self):
         return self.display.screenshot()
@@ -269,8 +281,23 @@ class TerminalWindow:
     # --- ending ----------------------------------------------------------------------
 
     def close(self):
-        stop_process(self.process)
-        shutil.rmtree(self.work, ignore_errors=True)
+        """Ends a run the test left going by SIGTERM, which must give 128 + SIGTERM (a run
+        that ended by itself unseen must have ended with 0), then closes the terminal and
+        removes the window's files, whatever the check found; later calls do nothing."""
+        if self.closed:
+            return
+        self.closed = True
+        try:
+            if not self.status_checked:
+                if self.process.poll() is None and not self.exited():
+                    os.kill(self.pid(), signal.SIGTERM)
+                    self.wait_for_exit(status=128 + signal.SIGTERM)
+                else:
+                    wait_until(self.exited, "framegrab's status in the closed terminal")
+                    self.wait_for_exit()
+        finally:
+            stop_process(self.process)
+            shutil.rmtree(self.work, ignore_errors=True)
 
 
 def keep_screenshot(image, name):

@@ -4,8 +4,9 @@ import re
 import subprocess
 import unittest
 
+import launcher
+
 MAN_PAGE = os.environ["MAN_PAGE"]
-FRAMEGRAB = os.environ["FRAMEGRAB"]
 VERSION = os.environ["FRAMEGRAB_VERSION"]
 
 
@@ -31,7 +32,7 @@ class ManPage(unittest.TestCase):
         self.assertIn("EXIT STATUS", man.stdout)
 
     def test_every_option_and_key_of_the_help_is_in_it(self):
-        help_text = subprocess.run([FRAMEGRAB, "--help"], check=True, capture_output=True, text=True).stdout
+        help_text = launcher.run("--help", text=True).stdout
         options = set(re.findall(r"(?<![\w-])(--[a-z][a-z-]*|-[a-zA-Z])\b", help_text))
         self.assertTrue({"--card", "--source", "--timing", "--drive", "--preview", "--help", "-h", "-V"} <= options)
         page = section("OPTIONS")

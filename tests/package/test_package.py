@@ -7,6 +7,8 @@ import subprocess
 import tempfile
 import unittest
 
+import launcher
+
 CPACK_CONFIG = os.environ["CPACK_CONFIG"]
 VERSION = os.environ["FRAMEGRAB_VERSION"]
 
@@ -35,8 +37,7 @@ class DebianPackage(unittest.TestCase):
     def test_it_unpacks_and_the_unpacked_framegrab_runs(self):
         root = self.work / "root"
         subprocess.run(["dpkg", "-x", str(self.deb), str(root)], check=True)
-        version = subprocess.run([str(root / "usr/bin/framegrab"), "--version"], check=True, capture_output=True,
-                                 text=True, stdin=subprocess.DEVNULL)
+        version = launcher.run("--version", binary=root / "usr/bin/framegrab", text=True)
         self.assertEqual(version.stdout, f"framegrab {VERSION}\n")
         for path in ("usr/share/man/man1/framegrab.1.gz", "usr/share/doc/framegrab/README.md",
                      "usr/share/doc/framegrab/copyright", "usr/share/doc/framegrab/changelog.gz"):

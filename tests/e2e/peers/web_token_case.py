@@ -1,7 +1,10 @@
-"""Run inside a network namespace of the test's own (unshare -n): gives the namespace an
+"""Run inside a network namespace of the test's own (net_namespace): gives the namespace an
 address that is not loopback, serves a headless capture there with a token, and prints
-one line per request as STATUS NAME, then stops the capture. Nothing listens on the
-machine's own network."""
+one line per request as STATUS NAME, then stops the capture, which must end as SIGTERM
+ends it. Nothing listens on the machine's own network.
+
+    web_token_case.py FRAMEGRAB TOKEN_FILE FOLDER
+"""
 import base64
 import http.client
 import subprocess
@@ -76,7 +79,9 @@ def main(framegrab, token_file, folder):
             print(code, name, challenge or "-", flush=True)
     finally:
         capture.terminate()
-        capture.wait(timeout=30)
+        ended = capture.wait(timeout=30)
+    if ended != 128 + 15:
+        sys.exit(f"framegrab ended with status {ended}, not 143 as SIGTERM ends it")
 
 
 if __name__ == "__main__":
