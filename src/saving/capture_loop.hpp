@@ -7,20 +7,23 @@
 #include <chrono>
 
 #include "card/card.hpp"
+#include "format/pixel_layout.hpp"
 #include "frame/frame.hpp"
 #include "machine/clock.hpp"
+#include "machine/grabber/native_frames.hpp"
 #include "saving/frame_sink.hpp"
 #include "settings/run_state.hpp"
 
 namespace saving {
 
 struct Acquisition {
-    long index = 0;                               // from 0
-    std::chrono::system_clock::time_point taken;  // when it started, on the wall clock
-    machine::Clock::duration since_start{};       // and on the program's clock, from the run's start
+    long index = 0;                                     // from 0
+    std::chrono::system_clock::time_point taken;        // when it started, on the wall clock
+    machine::Clock::duration since_start{};             // and on the program's clock, from the run's start
     // With an interval: the slots passed over since the acquisition before, each of whose
     // time came and went while that one still waited for its frame (a camera gone a while).
     long slots_missed = 0;
+    format::PictureShape picture = format::kCardFrame;  // what the sink is handed: the card's frame or the source's own
 };
 
 // What the front end does while the loop runs.
@@ -31,6 +34,8 @@ public:
     virtual void acquired(const Acquisition& /*acquisition*/) {}
     // The sink has taken one more frame and put out the first `saved`; false stops the run.
     virtual bool progressed(long /*saved*/) { return true; }
+    // The source could not give its own picture of the frame read out: the run ends here.
+    virtual void source_failed(const base::Failure& /*why*/) {}
 };
 
 struct CaptureRun {
@@ -42,12 +47,16 @@ struct CaptureRun {
     // slow frame does not push the rest back; zero: one after the other. A slot is
     // missed, not caught up with, once the next one's time has come too.
     machine::Clock::duration interval{};
+    // Set: each frame goes to the sink as its source delivered it (its own size and depth)
+    // where the source has such a picture.
+    const machine::NativeFrames* native = nullptr;
 };
 
 enum class CaptureEnd {
     complete,         // every acquisition was taken
     card_silent,      // the card did not answer within its wait
     sink_failed,      // the sink took no more (its failure() says why)
+    source_failed,    // the source's own picture could not be had (the watcher heard why)
     watcher_stopped,  // the front end stopped it
     stop_signal,      // a stop signal: no new acquisition or file was started after it
 };

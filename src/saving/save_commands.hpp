@@ -7,6 +7,7 @@
 #include "format/picture_format.hpp"
 #include "frame/frame.hpp"
 #include "machine/files/dos_paths.hpp"
+#include "machine/grabber/native_frames.hpp"
 #include "machine/work_report.hpp"
 #include "settings/run_state.hpp"
 
@@ -19,6 +20,8 @@ struct SaveContext {
     const machine::DriveMap& drives;
     machine::WorkReport& report = machine::no_work_report();
     format::PictureFormat format = format::PictureFormat::pcx;  // what U and A save in
+    // Set: U and A save each frame as its source delivered it, where it has such a picture.
+    const machine::NativeFrames* native = nullptr;
 };
 
 void save_one_command(SaveContext c);

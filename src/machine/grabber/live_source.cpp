@@ -17,9 +17,9 @@ constexpr std::chrono::milliseconds kStopWait{400};
 // What the acquisition thread shares with the card: owned by both, so that a thread held up
 // inside a camera's library past the end of the wait can still finish safely.
 struct LiveSource::Shared {
-    Shared(std::unique_ptr<Camera> c, const Clock& k)
+    Shared(std::unique_ptr<Camera> c, const Clock& k, bool keep)
         : camera(std::move(c)), clock(k, stopping), trigger(camera->pace().trigger), newest(frame::kFrameBytes),
-          identity(camera->identity()), pace(camera->pace())
+          identity(camera->identity()), pace(camera->pace()), keep_native(keep), layouts(camera->native_layouts())
     {
         expected.store(pace.frame_time().count());
     }
@@ -60,6 +60,12 @@ struct LiveSource::Shared {
     CameraIdentity identity;
     CameraPace pace;
     std::string last_failure;
+
+    // Guarded by mutex: the newest frame as the camera sent it, handed out as it is; the
+    // thread writes the next one into a picture nobody holds any more.
+    std::shared_ptr<frame::NativePicture> newest_native;
+    const bool keep_native;
+    const frame::Layouts layouts;  // as the camera said once open
 
     std::atomic<std::uint64_t> number{0};
     std::atomic<Clock::duration::rep> arrived{0};   // when picture `number` came
@@ -105,6 +111,8 @@ void LiveSource::Shared::acquire()
 {
     // Two buffers: the camera fills one while the card may copy the other.
     std::vector<std::uint8_t> filling(frame::kFrameBytes);
+    std::shared_ptr<frame::NativePicture> filling_native =
+        keep_native ? std::make_shared<frame::NativePicture>() : nullptr;
     LiveCamera live(*camera, clock);
     facts.opening = live.openings();
     std::uint64_t received = 0;
@@ -120,7 +128,7 @@ void LiveSource::Shared::acquire()
             }
             continue;
         }
-        CameraFrame frame{CardPicture(filling.data(), filling.size())};
+        CameraFrame frame{CardPicture(filling.data(), filling.size()), filling_native.get()};
         const bool got = live.turn(frame);
         note(live);
         if (!got || stopping.load()) {
@@ -129,6 +137,13 @@ void LiveSource::Shared::acquire()
         received += 1 + static_cast<std::uint64_t>(std::max(0L, frame.passed_over));
         std::lock_guard lock(mutex);
         std::swap(filling, newest);
+        if (keep_native) {
+            std::swap(filling_native, newest_native);
+            // Held by the card or a writer still, the last one stays theirs.
+            if (!filling_native || filling_native.use_count() > 1) {
+                filling_native = std::make_shared<frame::NativePicture>();
+            }
+        }
         facts = {number.load() + 1, frame.id, frame.timestamp, frame.exposure_us,
                  frame.gain,        received, live.openings()};
         interval.store(live.interval().count());
@@ -137,16 +152,17 @@ void LiveSource::Shared::acquire()
     }
 }
 
-base::Result<std::unique_ptr<LiveSource>> LiveSource::open(std::unique_ptr<Camera> camera, const Clock& clock)
+base::Result<std::unique_ptr<LiveSource>> LiveSource::open(std::unique_ptr<Camera> camera, const Clock& clock,
+                                                           bool keep_native)
 {
     if (base::Result<void> opened = camera->open(); !opened) {
         return opened.error();
     }
-    return std::unique_ptr<LiveSource>(new LiveSource(std::move(camera), clock));
+    return std::unique_ptr<LiveSource>(new LiveSource(std::move(camera), clock, keep_native));
 }
 
-LiveSource::LiveSource(std::unique_ptr<Camera> camera, const Clock& clock)
-    : shared_(std::make_shared<Shared>(std::move(camera), clock))
+LiveSource::LiveSource(std::unique_ptr<Camera> camera, const Clock& clock, bool keep_native)
+    : shared_(std::make_shared<Shared>(std::move(camera), clock, keep_native))
 {
     thread_ = start_worker([shared = shared_] {
         shared->acquire();
@@ -203,7 +219,7 @@ void LiveSource::render(std::uint64_t /*frame*/, CardPicture out)
     render_newest(out);
 }
 
-std::uint64_t LiveSource::render_newest(CardPicture out, Facts* facts) const
+std::uint64_t LiveSource::render_newest(CardPicture out, Facts* facts, frame::NativeRef* native) const
 {
     std::lock_guard lock(shared_->mutex);
     std::copy(shared_->newest.begin(), shared_->newest.end(), out.begin());
@@ -211,7 +227,22 @@ std::uint64_t LiveSource::render_newest(CardPicture out, Facts* facts) const
         *facts = shared_->facts;
         facts->number = shared_->number.load();
     }
+    if (native != nullptr) {
+        *native = shared_->newest_native;
+    }
     return shared_->number.load();
+}
+
+base::Result<frame::NativeRef> LiveSource::render_with_native(std::uint64_t /*frame*/, CardPicture out)
+{
+    frame::NativeRef native;
+    render_newest(out, nullptr, &native);
+    return native;
+}
+
+frame::Layouts LiveSource::native_layouts() const
+{
+    return shared_->keep_native ? shared_->layouts : VideoSource::native_layouts();
 }
 
 std::uint64_t LiveSource::newest() const

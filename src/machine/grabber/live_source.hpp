@@ -50,8 +50,9 @@ public:
 
     // Opens the camera, then starts its thread; the camera's reason when it cannot be
     // opened. `clock` stamps the frames as they arrive: it must be safe to read from
-    // another thread.
-    static base::Result<std::unique_ptr<LiveSource>> open(std::unique_ptr<Camera> camera, const Clock& clock);
+    // another thread. With `keep_native`, each frame is kept as the camera sent it too.
+    static base::Result<std::unique_ptr<LiveSource>> open(std::unique_ptr<Camera> camera, const Clock& clock,
+                                                          bool keep_native = false);
     ~LiveSource() override;
     LiveSource(const LiveSource&) = delete;
     LiveSource& operator=(const LiveSource&) = delete;
@@ -63,9 +64,12 @@ public:
 
     // The newest picture, whatever `frame` asks (black before the first one).
     void render(std::uint64_t frame, CardPicture out) override;
-    // The same, returning the number of the picture copied, and with `facts` what the
-    // camera said of it.
-    std::uint64_t render_newest(CardPicture out, Facts* facts = nullptr) const;
+    // The same, returning the number of the picture copied; with `facts` what the camera
+    // said of it, and with `native` that picture as the camera sent it (null when the
+    // source does not keep those).
+    std::uint64_t render_newest(CardPicture out, Facts* facts = nullptr, frame::NativeRef* native = nullptr) const;
+    base::Result<frame::NativeRef> render_with_native(std::uint64_t frame, CardPicture out) override;
+    frame::Layouts native_layouts() const override;
 
     // Pictures are numbered from 1 as they arrive; 0 before the first one.
     std::uint64_t newest() const;
@@ -83,7 +87,7 @@ public:
 
 private:
     struct Shared;
-    LiveSource(std::unique_ptr<Camera> camera, const Clock& clock);
+    LiveSource(std::unique_ptr<Camera> camera, const Clock& clock, bool keep_native);
 
     std::shared_ptr<Shared> shared_;
     std::thread thread_;
