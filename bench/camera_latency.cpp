@@ -32,7 +32,7 @@ struct Figures {
 // Passes the camera through, noting each picture's latency and the thread's processor time.
 class Measured final : public machine::Camera {
 public:
-    Measured(const std::string& id, Figures& figures) : camera_({id, {}}), figures_(figures) {}
+    Measured(const std::string& id, Figures& figures) : camera_({id}), figures_(figures) {}
     base::Result<void> open() override { return camera_.open(); }
     Read read(machine::CameraFrame& frame, std::chrono::milliseconds wait) override
     {
@@ -47,6 +47,8 @@ public:
     }
     void close() override { camera_.close(); }
     void interrupt() override { camera_.interrupt(); }
+    machine::CameraPace pace() const override { return camera_.pace(); }
+    machine::CameraIdentity identity() const override { return camera_.identity(); }
 
 private:
     host::cameras::AravisCamera camera_;

@@ -1,6 +1,7 @@
 #include "app/capture_records.hpp"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -82,7 +83,57 @@ std::string seconds_text(double seconds)
     return text;
 }
 
+// Whole nanoseconds as seconds, exactly: a camera's clock may be far from zero.
+std::string nanoseconds_text(std::chrono::nanoseconds time)
+{
+    const long long ns = time.count();
+    const long long whole = ns / 1'000'000'000;
+    const long long part = ns % 1'000'000'000;
+    char text[48];
+    std::snprintf(text, sizeof text, "%s%lld.%09lld", ns < 0 ? "-" : "", whole < 0 ? -whole : whole,
+                  part < 0 ? -part : part);
+    return text;
+}
+
+// The shortest text that reads back as the same number.
+std::string number_text(double value)
+{
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc() ? std::string(text, end) : std::string();
+}
+
+template <typename T> std::optional<std::string> text_of(const std::optional<T>& value, std::string (*text)(T))
+{
+    return value ? std::optional(text(*value)) : std::nullopt;
+}
+
+std::string integer_text(std::uint64_t value)
+{
+    return std::to_string(value);
+}
+
+std::string signed_text(long value)
+{
+    return std::to_string(value);
+}
+
 }  // namespace
+
+CameraColumns camera_columns(const machine::LiveSource::Facts& now, const machine::LiveSource::Facts* before)
+{
+    CameraColumns columns{now.id,   now.timestamp, now.exposure_us,
+                          now.gain, std::nullopt,  now.opening - (before != nullptr ? before->opening : 1)};
+    // The camera numbers every frame it sends: numbers that never arrived were dropped on
+    // the way (or by the camera); those that arrived and were passed over were not. Across
+    // an opening nothing can be said: a camera that started again numbers afresh.
+    if (before != nullptr && now.opening == before->opening && now.id && before->id && *now.id >= *before->id) {
+        const std::uint64_t numbered = *now.id - *before->id;
+        const std::uint64_t arrived = now.received - before->received;
+        columns.dropped = numbered > arrived ? numbered - arrived : 0;
+    }
+    return columns;
+}
 
 std::string iso8601_utc(std::chrono::system_clock::time_point time)
 {
@@ -129,24 +180,39 @@ base::Result<void> CaptureRecords::open(const std::string& path, const machine::
         return base::Failure{path + ": " + std::strerror(error), error};
     }
     return json_ ? base::Result<void>()
-                 : write_line("file,index,time_utc,seconds,source,timing,base,width,height,layout\n");
+                 : write_line("file,index,time_utc,seconds,source,timing,base,"
+                              "frame_id,frame_time,exposure_us,gain,dropped,reconnects,slots_missed,"
+                              "width,height,layout\n");
 }
 
 base::Result<void> CaptureRecords::add(const FrameRecord& record)
 {
     // The fields as name and value, in the header's order; appended one by one into the
-    // line (GCC's -Wrestrict misreads a chain of + on temporaries).
-    const std::pair<const char*, std::string> fields[] = {
-        {"file", json_ ? json(record.file) : csv(record.file)},
+    // line (GCC's -Wrestrict misreads a chain of + on temporaries). A field the run has no
+    // value for is empty in CSV, null in JSON.
+    auto text = [this](const std::optional<std::string>& value) {
+        return value ? (json_ ? json(*value) : csv(*value)) : std::optional<std::string>();
+    };
+    const CameraColumns& camera = record.camera;
+    const std::pair<const char*, std::optional<std::string>> fields[] = {
+        {"file", text(record.file)},
         {"index", std::to_string(record.index)},
-        {"time_utc", json_ ? json(iso8601_utc(record.taken)) : iso8601_utc(record.taken)},
+        {"time_utc", text(iso8601_utc(record.taken))},
         {"seconds", seconds_text(record.seconds)},
-        {"source", json_ ? json(source_.source) : csv(source_.source)},
-        {"timing", json_ ? json(source_.timing) : csv(source_.timing)},
-        {"base", std::to_string(source_.base)},
+        {"source", text(source_.source)},
+        {"timing", text(source_.timing)},
+        {"base", text_of(
+                     source_.base, +[](unsigned base) { return std::to_string(base); })},
+        {"frame_id", text_of(camera.frame_id, integer_text)},
+        {"frame_time", text_of(camera.frame_time, nanoseconds_text)},
+        {"exposure_us", text_of(camera.exposure_us, number_text)},
+        {"gain", text_of(camera.gain, number_text)},
+        {"dropped", text_of(camera.dropped, integer_text)},
+        {"reconnects", text_of(camera.reconnects, signed_text)},
+        {"slots_missed", text_of(record.slots_missed, signed_text)},
         {"width", std::to_string(record.width)},
         {"height", std::to_string(record.height)},
-        {"layout", json_ ? json(layout_text(record.layout)) : layout_text(record.layout)},
+        {"layout", text(layout_text(record.layout))},
     };
     std::string line = json_ ? "{" : "";
     for (const auto& [name, value] : fields) {
@@ -157,7 +223,7 @@ base::Result<void> CaptureRecords::add(const FrameRecord& record)
             line += json(name);
             line += ':';
         }
-        line += value;
+        line += value.value_or(json_ ? "null" : "");
     }
     line += json_ ? "}\n" : "\n";
     return write_line(line);

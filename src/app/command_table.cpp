@@ -14,9 +14,14 @@
 namespace app {
 namespace {
 
+card::CardLink card_of(const Program& p)
+{
+    return {p.bus, p.clock, p.frame_wait};
+}
+
 void gel(Program& p)
 {
-    card::gel_command(p.con, p.state, {p.bus, p.clock});
+    card::gel_command(p.con, p.state, card_of(p));
     p.monitor_asked();
 }
 
@@ -27,7 +32,7 @@ void save_one(Program& p)
 
 void acquire_series(Program& p)
 {
-    saving::acquire_series_command({p.con, p.state, p.frame, p.drives, p.report, p.format, p.native}, {p.bus, p.clock});
+    saving::acquire_series_command({p.con, p.state, p.frame, p.drives, p.report, p.format, p.native}, card_of(p));
 }
 
 void configure(Program& p)
@@ -37,12 +42,12 @@ void configure(Program& p)
 
 void single_frame(Program& p)
 {
-    preview::single_frame_command({p.con, p.state, p.frame, p.vga, {p.bus, p.clock}, p.report});
+    preview::single_frame_command({p.con, p.state, p.frame, p.vga, card_of(p), p.report});
 }
 
 void continuous(Program& p)
 {
-    preview::continuous_command({p.con, p.state, p.frame, p.vga, {p.bus, p.clock}, p.report});
+    preview::continuous_command({p.con, p.state, p.frame, p.vga, card_of(p), p.report});
 }
 
 constexpr std::array<CommandRow, 7> kCommands{{

@@ -9,6 +9,7 @@
 #include <optional>
 #include <unistd.h>
 
+#include "app/camera_messages.hpp"
 #include "app/capture_plan.hpp"
 #include "app/capture_progress.hpp"
 #include "app/capture_records.hpp"
@@ -17,6 +18,7 @@
 #include "app/terminal_safe.hpp"
 #include "frame/frame.hpp"
 #include "host/signals/stop_signals.hpp"
+#include "machine/grabber/sim_card.hpp"
 #include "machine/stop.hpp"
 #include "saving/capture_loop.hpp"
 #include "saving/series_writer.hpp"
@@ -52,29 +54,38 @@ bool cut_by_stop(const base::Failure& why)
 }
 
 // The status of a run a stop signal ended: 128+n for the signals that ask a run to stop;
-// the rest (a reader that went away: SIGPIPE) end the process as they would have.
-int stop_status()
+// the rest (a reader that went away: SIGPIPE) end the process as they would have, once
+// the camera, if there is one, has what the run changed in it back.
+int stop_status(Machine* machine)
 {
     const int signo = machine::stop_requested();
     if (signo == SIGINT || signo == SIGTERM || signo == SIGHUP) {
         return 128 + signo;
     }
+    if (machine != nullptr) {
+        let_go_of_camera(*machine);
+    }
     host::reraise(signo);
 }
 
 // How a run that a stop signal ended says so.
-int stopped(long saved)
+int stopped(long saved, Machine* machine)
 {
     say_failed(text::format(text::tr("stopped by SIG%s"), {sigabbrev_np(machine::stop_requested())}), saved);
-    return stop_status();
+    return stop_status(machine);
 }
 
-const char* timing_name(const Options& options)
+// Where the frames come from, for every record. A camera keeps its own pace: the
+// simulated card's timing and base address say nothing of its frames.
+RecordSource record_source(const Options& options, const Machine& machine, const settings::RunState& state)
 {
     if (options.card == CardKind::isa) {
-        return "card";
+        return {"isa", "card", state.data_port};
     }
-    return timing_row(options.timing).name;
+    if (machine.live != nullptr) {
+        return {options.source, std::nullopt, std::nullopt};
+    }
+    return {options.source, timing_row(options.timing).name, state.data_port};
 }
 
 using MadeSink = base::Result<std::unique_ptr<saving::FrameSink>>;
@@ -142,13 +153,12 @@ public:
     int run(saving::FrameSink& sink, const machine::Target& records_target)
     {
         if (!options_.metadata.empty()) {
-            RecordSource source{options_.card == CardKind::isa ? "isa" : options_.source, timing_name(options_),
-                                state_.data_port};
+            const RecordSource source = record_source(options_, machine_, state_);
             if (base::Result<void> opened =
                     records_.open(options_.metadata, records_target, options_.overwrite, source, standard_output_);
                 !opened) {
                 if (cut_by_stop(opened.error())) {
-                    return stopped(0);
+                    return stopped(0, &machine_);
                 }
                 say_failed(opened.error().reason, 0);
                 return kFailed;
@@ -158,13 +168,21 @@ public:
         start_ = clock.now();
         const auto interval =
             std::chrono::duration_cast<machine::Clock::duration>(std::chrono::duration<double>(options_.interval));
-        const saving::CaptureEnd end = saving::capture(
-            {{machine_.bus, clock}, state_, frame_, options_.count, interval, native_frames(options_, machine_)}, sink,
-            *this);
+        interval_ = interval;
+        const saving::CaptureEnd end = saving::capture({{machine_.bus, clock, machine_.frame_wait},
+                                                        state_,
+                                                        frame_,
+                                                        options_.count,
+                                                        interval,
+                                                        native_frames(options_, machine_)},
+                                                       sink, *this);
         // The frames in hand are out, up to the first that failed: each is counted and recorded.
         record_named(sink.saved());
         if (end == saving::CaptureEnd::card_silent) {
-            fail({text::format(text::tr("no answer from the card at port %d"), {static_cast<int>(state_.ctrl_port)})});
+            fail({machine_.live != nullptr
+                      ? no_frame_text(machine_.live->status(), machine_.frame_wait, options_.trigger)
+                      : text::format(text::tr("no answer from the card at port %d"),
+                                     {static_cast<int>(state_.ctrl_port)})});
         }
         if (!sink.finish()) {
             fail(reason_of(sink.failure()));
@@ -178,10 +196,10 @@ public:
         const auto whole = clock.now() - began_.at;
         if (failure_ && !cut_by_stop(*failure_)) {
             say_failed(failure_->reason, saved_);
-            return machine::stop_requested() != 0 ? stop_status() : kFailed;
+            return machine::stop_requested() != 0 ? stop_status(&machine_) : kFailed;
         }
         if (machine::stop_requested() != 0) {
-            return stopped(saved_);
+            return stopped(saved_, &machine_);
         }
         if (!options_.quiet) {
             say(CaptureProgress::summary(
@@ -196,9 +214,24 @@ public:
     {
         report_.frame_acquired(frame_.low(), frame_.hi());
         const long number = options_.start_number + acquisition.index;
-        pending_.push_back({plan_.to_stdout ? "-" : plan_.shown_name(number), acquisition.index + 1, acquisition.taken,
-                            std::chrono::duration<double>(acquisition.since_start).count(), acquisition.picture.width,
-                            acquisition.picture.height, acquisition.picture.layout});
+        FrameRecord record{plan_.to_stdout ? "-" : plan_.shown_name(number),
+                           acquisition.index + 1,
+                           acquisition.taken,
+                           std::chrono::duration<double>(acquisition.since_start).count(),
+                           std::nullopt,
+                           {},
+                           acquisition.picture.width,
+                           acquisition.picture.height,
+                           acquisition.picture.layout};
+        if (interval_ > machine::Clock::duration::zero()) {
+            record.slots_missed = acquisition.slots_missed;
+        }
+        if (machine_.live != nullptr && machine_.sim_card->frozen_facts()) {
+            const machine::LiveSource::Facts& facts = *machine_.sim_card->frozen_facts();
+            record.camera = camera_columns(facts, last_facts_ ? &*last_facts_ : nullptr);
+            last_facts_ = facts;
+        }
+        pending_.push_back(std::move(record));
     }
 
     void source_failed(const base::Failure& why) override { fail(why); }
@@ -297,6 +330,8 @@ private:
     std::string last_recorded_;        // the file of the last record written
     std::optional<base::Failure> failure_;
     machine::Clock::duration start_{};
+    machine::Clock::duration interval_{};
+    std::optional<machine::LiveSource::Facts> last_facts_;  // of the frame the row before
 };
 
 }  // namespace
@@ -325,7 +360,7 @@ int run_headless(const Options& options, machine::WorkReport& report, int standa
     auto machine = build_machine(options, error);
     if (!machine) {
         if (machine::stop_requested() != 0) {
-            return stopped(0);
+            return stopped(0, nullptr);
         }
         say_failed(error, 0);
         return kFailed;
@@ -338,7 +373,7 @@ int run_headless(const Options& options, machine::WorkReport& report, int standa
     base::Result<std::unique_ptr<saving::FrameSink>> sink = sink_for(*plan, *targets, options, standard_output);
     if (!sink) {
         if (cut_by_stop(sink.error())) {
-            return stopped(0);
+            return stopped(0, machine.get());
         }
         say_failed(sink.error().reason, 0);
         return kFailed;

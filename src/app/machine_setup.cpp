@@ -2,12 +2,14 @@
 
 #include <iostream>
 
+#include "app/frame_wait.hpp"
 #include "app/source_setup.hpp"
 #include "app/window_setup.hpp"
 #include "host/ports/host_ports.hpp"
 #include "host/ports/privileges.hpp"
 #include "host/terminal/pictures/picture_form_detection.hpp"
 #include "host/terminal/pictures/terminal_picture.hpp"
+#include "machine/grabber/live_source.hpp"
 #include "machine/grabber/sim_card.hpp"
 
 namespace app {
@@ -23,12 +25,14 @@ bool add_simulated_card(Machine& m, const Options& options, std::string& error)
             std::cerr << "framegrab: " << source << ": " << text << '\n';
         };
     }
-    auto source = open_source(options.source, timing_row(options.timing).video, m.clock, options.ca_file,
+    const CameraRequest camera{options.trigger, !options.metadata.empty()};
+    auto source = open_source(options.source, timing_row(options.timing).video, m.clock, camera, options.ca_file,
                               native_wanted(options), notice);
     if (!source) {
         error = source.error().reason;
         return false;
     }
+    m.live = dynamic_cast<machine::LiveSource*>(source->get());
     machine::SimCard::Config config{options.sim_base, timing_row(options.timing).video, options.sim_fail_after};
     auto card = std::make_unique<machine::SimCard>(config, std::move(*source), m.clock);
     card->attach(m.bus);
@@ -59,7 +63,16 @@ std::unique_ptr<Machine> build_machine(const Options& options, std::string& erro
     if (!ok) {
         return nullptr;
     }
+    const machine::CameraPace pace = m->live != nullptr ? m->live->status().pace : machine::CameraPace{};
+    m->frame_wait = frame_wait(options.timeout, m->live != nullptr ? &pace : nullptr);
     return m;
+}
+
+void let_go_of_camera(Machine& m)
+{
+    if (m.live != nullptr) {
+        m.live->stop();
+    }
 }
 
 const machine::NativeFrames* native_frames(const Options& options, const Machine& machine)

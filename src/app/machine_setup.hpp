@@ -16,6 +16,7 @@
 #include "machine/vga/vga.hpp"
 
 namespace machine {
+class LiveSource;
 class NativeFrames;
 class SimCard;
 }  // namespace machine
@@ -27,10 +28,17 @@ struct Machine {
     machine::Vga vga;
     std::vector<std::unique_ptr<machine::PortDevice>> devices;
     machine::SimCard* sim_card = nullptr;  // one of the devices, when the card is simulated
-    machine::PortBus bus;                  // last, so that it goes before the devices it points to
+    machine::LiveSource* live = nullptr;   // the simulated card's source, when it is a camera
+    // How long a read-out waits for a frame (frame_wait.hpp).
+    machine::Clock::duration frame_wait{};
+    machine::PortBus bus;  // last, so that it goes before the devices it points to
 };
 
 std::unique_ptr<Machine> build_machine(const Options& options, std::string& error);
+
+// Ends the camera's thread and closes it, putting back what the run changed in it, for a
+// way out that ends the process without unwinding (by a signal). Nothing without a camera.
+void let_go_of_camera(Machine& m);
 
 // With --pixels=source: the source's own pictures of the frames the card reads out, for U,
 // A and -o; null otherwise.

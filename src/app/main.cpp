@@ -82,14 +82,16 @@ int run(const app::Options& options)
     machine::DriveMap drives(options.drives);
     host::terminal::CaptionLine caption_line;
     host::caption::CaptionTracker caption(
-        machine->clock, caption_line, [&] { return app::card_caption(options, state); },
+        machine->clock, caption_line, [&] { return app::card_caption(options, state, machine->live); },
         host::terminal::CaptionLine::width);
+    terminal.while_waiting([&caption] { caption.refresh(); });
     machine::WorkReportFanOut reports;  // the caption, and the web server's page
     reports.add(caption);
     if (web) {
         reports.add(web->report());
     }
-    app::Program program{con, state, frame, machine->bus, machine->vga, machine->clock, drives, reports, saved_in};
+    app::Program program{con,   state,   frame,    machine->bus, machine->vga, machine->clock,
+                         drives, reports, saved_in, machine->frame_wait};
     program.native = app::native_frames(options, *machine);
     if (windows) {
         program.monitor_asked = [&windows] { windows->reopen_monitor(); };
@@ -99,6 +101,9 @@ int run(const app::Options& options)
         caption.start();
         app::main_loop(program);
     } catch (const machine::Stopped& stop) {
+        // The camera first, which needs no terminal: a terminal whose output is held may
+        // keep this thread from going further.
+        app::let_go_of_camera(*machine);
         // The title goes back with the rest of the terminal, in the one hand-back a stop
         // makes, which the watchdog may be making already.
         session->hand_back_for_stop();

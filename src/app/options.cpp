@@ -30,6 +30,8 @@ namespace {
 
 // A day: more between two frames is a schedule's job, not a capture's.
 constexpr double kMaxInterval = 86400;
+// A day for one frame too: a trigger that has not come by then will not.
+constexpr double kMaxTimeout = 86400;
 
 template <typename T> bool parse_number(std::string_view text, T& out, int base = 10)
 {
@@ -55,6 +57,14 @@ bool parse_decimal(std::string_view text, double& out)
     }
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out, std::chars_format::fixed);
     return ec == std::errc() && end == text.data() + text.size();
+}
+
+// software, or the name of a camera's input as GenICam spells it: Line0, Line1...
+bool is_trigger(std::string_view value)
+{
+    return !value.empty() && std::isalpha(static_cast<unsigned char>(value[0])) != 0 &&
+           std::all_of(value.begin(), value.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; });
 }
 
 // sim[:BASE][,fail-after=N], as --help writes it, and sim:fail-after=N; isa. Each --card
@@ -220,6 +230,35 @@ const std::vector<OptionRow>& option_table()
              p.options.ca_file = std::string(v);
              return true;
          }},
+        {"timeout", 0, "SECONDS",
+         text::N_("the longest a read-out waits for a frame (decimal);\n"
+                  "default: twice a camera's frame period or exposure,\n"
+                  "never less than the card's own 1 s"),
+         [](std::string_view v, ParsedCommandLine& p, std::string& e) {
+             double seconds = 0;
+             if (!parse_decimal(v, seconds) || !std::isfinite(seconds) || seconds <= 0 || seconds > kMaxTimeout) {
+                 e = text::tr("--timeout needs a number of seconds above 0 (decimals with a point)");
+                 return false;
+             }
+             p.options.timeout = seconds;
+             return true;
+         }},
+        {"trigger",
+         0,
+         "software",
+         text::N_("a GenICam camera takes a frame for each read-out, on\n"
+                  "its software trigger; the trigger is put back as it\n"
+                  "was when framegrab ends"),
+         [](std::string_view v, ParsedCommandLine& p, std::string& e) {
+             if (!is_trigger(v)) {
+                 e = text::tr("--trigger must be software or the camera's input, as Line0");
+                 return false;
+             }
+             p.options.trigger = std::string(v);
+             return true;
+         },
+         {{"LINE", text::N_("the camera's own input (Line0, Line1...): a read-out\n"
+                            "waits for it, up to --timeout")}}},
         {"timing", 0, "TIMING",
          text::N_("the simulated card's video timing: pal (default), ntsc,\n"
                   "or instant (always ready); for files and the chart: a\n"
@@ -368,8 +407,10 @@ const std::vector<OptionRow>& option_table()
          }},
         {"metadata", 0, "FILE",
          text::N_("a record per saved frame (file, index, UTC time, seconds\n"
-                  "since the start, source, timing, base address): CSV for\n"
-                  "FILE.csv, JSON Lines for FILE.jsonl"),
+                  "since the start, source, timing, base address; from a\n"
+                  "camera its frame id and time, exposure, gain, frames it\n"
+                  "dropped, reconnects; missed slots): CSV for FILE.csv,\n"
+                  "JSON Lines for FILE.jsonl"),
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              p.options.headless_option_given = true;
              if (!v.ends_with(".csv") && !v.ends_with(".jsonl")) {
@@ -581,6 +622,16 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
         }
     } else if (parsed.options.headless_option_given) {
         return fail(see_help(text::tr("-n, --interval, --start-number, -y, --metadata and -q go with -o")));
+    }
+    if (parsed.options.trigger) {
+        // A source that is no camera is known from the line (or the file it names) alone.
+        const base::Result<const SourceKind*> kind = source_kind_of(parsed.options.source);
+        if (parsed.options.card == CardKind::isa || (kind && !(*kind)->has_trigger)) {
+            const std::string source =
+                parsed.options.card == CardKind::isa ? std::string(text::tr("the real card")) : parsed.options.source;
+            return fail(
+                text::format(text::tr("--trigger needs a camera with a trigger (genicam): %s has none"), {source}));
+        }
     }
     if (!parsed.options.ca_file.empty() && !parsed.options.source.starts_with("https://")) {
         return fail(see_help(text::tr("--ca-file goes with an https:// source")));

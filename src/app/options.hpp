@@ -29,6 +29,10 @@ struct Options {
     std::uint16_t sim_base = machine::card_registers::kDefaultBase;  // where the simulated card answers
     std::optional<long> sim_fail_after;  // frames the simulated card delivers before it dies
     std::string source = "test";
+    // How long a read-out waits for a frame; unset: the card's own second, or longer as
+    // the camera's pace asks.
+    std::optional<double> timeout;
+    std::optional<std::string> trigger;  // "software" or the camera's input, as typed
     std::string ca_file;  // the authorities an https:// source's certificate must come from; empty: the system's
     Timing timing = Timing::pal;
     std::map<char, std::string> drives;  // upper-case DOS drive letter -> host folder

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "card/card.hpp"
 #include "console/console.hpp"
 #include "format/picture_format.hpp"
 #include "frame/frame.hpp"
@@ -25,7 +26,8 @@ struct Program {
     const machine::Clock& clock;
     const machine::DriveMap& drives;
     machine::WorkReport& report = machine::no_work_report();
-    format::PictureFormat format = format::PictureFormat::pcx;  // what U and A save in
+    format::PictureFormat format = format::PictureFormat::pcx;   // what U and A save in
+    machine::Clock::duration frame_wait = card::kStatusTimeout;  // how long a read-out waits for a frame
     // Set (--pixels=source): U and A save the source's own pictures of the frames.
     const machine::NativeFrames* native = nullptr;
     // G acts on the card's control monitor: a host that shows it in a window brings it back.

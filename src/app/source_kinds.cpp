@@ -224,11 +224,15 @@ const std::vector<SourceKind>& source_kinds()
                   "or the camera ID), its features set before acquisition\n"
                   "starts"),
          [](const SourceRequest& r) {
-             return live(r, std::make_unique<AravisCamera>(
-                                AravisCamera::Wanted{r.settings.head.value_or(""), pairs_of(r.settings.settings),
-                                                     r.native.value_or(frame::NativeWanted{}), r.notice}));
+             std::optional<std::string> trigger = r.camera.trigger;
+             if (trigger == "software") {
+                 trigger = AravisCamera::kSoftware;
+             }
+             return live(r, std::make_unique<AravisCamera>(AravisCamera::Wanted{
+                                r.settings.head.value_or(""), pairs_of(r.settings.settings), trigger,
+                                r.camera.read_back, r.native.value_or(frame::NativeWanted{}), r.notice}));
          },
-         genicam_settings, find_genicam_cameras},
+         genicam_settings, find_genicam_cameras, true},
         {"v4l2:", Match::prefix, "v4l2:", &kDeviceSettings, "v4l2:DEVICE[,NAME=VALUE,...]",
          text::N_("a V4L2 camera through FFmpeg's v4l2 input, with its\n"
                   "settings (input_format, video_size, framerate...) and\n"

@@ -22,13 +22,20 @@
 
 namespace app {
 
+// What the run asks of a camera beyond the source's own settings.
+struct CameraRequest {
+    std::optional<std::string> trigger;  // --trigger: "software", or the camera's input (Line0...)
+    bool read_back = false;              // exposure and gain read with each frame, for the record
+};
+
 // What a row's opener is given.
 struct SourceRequest {
     std::string source;     // as typed
     KindSettings settings;  // read from it, for a kind that takes settings
     machine::VideoTiming timing;
     const machine::Clock& clock;  // safe to read from another thread
-    std::string ca_file;          // for a stream over TLS: the authorities it must come from (empty: the system's)
+    CameraRequest camera;
+    std::string ca_file;  // for a stream over TLS: the authorities it must come from (empty: the system's)
     std::optional<frame::NativeWanted> native;  // set: the source keeps its own pictures too
     // Told what the opening waits for, when it waits (a camera another program holds).
     std::function<void(const std::string&)> notice = nullptr;
@@ -56,6 +63,7 @@ struct SourceKind {
     Opener open;
     Describer describe;     // what --list-settings shows of such a source
     Finder find = nullptr;  // how --list-sources looks for them; null: they are not looked for
+    bool has_trigger = false;  // --trigger applies to it
 };
 
 const std::vector<SourceKind>& source_kinds();

@@ -37,7 +37,8 @@ base::Result<NamedSource> read_source(const std::string& source)
 }
 
 base::Result<std::unique_ptr<machine::VideoSource>> open_source(const std::string& source, machine::VideoTiming timing,
-                                                                const machine::Clock& clock, const std::string& ca_file,
+                                                                const machine::Clock& clock, const CameraRequest& camera,
+                                                                const std::string& ca_file,
                                                                 std::optional<frame::NativeWanted> native,
                                                                 const std::function<void(const std::string&)>& notice)
 {
@@ -45,7 +46,7 @@ base::Result<std::unique_ptr<machine::VideoSource>> open_source(const std::strin
     if (!named) {
         return named.error();
     }
-    SourceRequest request{source, std::move(named->settings), timing, clock, ca_file, native, notice};
+    SourceRequest request{source, std::move(named->settings), timing, clock, camera, ca_file, native, notice};
     base::Result<std::unique_ptr<machine::VideoSource>> opened = named->kind->open(request);
     if (!opened) {
         return refused(opened.error());

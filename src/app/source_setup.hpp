@@ -32,7 +32,8 @@ base::Result<NamedSource> read_source(const std::string& source);
 // beside the card's; `notice` is told what the opening waits for, if it waits.
 base::Result<std::unique_ptr<machine::VideoSource>>
 open_source(const std::string& source, machine::VideoTiming timing, const machine::Clock& clock,
-            const std::string& ca_file = {}, std::optional<frame::NativeWanted> native = {},
+            const CameraRequest& camera = {}, const std::string& ca_file = {},
+            std::optional<frame::NativeWanted> native = {},
             const std::function<void(const std::string&)>& notice = nullptr);
 
 }  // namespace app

@@ -27,7 +27,7 @@ std::unique_ptr<host::web::WebServer> start_web(const Options& options, const ma
     setup.facts.source = options.card == CardKind::isa ? "isa" : options.source;
     // The card as it is at the start: the base address the run uses is fixed for a
     // simulated card, and a headless capture never changes it.
-    setup.facts.card = card_caption(options, settings::RunState{});
+    setup.facts.card = card_caption(options, settings::RunState{}, nullptr);
     setup.facts.frames = options.count;
     auto server = host::web::WebServer::start(std::move(setup));
     if (!server) {

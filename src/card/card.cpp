@@ -3,6 +3,7 @@
 #include <array>
 
 #include "machine/bus/card_registers.hpp"
+#include "machine/stop.hpp"
 
 namespace card {
 namespace {
@@ -44,12 +45,13 @@ void read_half(machine::PortBus& bus, const machine::PortSequence& row, frame::H
 
 bool wait_for_status(CardLink card, const settings::RunState& state)
 {
-    const machine::Clock::duration deadline = card.clock.now() + kStatusTimeout;
+    const machine::Clock::duration deadline = card.clock.now() + card.status_timeout;
     for (unsigned reads = 1;; ++reads) {
         if (card.bus.in(state.ctrl_port) == reg::kBlanking) {
             return true;
         }
-        if (reads % kReadsPerClockCheck == 0 && card.clock.now() >= deadline) {
+        // A wait for a slow camera can be long: a stop does not wait for its end.
+        if (reads % kReadsPerClockCheck == 0 && (card.clock.now() >= deadline || machine::stop_requested() != 0)) {
             return false;
         }
     }

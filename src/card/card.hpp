@@ -11,16 +11,20 @@
 
 namespace card {
 
-// How long the status port may go without reading 0 before the card is taken for absent.
+// How long the status port may go without reading 0 before the card is taken for absent,
+// unless the machine says otherwise: a card fed by a slow camera waits as long as a frame
+// of the camera takes.
 inline constexpr std::chrono::seconds kStatusTimeout{1};
 
 struct CardLink {
     machine::PortBus& bus;
     const machine::Clock& clock;
+    machine::Clock::duration status_timeout = kStatusTimeout;
 };
 
 // Waits for the status port to read 0 (vertical blanking); false when it has not within
-// kStatusTimeout.
+// the link's status_timeout, or when a stop signal came meanwhile (its caller hears of
+// that through machine::stop_requested).
 bool wait_for_status(CardLink card, const settings::RunState& state);
 
 // Waits for the status, then freezes the picture; false, with nothing written, when the

@@ -27,13 +27,23 @@ CaptureEnd acquire_all(const CaptureRun& run, FrameSink& sink, CaptureWatcher& w
 {
     const machine::Clock& clock = run.card.clock;
     const machine::Clock::duration start = clock.now();
-    for (long i = 0; i < run.count; ++i) {
-        if (!wait_until(clock, start + run.interval * i)) {
+    long slot = 0;
+    for (long i = 0; i < run.count; ++i, ++slot) {
+        if (!wait_until(clock, start + run.interval * slot)) {
             return CaptureEnd::stop_signal;
         }
-        Acquisition acquisition{i, std::chrono::system_clock::now(), clock.now() - start};
+        const machine::Clock::duration since_start = clock.now() - start;
+        long missed = 0;
+        if (run.interval > machine::Clock::duration::zero()) {
+            // Late by a whole interval or more: the slots whose time has come are missed
+            // but the latest, which is taken now, so that the run keeps its pace.
+            const long latest = static_cast<long>(since_start / run.interval);
+            missed = std::max(0L, latest - slot);
+            slot += missed;
+        }
+        Acquisition acquisition{i, std::chrono::system_clock::now(), since_start, missed};
         if (!card::lecture_sram(run.card, run.state, run.frame.low(), run.frame.hi())) {
-            return CaptureEnd::card_silent;
+            return machine::stop_requested() != 0 ? CaptureEnd::stop_signal : CaptureEnd::card_silent;
         }
         if (machine::stop_requested() != 0) {
             return CaptureEnd::stop_signal;  // a stop signal starts no new file

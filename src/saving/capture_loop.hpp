@@ -20,6 +20,9 @@ struct Acquisition {
     long index = 0;                                     // from 0
     std::chrono::system_clock::time_point taken;        // when it started, on the wall clock
     machine::Clock::duration since_start{};             // and on the program's clock, from the run's start
+    // With an interval: the slots passed over since the acquisition before, each of whose
+    // time came and went while that one still waited for its frame (a camera gone a while).
+    long slots_missed = 0;
     format::PictureShape picture = format::kCardFrame;  // what the sink is handed: the card's frame or the source's own
 };
 
@@ -41,7 +44,8 @@ struct CaptureRun {
     frame::Frame& frame;  // each acquisition is read into it
     long count = 0;
     // From one acquisition's start to the next's, counted from the run's start so that a
-    // slow frame does not push the rest back; zero: one after the other.
+    // slow frame does not push the rest back; zero: one after the other. A slot is
+    // missed, not caught up with, once the next one's time has come too.
     machine::Clock::duration interval{};
     // Set: each frame goes to the sink as its source delivered it (its own size and depth)
     // where the source has such a picture.
@@ -50,7 +54,7 @@ struct CaptureRun {
 
 enum class CaptureEnd {
     complete,         // every acquisition was taken
-    card_silent,      // the card did not answer
+    card_silent,      // the card did not answer within its wait
     sink_failed,      // the sink took no more (its failure() says why)
     source_failed,    // the source's own picture could not be had (the watcher heard why)
     watcher_stopped,  // the front end stopped it

@@ -9,61 +9,22 @@ first frames Aravis reads from the same camera started afresh. Each camera runs 
 network namespace of the test's own (its port is fixed), and every look at it checks its
 serial."""
 import pathlib
-import signal
 import subprocess
 import unittest
-import uuid
 
 from PIL import Image
 
 import launcher
+from genicam_camera import ADDRESS, FakeCamera
 from net_namespace import net_namespace
 from tmux_driver import temp_dir, wait_until
 
-ADDRESS = "127.0.0.1"
 FRAMES = pathlib.Path(__file__).parent / "peers" / "aravis_frames.py"
 # Small and quick; an odd size shows a row padded wrongly, and a Bayer mosaic is made of
 # whole 2 x 2 cells. The frames Aravis reads must reach past every one framegrab saved.
 ODD_SIZE, BAYER_SIZE = (99, 61), (100, 60)
 RATE = 100
 FIRST_FRAMES = 60
-
-
-class FakeCamera:
-    """arv-fake-gv-camera on the namespace's loopback, with a serial of its own."""
-
-    def __init__(self, test, namespace):
-        self.test = test
-        self.namespace = namespace
-        self.serial = uuid.uuid4().hex[:12].upper()
-        self.id = f"Aravis-Fake-{self.serial}"
-        self.process = None
-
-    def start(self):
-        self.process = subprocess.Popen(
-            self.namespace.command(["setpriv", "--pdeathsig", "KILL", "arv-fake-gv-camera-0.8", "-i", ADDRESS,
-                                    "-s", self.serial]),
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-        self.test.addCleanup(self.stop)
-        wait_until(self.answers, "the fake camera to answer", timeout=30)
-
-    def answers(self):
-        result = subprocess.run(self.namespace.command(["arv-tool-0.8", "-n", ADDRESS, "control", "DeviceID"]),
-                                stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
-        _, _, value = result.stdout.partition(" = ")
-        if value and value.split()[0] != self.serial:
-            raise AssertionError(f"the camera at {ADDRESS} is {value.split()[0]}, not {self.serial}")
-        return bool(value)
-
-    def stop(self):
-        if self.process is not None and self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            self.process.wait(timeout=30)
-
-    def restart(self):
-        """Afresh: its frames are numbered from the first again."""
-        self.stop()
-        self.start()
 
 
 def size_of(pixel_format):

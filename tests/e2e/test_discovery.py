@@ -14,7 +14,7 @@ import unittest
 import uuid
 
 import launcher
-from fake_genicam import FakeCamera
+from genicam_camera import FakeCamera
 from listing_forms import SETTINGS, SOURCES, Listing, with_env
 from net_namespace import net_namespace
 from tmux_driver import temp_dir

@@ -11,7 +11,7 @@ import subprocess
 import unittest
 
 import launcher
-from fake_genicam import ADDRESS, FakeCamera
+from genicam_camera import ADDRESS, FakeCamera
 from live_probe import LiveSourceSteps, card_answers, near_one_of, save_series
 from net_namespace import net_namespace
 from tmux_driver import main_screen_shown, temp_dir, wait_until

@@ -3,10 +3,12 @@ that ffmpeg sends to a UDP port, and an RTSP server (GStreamer's), each started 
 test; the frames saved are ffmpeg's own decoding of the same pictures; a stream cut
 mid-run leaves the card without an answer until it is back; other kinds of URL, and
 streams that never come, are refused at start."""
+import csv
 import os
 import pathlib
 import socket
 import subprocess
+import time
 import unittest
 
 from PIL import Image
@@ -105,6 +107,22 @@ class Streams(LiveSourceSteps, unittest.TestCase):
         self.quit(s)
         self.assert_from(frames, converted(clip))
 
+    def test_a_headless_record_carries_each_pictures_presentation_time(self):
+        clip = self.clip("clip.mp4", "-c:v", "mpeg4", "-q:v", "2", "-movflags", "+faststart")
+        port = self.serve_http()
+        launcher.run(f"--source=http://127.0.0.1:{port}/clip.mp4", "-o", "p%d.pgm", "-n", "4", "--metadata=p.csv",
+                     cwd=self.root, env=dict(os.environ, **private_home(self.root / "home")))
+        pictures = converted(clip)
+        with open(self.root / "p.csv", newline="") as f:
+            rows = list(csv.DictReader(f))
+        self.assertEqual(len(rows), 4)
+        for row in rows:
+            # The time is that very picture's: the clip's picture at 25 a second.
+            with Image.open(self.root / row["file"]) as im:
+                frame = im.tobytes()
+            self.assertLessEqual(largest_difference(frame, pictures[round(float(row["frame_time"]) * 25)]), 1, row)
+            self.assertEqual((row["frame_id"], row["timing"], row["base"]), ("", "", ""), row)
+
     def test_pixels_source_saves_a_streams_own_pictures_in_colour_at_their_size(self):
         clip = self.clip("clip.mp4", "-c:v", "mpeg4", "-q:v", "2", "-movflags", "+faststart")
         port = self.serve_http()
@@ -152,6 +170,27 @@ class Streams(LiveSourceSteps, unittest.TestCase):
         self.send_udp(ts, port)
         wait_until(lambda: card_answers(s), "pictures to come back", timeout=60)
         self.quit(s)
+
+    def test_a_headless_run_goes_on_through_a_udp_sender_stopped_and_started_again(self):
+        ts = self.clip("clip.ts", "-c:v", "mpeg2video", "-q:v", "2", "-f", "mpegts")
+        port = free_udp_port()
+        stop = self.send_udp(ts, port)
+        fg = launcher.Run(self, f"--source=udp://127.0.0.1:{port}", "-o", "u%d.pgm", "-n", "8", "--interval=0.5",
+                          "--timeout=60", "--metadata=u.csv", cwd=self.root, stdout=subprocess.DEVNULL,
+                          env=dict(os.environ, **private_home(self.root / "home")))
+        wait_until(lambda: (self.root / "u2.pgm").exists(), "the first frames", timeout=60)
+        stop()
+        # Gone for longer than the silence after which a stream is opened again.
+        back_after = time.monotonic() + 3
+        wait_until(lambda: time.monotonic() > back_after, "the stream to be taken for lost")
+        self.send_udp(ts, port)
+        fg.finish(timeout=120)
+        with open(self.root / "u.csv", newline="") as f:
+            rows = list(csv.DictReader(f))
+        self.assertEqual([r["file"] for r in rows], [f"u{n}.pgm" for n in range(1, 9)])
+        self.assertEqual(sum(int(r["reconnects"]) for r in rows), 1, rows)
+        self.assertGreater(sum(int(r["slots_missed"]) for r in rows), 0, rows)
+        self.assertTrue(all(r["frame_time"] for r in rows), rows)
 
     def refusal(self, source):
         result = launcher.run(f"--source={source}", status=1, text=True, timeout=60)

@@ -3,6 +3,7 @@ preloaded library makes up (tests/v4l2_device): GREY, YUYV and MJPEG frames of a
 pattern reach the card as the camera sent them, A saves distinct frames, refused settings
 stop the start, a camera that stops delivering leaves the card without an answer until it
 runs again, and Q leaves at once whatever the camera does."""
+import csv
 import json
 import os
 import subprocess
@@ -96,6 +97,22 @@ class V4l2Camera(LiveSourceSteps, unittest.TestCase):
                     self.assert_one_of(frame, candidates, f"saved frame {n}")
                 if not files:  # four JPEGs in turn repeat themselves; the raw pattern does not, this soon
                     self.assertEqual(len(set(series)), 5, "A never saves the same camera frame twice")
+
+    def test_a_headless_record_carries_each_buffers_sequence_and_timestamp(self):
+        launcher.run(f"--source={DEVICE}", "-o", "v%d.pgm", "-n", "5", "--metadata=v.csv", cwd=self.root,
+                     env=dict(os.environ, **self.camera()))
+        with open(self.root / "v.csv", newline="") as f:
+            rows = list(csv.DictReader(f))
+        self.assertEqual(len(rows), 5)
+        for row in rows:
+            # The sequence is that very frame's: the camera's pattern for it, byte for byte.
+            with Image.open(self.root / row["file"]) as im:
+                self.assertEqual(im.tobytes(), pattern(int(row["frame_id"]), 512, 256), row)
+            self.assertEqual((row["timing"], row["base"], row["exposure_us"]), ("", "", ""), row)
+        for earlier, later in zip(rows, rows[1:]):
+            self.assertGreater(int(later["frame_id"]), int(earlier["frame_id"]))
+            self.assertGreater(float(later["frame_time"]), float(earlier["frame_time"]))
+            self.assertRegex(later["dropped"], r"^\d+$")
 
     def test_pixels_source_saves_the_frames_at_the_cameras_own_size_in_grey_or_rgb(self):
         def as_rgb(frames, width, height):

@@ -111,4 +111,41 @@ TEST(CaptionText, CardText)
     EXPECT_EQ(host::caption::card_text(false, 0x31C, ""), "carte ISA en 0x31C");
 }
 
+// A camera or stream in place of the card's timing: what it is, its state, and its own
+// rate (measured, or as it says before its second frame) or how it is triggered.
+TEST(CaptionText, CameraText)
+{
+    using machine::CameraIdentity;
+    using machine::CameraPace;
+    using State = machine::LiveSource::State;
+    const CameraIdentity genicam{CameraIdentity::Kind::camera, "Aravis-Fake-GV01", "Fake"};
+    const CameraIdentity v4l2{CameraIdentity::Kind::camera, "/dev/video0", "UVC Camera"};
+    const CameraIdentity stream{CameraIdentity::Kind::stream, "camera.lab:554", ""};
+    const CameraPace half_a_frame{CameraPace::Trigger::none, 2s, 10ms};
+    struct Case {
+        machine::LiveSource::Status status;
+        std::optional<std::string> trigger;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {{genicam, half_a_frame, State::live, 0s, ""}, {}, "caméra Aravis-Fake-GV01, en direct, 0,5 images/s"},
+        {{genicam, half_a_frame, State::live, 40ms, ""}, {}, "caméra Aravis-Fake-GV01, en direct, 25,0 images/s"},
+        {{v4l2, {}, State::lost, 0s, ""}, {}, "caméra /dev/video0 (UVC Camera), signal perdu"},
+        {{stream, {}, State::reconnecting, 0s, "no stream within 10 s"}, {}, "flux de camera.lab:554, reconnexion"},
+        {{genicam, {CameraPace::Trigger::software, 40ms, 10ms}, State::live, 0s, ""},
+         "software",
+         "caméra Aravis-Fake-GV01, en direct, déclenchement logiciel"},
+        {{genicam, {CameraPace::Trigger::line, 40ms, 10ms}, State::live, 0s, ""},
+         "Line1",
+         "caméra Aravis-Fake-GV01, en direct, déclenchement sur Line1"},
+        // Left in trigger mode by an earlier run, with no --trigger of this one.
+        {{genicam, {CameraPace::Trigger::line, 40ms, 10ms}, State::live, 0s, ""},
+         {},
+         "caméra Aravis-Fake-GV01, en direct, déclenchement externe"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(host::caption::camera_text(c.status, c.trigger), c.expected);
+    }
+}
+
 }  // namespace

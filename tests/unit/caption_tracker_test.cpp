@@ -46,6 +46,27 @@ TEST(CaptionTracker, ASeriesUpdatesAtMostTenTimesASecondAndItsEndAtOnce)
     EXPECT_EQ(rig.sink.shown.back(), "carte · dernier fichier : /srv/img100.pcx");
 }
 
+// A camera lost or back while the program waits for a key: shown within a tenth of a
+// second, and nothing written while nothing changed.
+TEST(CaptionTracker, ARefreshShowsOnlyWhatChanged)
+{
+    machine::ManualClock clock;
+    RecordingSink sink;
+    std::string card = "caméra, en direct";
+    host::caption::CaptionTracker tracker{clock, sink, [&card] { return card; }, wide};
+    tracker.start();
+    for (int poll = 0; poll < 5; ++poll) {
+        clock.advance(100ms);
+        tracker.refresh();
+    }
+    EXPECT_EQ(sink.shown, std::vector<std::string>{"caméra, en direct"});
+    card = "caméra, signal perdu";
+    clock.advance(100ms);
+    tracker.refresh();
+    EXPECT_EQ(sink.shown.back(), "caméra, signal perdu");
+    EXPECT_EQ(sink.shown.size(), 2U);
+}
+
 TEST(CaptionTracker, DuringASeriesTheLastFileIsTheSeriesOwn)
 {
     TrackerRig rig;

@@ -96,6 +96,37 @@ TEST(CaptureLoop, EachAcquisitionStartsOnItsTimeFromTheRunsStart)
     EXPECT_EQ(sink.taken, kCount);
 }
 
+// A frame that takes longer than an interval (a camera gone a while) costs the slots
+// whose time came and went: they are missed and said so, and the rest keep their time
+// rather than being taken one after the other to catch up.
+TEST(CaptureLoop, ASlotWhoseTimeCameAndWentIsMissedNotCaughtUpWith)
+{
+    CardRig rig(machine::VideoTiming::instant());
+    class SlowSecond final : public saving::CaptureWatcher {
+    public:
+        explicit SlowSecond(machine::ManualClock& clock) : clock_(clock) {}
+        void acquired(const saving::Acquisition& a) override
+        {
+            starts.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(a.since_start).count());
+            missed.push_back(a.slots_missed);
+            if (a.index == 1) {
+                clock_.advance(250ms);  // the frame came that late
+            }
+        }
+        std::vector<long> starts;
+        std::vector<long> missed;
+
+    private:
+        machine::ManualClock& clock_;
+    } watcher(rig.clock);
+    CountingSink sink;
+    EXPECT_EQ(saving::capture({rig.link(), rig.state, rig.frame, 5, 100ms}, sink, watcher),
+              saving::CaptureEnd::complete);
+    EXPECT_EQ(watcher.starts, (std::vector<long>{0, 100, 350, 400, 500}));
+    EXPECT_EQ(watcher.missed, (std::vector<long>{0, 0, 1, 0, 0}));
+    EXPECT_EQ(sink.taken, 5) << "the run still takes every frame it was asked for";
+}
+
 // The source's own picture of the frame read out: 7 pixels wide, or why there is none
 // after `gives` of them; null (the chart's) when it keeps none.
 class OwnPictures final : public machine::NativeFrames {

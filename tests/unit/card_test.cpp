@@ -1,5 +1,6 @@
 // The card driver against the simulated card: the exact port sequence of a read-out,
 // where the bytes land, G and its messages, and an absent card.
+#include <csignal>
 #include <gtest/gtest.h>
 
 #include "card/card.hpp"
@@ -8,6 +9,7 @@
 #include "expected_screens.hpp"
 #include "machine/bus/recording_tap.hpp"
 #include "machine/grabber/sim_card.hpp"
+#include "machine/stop.hpp"
 #include "ui/screen_layout.hpp"
 
 namespace {
@@ -81,18 +83,39 @@ TEST(ReadOut, WaitsForTheStatusBeforeFreezing)
 
 TEST(ReadOut, AnEmptyBusIsGivenUpWithinTheBoundAndLeavesTheHalvesAlone)
 {
-    TestRig rig;  // no card
-    rig.clock = machine::ManualClock(std::chrono::microseconds(10));
-    std::fill(rig.frame.imagehi.begin(), rig.frame.imagehi.end(), std::uint8_t{0x55});
-    machine::RecordingTap tap;
-    rig.bus.set_tap(&tap);
-    EXPECT_FALSE(card::lecture_sram({rig.bus, rig.clock}, rig.state, rig.frame.low(), rig.frame.hi()));
-    EXPECT_LE(rig.clock.now(), card::kStatusTimeout + std::chrono::milliseconds(10));
-    EXPECT_EQ(tap.log.front(), (PortAccess{Kind::out, 770, 0x40}));
-    EXPECT_TRUE(std::none_of(tap.log.begin(), tap.log.end(), [](const PortAccess& a) {
-        return a.kind == Kind::out && a.value != 0x40;
-    })) << "nothing but normal mode is written to a card that does not answer";
-    EXPECT_EQ(rig.frame.imagehi[0], 0x55);
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* what;
+        machine::Clock::duration bound;
+        bool stopped;  // a stop signal is in
+        machine::Clock::duration least;
+        machine::Clock::duration most;
+    };
+    const std::vector<Case> cases = {
+        {"the card's own bound", card::kStatusTimeout, false, card::kStatusTimeout, card::kStatusTimeout + 10ms},
+        {"a slow camera's", 4500ms, false, 4500ms, 4510ms},
+        {"a stop does not wait for the end", 4500ms, true, 0ms, 10ms},
+    };
+    for (const Case& c : cases) {
+        TestRig rig;  // no card
+        rig.clock = machine::ManualClock(std::chrono::microseconds(10));
+        std::fill(rig.frame.imagehi.begin(), rig.frame.imagehi.end(), std::uint8_t{0x55});
+        machine::RecordingTap tap;
+        rig.bus.set_tap(&tap);
+        if (c.stopped) {
+            machine::request_stop(SIGTERM);
+        }
+        EXPECT_FALSE(card::lecture_sram({rig.bus, rig.clock, c.bound}, rig.state, rig.frame.low(), rig.frame.hi()))
+            << c.what;
+        machine::clear_stop();
+        EXPECT_GE(rig.clock.now(), c.least) << c.what;
+        EXPECT_LE(rig.clock.now(), c.most) << c.what;
+        EXPECT_EQ(tap.log.front(), (PortAccess{Kind::out, 770, 0x40})) << c.what;
+        EXPECT_TRUE(std::none_of(tap.log.begin(), tap.log.end(),
+                                 [](const PortAccess& a) { return a.kind == Kind::out && a.value != 0x40; }))
+            << c.what << ": nothing but normal mode is written to a card that does not answer";
+        EXPECT_EQ(rig.frame.imagehi[0], 0x55) << c.what;
+    }
 }
 
 TEST(ReadOut, FollowsTheBaseAddress)

@@ -1,6 +1,7 @@
 // The live-camera core's rules on a stepped clock: when a silent camera is lost, how its
 // frame interval is counted, and when a lost one is opened again, whatever the back-end.
 #include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
@@ -16,8 +17,10 @@ using Ms = std::chrono::milliseconds;
 
 // A camera on a stepped clock, its waits stepping the clock on: it sends a frame at each
 // time of `frames`, is found gone by the first read at or after each of `cuts`, and while
-// away neither reads nor opens. What the core did is written in `log`, as "o0 p500 c1000"
-// (opened, a picture, closed, f for an opening that failed), in milliseconds.
+// away neither reads nor opens. A trigger is answered by a frame 100 ms later, unless it
+// is sent at one of the times of `ignored`. What the core did is written in `log`, as
+// "o0 p500 c1000" (opened, a picture, closed, f for an opening that failed, t a trigger),
+// in milliseconds.
 class TimedCamera final : public machine::Camera {
 public:
     struct Script {
@@ -26,6 +29,8 @@ public:
         long away_from = std::numeric_limits<long>::max();
         long away_until = std::numeric_limits<long>::max();
         bool hangs_up = false;  // opens, then every read finds it gone
+        machine::CameraPace pace = {};
+        std::vector<long> ignored = {};
     };
     TimedCamera(machine::ManualClock& clock, Script script) : clock_(clock), script_(std::move(script)) {}
 
@@ -64,6 +69,16 @@ public:
     }
     void close() override { note('c'); }
     void interrupt() override {}
+    machine::CameraPace pace() const override { return script_.pace; }
+    base::Result<void> trigger() override
+    {
+        note('t');
+        if (std::find(script_.ignored.begin(), script_.ignored.end(), now()) == script_.ignored.end()) {
+            script_.frames.insert(std::upper_bound(script_.frames.begin(), script_.frames.end(), now() + 100),
+                                  now() + 100);
+        }
+        return {};
+    }
 
     std::string log;
 
@@ -136,6 +151,63 @@ TEST(LiveCamera, ALostCameraIsOpenedAgainAtOnceIfItDeliveredElseAfterTheRetryInt
     for (const Case& c : cases) {
         EXPECT_EQ(run(c.script, c.until), c.log) << c.what;
     }
+}
+
+TEST(LiveCamera, ACameraIsGivenTheTimeItsOwnPaceSays)
+{
+    using machine::CameraPace;
+    const CameraPace slow{CameraPace::Trigger::none, 1000ms, 10ms};
+    const CameraPace long_exposure{CameraPace::Trigger::none, 40ms, 1500ms};
+    const CameraPace on_its_input{CameraPace::Trigger::line, 40ms, 10ms};
+    const std::vector<Case> cases = {
+        // Half a frame a second: its first frame may take longer than the silence.
+        {"a slow camera, before its second frame", {.frames = {3500, 7000}, .pace = slow}, 7100, "o0 p3500 p7000"},
+        {"a slow camera that stops: four of its periods", {.frames = {500}, .pace = slow}, 4600, "o0 p500 c4500 o4500"},
+        {"an exposure longer than the frame period", {.frames = {5000}, .pace = long_exposure}, 5100, "o0 p5000"},
+        // Its frames come when the input fires: a silence is no loss, a cut still is.
+        {"a camera triggered on its input is never lost for its silence",
+         {.frames = {9000}, .pace = on_its_input},
+         9100,
+         "o0 p9000"},
+        {"but a cut loses it", {.cuts = {3000}, .pace = on_its_input}, 3600, "o0 c3000 o3500"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.script, c.until), c.log) << c.what;
+    }
+}
+
+TEST(LiveCamera, ASoftwareTriggeredCameraIsReadOnlyWhileAFrameIsDueAndLostWhenItIsLate)
+{
+    machine::ManualClock clock;
+    TimedCamera camera(clock, {.pace = {machine::CameraPace::Trigger::software, 40ms, 10ms}, .ignored = {5000}});
+    ASSERT_TRUE(camera.open());
+    machine::LiveCamera live(camera, clock);
+    std::vector<std::uint8_t> picture(frame::kFrameBytes);
+    machine::CameraFrame frame{machine::CardPicture(picture.data(), picture.size())};
+    auto frames_until = [&](long until) {
+        int got = 0;
+        while (clock.now() < Ms(until)) {
+            if (live.turn(frame)) {
+                ++got;
+            } else if (!live.awaiting() && live.is_open()) {
+                clock.advance(10ms);  // nothing due: the core does not read the camera
+            }
+        }
+        return got;
+    };
+    ASSERT_TRUE(live.trigger());
+    EXPECT_TRUE(live.awaiting());
+    EXPECT_EQ(frames_until(5000), 1);
+    EXPECT_FALSE(live.awaiting());
+    // Never answered: lost once the silence is over, then opened again.
+    ASSERT_TRUE(live.trigger());
+    EXPECT_EQ(frames_until(7010), 0);
+    EXPECT_FALSE(live.awaiting()) << "a trigger does not outlive the camera's opening";
+    EXPECT_EQ(live.openings(), 2);
+    ASSERT_TRUE(live.trigger());
+    EXPECT_EQ(frames_until(7200), 1);
+    EXPECT_EQ(camera.log, "o0 t0 p100 t5000 c7000 o7000 t7010 p7110");
+    EXPECT_EQ(live.interval(), 0ns) << "a triggered camera's frames come when asked: no rate of its own";
 }
 
 TEST(LiveCamera, AFrameIsAskedForNoLongerThanTheCameraMayStaySilent)

@@ -31,6 +31,8 @@ public:
         int reads_started = 0;
         int reads_done = 0;
         bool closed = false;
+        machine::CameraPace pace = {};
+        int triggers = 0;  // each answered by a picture of 100 + its number
     };
     explicit ScriptedCamera(std::shared_ptr<Script> script) : script_(std::move(script)) {}
 
@@ -49,6 +51,7 @@ public:
             return Read::nothing;
         }
         std::fill(frame.picture.begin(), frame.picture.end(), *script_->pending);
+        frame.id = *script_->pending;
         if (frame.native != nullptr) {  // the camera's own: 3 x 2, 16 bits, all the value
             frame.native->reshape(3, 2, frame::PixelLayout::grey16);
             std::fill(frame.native->bytes.begin(), frame.native->bytes.end(), *script_->pending);
@@ -68,6 +71,15 @@ public:
         std::lock_guard lock(script_->mutex);
         script_->interrupted = true;
         script_->changed.notify_all();
+    }
+    machine::CameraPace pace() const override { return script_->pace; }
+    base::Result<void> trigger() override
+    {
+        std::lock_guard lock(script_->mutex);
+        ++script_->triggers;
+        script_->pending = static_cast<std::uint8_t>(100 + script_->triggers);
+        script_->changed.notify_all();
+        return {};
     }
 
 private:
@@ -116,9 +128,16 @@ std::unique_ptr<machine::LiveSource> open_live(std::shared_ptr<ScriptedCamera::S
     return source ? std::move(*source) : nullptr;
 }
 
+std::shared_ptr<ScriptedCamera::Script> paced(machine::CameraPace pace)
+{
+    auto script = std::make_shared<ScriptedCamera::Script>();
+    script->pace = pace;
+    return script;
+}
+
 struct LiveRig {
-    explicit LiveRig(bool keep_native = false)
-        : script(std::make_shared<ScriptedCamera::Script>()), source(open_live(script, clock, keep_native).release()),
+    explicit LiveRig(machine::CameraPace pace = {}, bool keep_native = false)
+        : script(paced(pace)), source(open_live(script, clock, keep_native).release()),
           card({768, machine::VideoTiming::pal(), std::nullopt}, std::unique_ptr<machine::VideoSource>(source), clock)
     {
         card.attach(bus);
@@ -139,6 +158,18 @@ struct LiveRig {
         }
     }
     card::CardLink link() { return {bus, clock}; }
+    // A read-out during which the camera delivers `value`, once the driver waits for the card.
+    std::optional<frame::Frame> read_out_while_delivering(std::uint8_t value)
+    {
+        const int pauses = clock.pauses();
+        std::thread later([this, pauses, value] {
+            EXPECT_TRUE(clock.wait_for_more_pauses_than(pauses)) << "the driver never waited for the card";
+            deliver(value);
+        });
+        auto frame = read_out();
+        later.join();
+        return frame;
+    }
     // A read-out through the driver, or nullopt when the card does not answer.
     std::optional<frame::Frame> read_out()
     {
@@ -174,15 +205,48 @@ TEST(LiveSource, EachReadOutHoldsACameraFrameNoEarlierReadOutHeld)
     // The read-out left the card live: the next one waits for the camera's next frame,
     // which comes only once the driver is already waiting.
     EXPECT_EQ(rig.bus.in(769), 0x01);
-    const int pauses = rig.clock.pauses();
-    std::thread later([&rig, pauses] {
-        EXPECT_TRUE(rig.clock.wait_for_more_pauses_than(pauses)) << "the driver never waited for the card";
-        rig.deliver(20);
-    });
-    auto second = rig.read_out();
-    later.join();
+    auto second = rig.read_out_while_delivering(20);
     ASSERT_TRUE(second);
     EXPECT_TRUE(LiveRig::all(*second, 20));
+}
+
+TEST(LiveSource, ASoftwareTriggerIsSentOnceForEachReadOutAndItsFrameIsTheOneHeld)
+{
+    LiveRig rig({machine::CameraPace::Trigger::software, 40ms, 10ms});
+    for (int n = 1; n <= 3; ++n) {
+        auto frame = rig.read_out();
+        ASSERT_TRUE(frame) << "read-out " << n;
+        EXPECT_TRUE(LiveRig::all(*frame, static_cast<std::uint8_t>(100 + n))) << "read-out " << n;
+        std::lock_guard lock(rig.script->mutex);
+        EXPECT_EQ(rig.script->triggers, n) << "however often the driver reads the status";
+    }
+    EXPECT_TRUE(rig.source->has_signal()) << "silent between its triggers, it is no lost camera";
+}
+
+TEST(LiveSource, ACameraTriggeredOnItsInputGivesAReadOutOnlyAFrameThatCameAfterItAsked)
+{
+    LiveRig rig({machine::CameraPace::Trigger::line, 40ms, 10ms});
+    rig.deliver(5);  // fired before anyone asked
+    EXPECT_FALSE(rig.source->ready(0));
+    auto frame = rig.read_out_while_delivering(6);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(LiveRig::all(*frame, 6));
+    std::lock_guard lock(rig.script->mutex);
+    EXPECT_EQ(rig.script->triggers, 0) << "nothing is sent to a camera that waits for its input";
+}
+
+TEST(LiveSource, TheFrozenPictureComesWithWhatTheCameraSaidOfIt)
+{
+    LiveRig rig;
+    rig.deliver(1);
+    rig.deliver(2);
+    ASSERT_TRUE(rig.read_out());
+    const std::optional<machine::LiveSource::Facts>& facts = rig.card.frozen_facts();
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->number, 2U);
+    EXPECT_EQ(facts->id, 2U);
+    EXPECT_EQ(facts->received, 2U);
+    EXPECT_EQ(facts->opening, 1);
 }
 
 TEST(LiveSource, AFreezeHoldsThePictureWhileTheCameraMovesOn)
@@ -209,7 +273,7 @@ TEST(LiveSource, TheCamerasOwnPictureIsTheOneOfTheFrameLastReadOut)
         const std::vector<std::uint8_t>& bytes = (*own)->bytes;
         return std::all_of(bytes.begin(), bytes.end(), [&](std::uint8_t b) { return b == bytes[0]; }) ? bytes[0] : -2;
     };
-    LiveRig rig(true);
+    LiveRig rig({}, true);
     EXPECT_EQ(rig.card.native_layouts(), frame::Layouts{}) << "the camera says nothing before its frames";
     rig.deliver(50);
     ASSERT_TRUE(rig.read_out());

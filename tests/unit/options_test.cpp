@@ -1,6 +1,8 @@
 // The command line: every option's accepted forms and the one-line errors.
 #include <gtest/gtest.h>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/options.hpp"
 
@@ -70,6 +72,43 @@ TEST(CommandLine, RejectsWhatItDoesNotKnowWithOneLine)
         EXPECT_FALSE(parsed.error.empty()) << bad;
         EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << bad;
     }
+}
+
+// --trigger needs a camera that has one, known from the line alone; --timeout any wait.
+TEST(CommandLine, TriggerAndTimeout)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;  // empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {{"--source=genicam", "--trigger=software"}, ""},
+        {{"--source=genicam:cam,ExposureTime=500", "--trigger=Line1", "--timeout=30"}, ""},
+        {{"--timeout=0.25"}, ""},
+        {{"--trigger=software"}, "--trigger needs a camera with a trigger (genicam): test has none"},
+        {{"--source=v4l2:/dev/video0", "--trigger=software"},
+         "--trigger needs a camera with a trigger (genicam): v4l2:/dev/video0 has none"},
+        {{"--source=rtsp://cam/x", "--trigger=Line0"},
+         "--trigger needs a camera with a trigger (genicam): rtsp://cam/x has none"},
+        {{"--card=isa", "--trigger=software"},
+         "--trigger needs a camera with a trigger (genicam): the real card has none"},
+        {{"--source=genicam", "--trigger=Line 0"}, "--trigger must be software or the camera's input, as Line0"},
+        {{"--source=genicam", "--trigger="}, "--trigger must be software or the camera's input, as Line0"},
+        {{"--timeout=0"}, "--timeout needs a number of seconds above 0"},
+        {{"--timeout=-1"}, "--timeout needs a number of seconds above 0"},
+        {{"--timeout=1e3"}, "--timeout needs a number of seconds above 0"},
+    };
+    for (const Case& c : cases) {
+        const app::ParsedCommandLine parsed = app::parse_command_line(c.args);
+        if (c.error.empty()) {
+            EXPECT_EQ(parsed.action, Action::run) << c.args.back() << ": " << parsed.error;
+        } else {
+            EXPECT_EQ(parsed.action, Action::error) << c.args.back();
+            EXPECT_EQ(parsed.error.substr(0, c.error.size()), c.error) << c.args.back();
+        }
+    }
+    EXPECT_EQ(parse({"--source=genicam", "--timeout=2.5", "--trigger=software"}).options.timeout, 2.5);
+    EXPECT_EQ(parse({"--source=genicam", "--trigger=Line1"}).options.trigger, "Line1");
 }
 
 TEST(CommandLine, PixelsAndBayerSayWhatIsSavedAndRefuseWhatCannotBe)

@@ -47,7 +47,7 @@ std::ostream& operator<<(std::ostream& out, const Own& own)
 std::unique_ptr<machine::VideoSource> opened(const std::string& source, bool native)
 {
     static const machine::SteadyClock clock;
-    auto source_opened = app::open_source(source, machine::VideoTiming::instant(), clock, {},
+    auto source_opened = app::open_source(source, machine::VideoTiming::instant(), clock, {}, {},
                                           native ? std::optional(frame::NativeWanted{}) : std::nullopt);
     EXPECT_TRUE(source_opened) << source << ": " << source_opened.error().reason;
     return source_opened ? std::move(*source_opened) : nullptr;

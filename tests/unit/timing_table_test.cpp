@@ -30,7 +30,7 @@ TEST(TimingTable, EachTimingByItsNameWithItsPeriodAndCaption)
         ASSERT_EQ(parsed.action, app::ParsedCommandLine::Action::run) << c.name;
         EXPECT_EQ(parsed.options.timing, c.timing) << c.name;
         EXPECT_EQ(app::timing_row(c.timing).video.period, c.period) << c.name;
-        EXPECT_EQ(app::card_caption(parsed.options, settings::RunState{}), c.caption) << c.name;
+        EXPECT_EQ(app::card_caption(parsed.options, settings::RunState{}, nullptr), c.caption) << c.name;
     }
     EXPECT_EQ(app::timing_table().size(), std::size(cases));
 }

@@ -21,7 +21,8 @@
 //
 // Frame number k of a raw format has the luma (x + 2y + 3k) mod 256 at (x, y), chroma 128;
 // an MJPG frame k is the JPEG file k mod n. The frame number is the buffer's sequence:
-// frames due while no buffer was queued are dropped and still counted.
+// frames due while no buffer was queued are dropped and still counted. As a driver does,
+// VIDIOC_QUERYBUF tells a buffer's sequence and timestamp as it was last filled.
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
@@ -63,6 +64,8 @@ template <typename F> F real(const char* name)
 struct Buffer {
     void* data = nullptr;
     bool queued = false;
+    std::uint32_t sequence = 0;  // as last filled
+    timeval timestamp{};
 };
 
 // A control as a driver declares it, with its value now.
@@ -420,6 +423,8 @@ void fill_frame(Device& d, unsigned index, v4l2_buffer& buffer)
     buffer.flags = V4L2_BUF_FLAG_MAPPED | V4L2_BUF_FLAG_DONE | V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC;
     buffer.timestamp.tv_sec = now.tv_sec;
     buffer.timestamp.tv_usec = now.tv_nsec / 1000;
+    d.buffers[index].sequence = buffer.sequence;
+    d.buffers[index].timestamp = buffer.timestamp;
 }
 
 // Takes the frames that have become due; returns how many.
@@ -715,6 +720,8 @@ int answer(Device& d, int fd, unsigned long request, void* argument)
         buffer.m.offset = index * d.buffer_stride();
         buffer.flags = (d.buffers[index].data != nullptr ? V4L2_BUF_FLAG_MAPPED : 0) |
                        (d.buffers[index].queued ? V4L2_BUF_FLAG_QUEUED : 0);
+        buffer.sequence = d.buffers[index].sequence;
+        buffer.timestamp = d.buffers[index].timestamp;
         return 0;
     }
     case VIDIOC_QBUF: {

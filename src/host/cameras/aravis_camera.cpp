@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "machine/stop.hpp"
@@ -76,6 +78,60 @@ void on_control_lost(ArvDevice* /*device*/, gpointer lost)
     static_cast<std::atomic<bool>*>(lost)->store(true);
 }
 
+// Sets one feature from its text, as Aravis's tools do; the reason names the feature.
+base::Result<void> set_feature(ArvDevice* device, const std::string& feature, const std::string& value)
+{
+    ArvGcNode* node = arv_device_get_feature(device, feature.c_str());
+    if (node == nullptr || ARV_IS_GC_FEATURE_NODE(node) == FALSE) {
+        return base::Failure{feature + ": " + std::string(text::tr("the camera has no such feature"))};
+    }
+    GError* e = nullptr;
+    arv_gc_feature_node_set_value_from_string(ARV_GC_FEATURE_NODE(node), value.c_str(), &e);
+    if (e != nullptr) {
+        std::string refused = feature;
+        refused += "=" + value + ": " + taken(e);
+        return base::Failure{refused};
+    }
+    return {};
+}
+
+// A feature's value as text; unset when the camera has no such feature or cannot say.
+std::optional<std::string> feature_text(ArvDevice* device, const char* feature)
+{
+    ArvGcNode* node = arv_device_get_feature(device, feature);
+    if (node == nullptr || ARV_IS_GC_FEATURE_NODE(node) == FALSE) {
+        return std::nullopt;
+    }
+    GError* e = nullptr;
+    const char* value = arv_gc_feature_node_get_value_as_string(ARV_GC_FEATURE_NODE(node), &e);
+    if (e != nullptr || value == nullptr) {
+        g_clear_error(&e);
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+// One of the camera's numbers, when it has it and can say; `unanswered`, when given, is
+// set if the camera did not answer (rather than not having it).
+std::optional<double> number_of(ArvCamera* camera, gboolean (*available)(ArvCamera*, GError**),
+                                double (*get)(ArvCamera*, GError**), bool* unanswered = nullptr)
+{
+    GError* e = nullptr;
+    if (available(camera, &e) != FALSE && e == nullptr) {
+        const double value = get(camera, &e);
+        if (e == nullptr) {
+            return value;
+        }
+    }
+    if (e != nullptr && unanswered != nullptr) {
+        *unanswered = true;
+    }
+    g_clear_error(&e);
+    return std::nullopt;
+}
+
+constexpr const char* kFrameStart = "FrameStart";
+
 }  // namespace
 
 // One opening of the camera: its control, its stream and the buffers it fills.
@@ -84,15 +140,61 @@ struct AravisCamera::Connection {
     {
         if (camera != nullptr && !lost.load()) {
             arv_camera_stop_acquisition(camera, nullptr);
+            if (put_back) {
+                // Each is tried: one the camera refuses keeps none of the others from going back.
+                // Nobody is left to tell of a refusal.
+                ArvDevice* device = arv_camera_get_device(camera);
+                for (const auto& [feature, value] :
+                     {std::pair{"TriggerSelector", std::string(kFrameStart)}, std::pair{"TriggerMode", put_back->mode},
+                      std::pair{"TriggerSource", put_back->source}, std::pair{"TriggerSelector", put_back->selector}}) {
+                    if (!value.empty()) {
+                        static_cast<void>(set_feature(device, feature, value));
+                    }
+                }
+            }
         }
         g_clear_object(&stream);
         g_clear_object(&camera);
     }
 
+    // GigE Vision's block ids have 16 bits and start again past 65535: counted on, so
+    // that a gap between two frames is their difference.
+    std::uint64_t counted_id(std::uint64_t raw)
+    {
+        constexpr std::uint64_t kTop = 0xFFFF;
+        if (raw < last_raw_id && last_raw_id > kTop - 0x1000 && raw < 0x1000) {
+            id_base += kTop;
+        }
+        last_raw_id = raw;
+        return id_base + raw;
+    }
+
+    // One of the camera's numbers as it is now, when it has it. A read that fails is a
+    // camera that did not answer while Aravis tried for seconds: it is taken for lost
+    // rather than asked again with every frame.
+    std::optional<double> read_back(gboolean (*available)(ArvCamera*, GError**), double (*get)(ArvCamera*, GError**))
+    {
+        if (lost.load()) {
+            return std::nullopt;
+        }
+        bool unanswered = false;
+        const std::optional<double> value = number_of(camera, available, get, &unanswered);
+        if (unanswered) {
+            lost.store(true);
+        }
+        return value;
+    }
+
     ArvCamera* camera = nullptr;
     ArvStream* stream = nullptr;
-    int pixel_format = AV_PIX_FMT_NONE;  // FFmpeg's for the camera's pixel format
-    std::atomic<bool> lost{false};       // set from Aravis's own thread when control is lost
+    int pixel_format = AV_PIX_FMT_NONE;       // FFmpeg's for the camera's pixel format
+    std::atomic<bool> lost{false};            // set from Aravis's own thread when control is lost
+    std::optional<TriggerSettings> put_back;  // the trigger as found, once this opening changed it
+    std::uint64_t last_raw_id = 0;
+    std::uint64_t id_base = 0;
+    long thrown_away = 0;  // frames a trigger threw away, counted delivered with the next one
+    machine::CameraPace pace;
+    machine::CameraIdentity identity;
 };
 
 // One open on its thread: what it gives, and whether it is done.
@@ -103,18 +205,84 @@ struct AravisCamera::Opening {
     base::Result<std::unique_ptr<Connection>> made{base::Failure{}};
 };
 
+base::Result<void> AravisCamera::set_trigger(Connection& c, const Wanted& wanted,
+                                             std::optional<TriggerSettings> found_before)
+{
+    ArvDevice* device = arv_camera_get_device(c.camera);
+    if (!found_before) {
+        TriggerSettings found;
+        const std::optional<std::string> selector = feature_text(device, "TriggerSelector");
+        if (!selector) {
+            return base::Failure{
+                text::format(text::tr("%s: the camera has no such feature, so no trigger"), {"TriggerSelector"})};
+        }
+        found.selector = *selector;
+        c.put_back = found;  // the selector alone, until the rest is known
+        if (base::Result<void> selected = set_feature(device, "TriggerSelector", kFrameStart); !selected) {
+            return selected;
+        }
+        const std::optional<std::string> mode = feature_text(device, "TriggerMode");
+        const std::optional<std::string> source = feature_text(device, "TriggerSource");
+        if (!mode || !source) {
+            return base::Failure{text::format(text::tr("%s: the camera has no such feature, so no trigger"),
+                                              {!mode ? "TriggerMode" : "TriggerSource"})};
+        }
+        found.mode = *mode;
+        found.source = *source;
+        found_before = found;
+    }
+    c.put_back = found_before;
+    for (const auto& [feature, value] :
+         {std::pair{"TriggerSelector", std::string(kFrameStart)}, std::pair{"TriggerMode", std::string("On")},
+          std::pair{"TriggerSource", *wanted.trigger}}) {
+        if (base::Result<void> set = set_feature(device, feature, value); !set) {
+            return set;
+        }
+    }
+    if (*wanted.trigger == kSoftware && arv_device_get_feature(device, "TriggerSoftware") == nullptr) {
+        return base::Failure{"TriggerSoftware: " + std::string(text::tr("the camera has no such feature"))};
+    }
+    return {};
+}
+
+machine::CameraPace AravisCamera::pace_of(Connection& c, const Wanted& wanted)
+{
+    machine::CameraPace said;
+    using Seconds = std::chrono::duration<double>;
+    if (const auto rate = number_of(c.camera, arv_camera_is_frame_rate_available, arv_camera_get_frame_rate);
+        rate && *rate > 0) {
+        said.frame_period = std::chrono::duration_cast<machine::Clock::duration>(Seconds(1 / *rate));
+    }
+    if (const auto us = number_of(c.camera, arv_camera_is_exposure_time_available, arv_camera_get_exposure_time);
+        us && *us > 0) {
+        said.exposure =
+            std::chrono::duration_cast<machine::Clock::duration>(std::chrono::duration<double, std::micro>(*us));
+    }
+    if (wanted.trigger) {
+        said.trigger =
+            *wanted.trigger == kSoftware ? machine::CameraPace::Trigger::software : machine::CameraPace::Trigger::line;
+    } else {
+        // A camera left with its frame trigger on sends a frame only when that fires.
+        ArvDevice* device = arv_camera_get_device(c.camera);
+        if (feature_text(device, "TriggerSelector") == kFrameStart && feature_text(device, "TriggerMode") == "On") {
+            said.trigger = machine::CameraPace::Trigger::line;
+        }
+    }
+    return said;
+}
+
 // Aravis waits on the network inside its calls (a camera that does not answer is asked
 // again and again), where nothing can wake it: the connection is made on a thread of its
 // own, and a stop signal or interrupt() leaves that thread to finish alone while open()
-// returns at once.
+// returns at once (what it changed in the camera goes back with its connection).
 base::Result<void> AravisCamera::open()
 {
     close();
     auto opening = std::make_shared<Opening>();
     // Only the first opening says that it waits for a held camera: later ones happen while
     // the screens are up.
-    std::thread connecting = machine::start_worker([opening, wanted = wanted_] {
-        base::Result<std::unique_ptr<Connection>> made = connect(wanted);
+    std::thread connecting = machine::start_worker([opening, wanted = wanted_, found = found_] {
+        base::Result<std::unique_ptr<Connection>> made = connect(wanted, found);
         std::lock_guard lock(opening->mutex);
         opening->made = std::move(made);
         opening->done = true;
@@ -135,6 +303,11 @@ base::Result<void> AravisCamera::open()
         return opening->made.error();
     }
     connection_ = std::move(*opening->made);
+    if (!found_) {
+        found_ = connection_->put_back;  // the trigger as the first opening that set it found it
+    }
+    pace_ = connection_->pace;
+    identity_ = connection_->identity;
     layouts_ = {};
     if (std::optional<frame::PixelLayout> layout = native_.layout_of(connection_->pixel_format)) {
         layouts_.add(*layout);
@@ -142,7 +315,8 @@ base::Result<void> AravisCamera::open()
     return {};
 }
 
-base::Result<std::unique_ptr<AravisCamera::Connection>> AravisCamera::connect(const Wanted& wanted)
+base::Result<std::unique_ptr<AravisCamera::Connection>>
+AravisCamera::connect(const Wanted& wanted, const std::optional<TriggerSettings>& found)
 {
     auto c = std::make_unique<Connection>();
     GError* e = nullptr;
@@ -163,15 +337,13 @@ base::Result<std::unique_ptr<AravisCamera::Connection>> AravisCamera::connect(co
     // A value outside a feature's range is refused, not quietly clamped or kept.
     arv_device_set_range_check_policy(device, ARV_RANGE_CHECK_POLICY_ENABLE);
     for (const auto& [feature, value] : wanted.features) {
-        ArvGcNode* node = arv_device_get_feature(device, feature.c_str());
-        if (node == nullptr || ARV_IS_GC_FEATURE_NODE(node) == FALSE) {
-            return base::Failure{feature + ": " + std::string(text::tr("the camera has no such feature"))};
+        if (base::Result<void> set = set_feature(device, feature, value); !set) {
+            return set.error();
         }
-        arv_gc_feature_node_set_value_from_string(ARV_GC_FEATURE_NODE(node), value.c_str(), &e);
-        if (e != nullptr) {
-            std::string refused = feature;
-            refused += "=" + value + ": " + taken(e);
-            return base::Failure{refused};
+    }
+    if (wanted.trigger) {
+        if (base::Result<void> set = set_trigger(*c, wanted, found); !set) {
+            return set.error();  // what it changed goes back with the connection
         }
     }
     const ArvPixelFormat pixel_format = arv_camera_get_pixel_format(c->camera, &e);
@@ -200,6 +372,12 @@ base::Result<std::unique_ptr<AravisCamera::Connection>> AravisCamera::connect(co
     for (int i = 0; i < kBuffers; ++i) {
         arv_stream_push_buffer(c->stream, arv_buffer_new_allocate(payload));
     }
+    c->pace = pace_of(*c, wanted);
+    auto text = [](const char* value) { return std::string(value != nullptr ? value : ""); };
+    c->identity.model = text(arv_camera_get_model_name(c->camera, nullptr));
+    // As Aravis's device list names it: vendor-model-serial.
+    c->identity.id = text(arv_camera_get_vendor_name(c->camera, nullptr)) + "-" + c->identity.model + "-" +
+                     text(arv_camera_get_device_serial_number(c->camera, nullptr));
     arv_camera_start_acquisition(c->camera, &e);
     if (e != nullptr) {
         return base::Failure{text::format(text::tr("cannot start acquisition: %s"), {taken(e)})};
@@ -207,7 +385,10 @@ base::Result<std::unique_ptr<AravisCamera::Connection>> AravisCamera::connect(co
     return c;
 }
 
-AravisCamera::AravisCamera(Wanted wanted) : wanted_(std::move(wanted)), native_(wanted_.native) {}
+AravisCamera::AravisCamera(Wanted wanted) : wanted_(std::move(wanted)), native_(wanted_.native)
+{
+    identity_.id = wanted_.id.empty() ? "genicam" : wanted_.id;  // until the camera says
+}
 
 frame::Layouts AravisCamera::native_layouts() const
 {
@@ -235,20 +416,42 @@ bool AravisCamera::convert(const void* data, std::size_t size, int width, int he
            (frame.native == nullptr || native_.convert(planes, strides, width, height, f->av, *frame.native));
 }
 
+base::Result<void> AravisCamera::trigger()
+{
+    if (!connection_ || connection_->lost.load()) {
+        return base::Failure{std::string(text::tr("the camera is lost"))};
+    }
+    // What came before the trigger is not its frame.
+    for (ArvBuffer* older = arv_stream_try_pop_buffer(connection_->stream); older != nullptr;
+         older = arv_stream_try_pop_buffer(connection_->stream)) {
+        connection_->thrown_away += arv_buffer_get_status(older) == ARV_BUFFER_STATUS_SUCCESS ? 1 : 0;
+        arv_stream_push_buffer(connection_->stream, older);
+    }
+    GError* e = nullptr;
+    arv_camera_software_trigger(connection_->camera, &e);
+    if (e != nullptr) {
+        return base::Failure{"TriggerSoftware: " + taken(e)};
+    }
+    return {};
+}
+
 machine::Camera::Read AravisCamera::read(machine::CameraFrame& frame, std::chrono::milliseconds wait)
 {
     if (interrupted_.load() || !connection_) {
         return Read::nothing;
     }
+    Connection& c = *connection_;
     const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(std::min(wait, kLongestWait));
-    ArvBuffer* buffer = arv_stream_timeout_pop_buffer(connection_->stream, static_cast<guint64>(waited.count()));
+    ArvBuffer* buffer = arv_stream_timeout_pop_buffer(c.stream, static_cast<guint64>(waited.count()));
     if (buffer == nullptr) {
-        return connection_->lost.load() ? Read::lost : Read::nothing;
+        return c.lost.load() ? Read::lost : Read::nothing;
     }
     // Only the newest picture counts: older ones still queued go straight back.
-    for (ArvBuffer* newer = arv_stream_try_pop_buffer(connection_->stream); newer != nullptr;
-         newer = arv_stream_try_pop_buffer(connection_->stream)) {
-        arv_stream_push_buffer(connection_->stream, buffer);
+    long passed_over = 0;
+    for (ArvBuffer* newer = arv_stream_try_pop_buffer(c.stream); newer != nullptr;
+         newer = arv_stream_try_pop_buffer(c.stream)) {
+        passed_over += arv_buffer_get_status(buffer) == ARV_BUFFER_STATUS_SUCCESS ? 1 : 0;
+        arv_stream_push_buffer(c.stream, buffer);
         buffer = newer;
     }
     bool converted = false;
@@ -258,12 +461,22 @@ machine::Camera::Read AravisCamera::read(machine::CameraFrame& frame, std::chron
         const void* data = arv_buffer_get_image_data(buffer, &size);
         converted = convert(data, size, arv_buffer_get_image_width(buffer), arv_buffer_get_image_height(buffer),
                             arv_buffer_get_image_pixel_format(buffer), frame);
-        frame.id = arv_buffer_get_frame_id(buffer);
+        frame.id = c.counted_id(arv_buffer_get_frame_id(buffer));
         frame.timestamp = std::chrono::nanoseconds(arv_buffer_get_timestamp(buffer));
         last_system_timestamp_ = arv_buffer_get_system_timestamp(buffer);
     }
-    arv_stream_push_buffer(connection_->stream, buffer);
-    return converted ? Read::picture : Read::nothing;
+    arv_stream_push_buffer(c.stream, buffer);
+    if (!converted) {
+        return Read::nothing;
+    }
+    frame.passed_over = passed_over + c.thrown_away;
+    c.thrown_away = 0;
+    if (wanted_.read_back) {
+        // Read as the frame comes, so that an automatic exposure or gain is caught as it was.
+        frame.exposure_us = c.read_back(arv_camera_is_exposure_time_available, arv_camera_get_exposure_time);
+        frame.gain = c.read_back(arv_camera_is_gain_available, arv_camera_get_gain);
+    }
+    return Read::picture;
 }
 
 }  // namespace host::cameras

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 extern "C" {
@@ -77,7 +78,24 @@ base::Result<void> StreamCamera::open()
             return base::Failure{std::move(why), EIO};
         }
     }
+    pace_ = {};
+    if (opened) {
+        const AVRational rate = input_.container()->streams[input_.stream()]->avg_frame_rate;
+        if (rate.num > 0 && rate.den > 0) {
+            pace_.frame_period = std::chrono::duration_cast<machine::Clock::duration>(
+                std::chrono::duration<double>(av_q2d(av_inv_q(rate))));
+        }
+    }
     return opened;
+}
+
+machine::CameraIdentity StreamCamera::identity() const
+{
+    std::string_view rest = url_;
+    rest.remove_prefix(std::min(rest.size(), rest.find("://") + 3));
+    rest = rest.substr(0, rest.find_first_of("/?#"));
+    rest.remove_prefix(rest.find('@') == std::string_view::npos ? 0 : rest.find('@') + 1);
+    return {machine::CameraIdentity::Kind::stream, rest.empty() ? url_ : std::string(rest), {}};
 }
 
 bool StreamCamera::wait_for_its_time()

@@ -42,6 +42,9 @@ public:
     Read read(machine::CameraFrame& frame, std::chrono::milliseconds wait) override;
     void close() override { input_.close(); }
     void interrupt() override { stop_.store(true); }
+    machine::CameraPace pace() const override { return pace_; }
+    // The stream's host (and port), never what the URL holds before it: a password.
+    machine::CameraIdentity identity() const override;
     // The stream as opened, to say what it sends.
     const media::MediaInput& input() const { return input_; }
     frame::Layouts native_layouts() const override;
@@ -57,6 +60,7 @@ private:
     std::optional<frame::NativeWanted> native_;
     media::MediaInput input_;
     std::atomic<bool> stop_{false};
+    machine::CameraPace pace_;
     Steady::time_point deadline_;  // the libraries' waits end here
     // The wall-clock time that picture time `time_origin_` stands for.
     bool paced_ = false;

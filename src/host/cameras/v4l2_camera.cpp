@@ -1,8 +1,15 @@
 #include "host/cameras/v4l2_camera.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <linux/videodev2.h>
 #include <mutex>
+#include <set>
 #include <string>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <thread>
 
 extern "C" {
@@ -28,6 +35,27 @@ constexpr std::chrono::milliseconds kLookEvery{2};
 constexpr const char* kNoSuchSetting =
     text::N_("FFmpeg's v4l2 input has no such setting, nor the device such a control");
 
+// The descriptors of this process that are open on the character device `device`.
+std::set<int> descriptors_on(dev_t device)
+{
+    std::set<int> found;
+    DIR* listing = ::opendir("/proc/self/fd");
+    if (listing == nullptr) {
+        return found;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        struct stat status {};
+        if (end != entry->d_name && *end == '\0' && ::fstat(static_cast<int>(fd), &status) == 0 &&
+            S_ISCHR(status.st_mode) && status.st_rdev == device) {
+            found.insert(static_cast<int>(fd));
+        }
+    }
+    ::closedir(listing);
+    return found;
+}
+
 // A driver asked for a size it cannot do takes the nearest it has, and FFmpeg's input goes
 // on with that one with only a warning: a size the device does not give is refused here.
 base::Result<void> size_taken(const media::MediaInput& input, const V4l2Camera::Wanted& wanted)
@@ -50,7 +78,10 @@ base::Result<void> size_taken(const media::MediaInput& input, const V4l2Camera::
 
 }  // namespace
 
-V4l2Camera::V4l2Camera(Wanted wanted) : wanted_(std::move(wanted)), input_(frame::kFrameWidth, frame::kFrameHeight) {}
+V4l2Camera::V4l2Camera(Wanted wanted) : wanted_(std::move(wanted)), input_(frame::kFrameWidth, frame::kFrameHeight)
+{
+    identity_.id = wanted_.path;
+}
 
 base::Result<void> V4l2Camera::open()
 {
@@ -78,6 +109,12 @@ base::Result<void> V4l2Camera::open()
     spec.raw_pictures = true;
     spec.skip_damaged = true;  // a damaged picture costs only itself
     spec.native = wanted_.native;
+    // FFmpeg's input keeps the buffers' sequence numbers to itself; the driver tells them
+    // to whoever asks on the descriptor that streams, so that descriptor is found: the
+    // one the input opened on the device.
+    struct stat status {};
+    const bool is_device = ::stat(wanted_.path.c_str(), &status) == 0 && S_ISCHR(status.st_mode);
+    const std::set<int> before = is_device ? descriptors_on(status.st_rdev) : std::set<int>{};
     if (base::Result<void> opened = input_.open(spec); !opened) {
         return opened;
     }
@@ -85,7 +122,54 @@ base::Result<void> V4l2Camera::open()
         input_.close();
         return size;
     }
+    device_fd_ = -1;
+    buffers_ = 0;
+    std::set<int> opened_now = is_device ? descriptors_on(status.st_rdev) : std::set<int>{};
+    for (const int fd : before) {
+        opened_now.erase(fd);
+    }
+    if (opened_now.size() == 1) {
+        device_fd_ = *opened_now.begin();
+        v4l2_buffer buffer{};
+        buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        for (buffer.index = 0; ::ioctl(device_fd_, VIDIOC_QUERYBUF, &buffer) == 0; buffer.index = ++buffers_) {
+        }
+        v4l2_capability capability{};
+        if (::ioctl(device_fd_, VIDIOC_QUERYCAP, &capability) == 0) {
+            identity_.model =
+                std::string(reinterpret_cast<const char*>(capability.card),
+                            strnlen(reinterpret_cast<const char*>(capability.card), sizeof capability.card));
+        }
+    }
+    pace_ = {};
+    if (const AVRational rate = input_.container()->streams[input_.stream()]->avg_frame_rate;
+        rate.num > 0 && rate.den > 0) {
+        pace_.frame_period =
+            std::chrono::duration_cast<machine::Clock::duration>(std::chrono::duration<double>(av_q2d(av_inv_q(rate))));
+    }
     return {};
+}
+
+void V4l2Camera::close()
+{
+    input_.close();
+    device_fd_ = -1;
+    buffers_ = 0;
+}
+
+std::optional<std::uint64_t> V4l2Camera::sequence_of(std::int64_t microseconds) const
+{
+    for (unsigned index = 0; device_fd_ >= 0 && index < buffers_; ++index) {
+        v4l2_buffer buffer{};
+        buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        buffer.memory = V4L2_MEMORY_MMAP;
+        buffer.index = index;
+        if (::ioctl(device_fd_, VIDIOC_QUERYBUF, &buffer) == 0 &&
+            static_cast<std::int64_t>(buffer.timestamp.tv_sec) * 1'000'000 + buffer.timestamp.tv_usec == microseconds) {
+            return buffer.sequence;
+        }
+    }
+    return std::nullopt;
 }
 
 frame::Layouts V4l2Camera::native_layouts() const
@@ -110,7 +194,13 @@ machine::Camera::Read V4l2Camera::read(machine::CameraFrame& frame, std::chrono:
             continue;
         }
         if (convert(input_, frame)) {
-            frame.timestamp = input_.picture_time();
+            // The buffer's own timestamp, as the driver stamped it (the monotonic clock, as a rule).
+            if (const std::optional<std::int64_t> pts = input_.picture_pts()) {
+                const AVRational base = input_.container()->streams[input_.stream()]->time_base;
+                const std::int64_t microseconds = av_rescale_q(*pts, base, AVRational{1, 1'000'000});
+                frame.timestamp = std::chrono::microseconds(microseconds);
+                frame.id = sequence_of(microseconds);
+            }
             return Read::picture;
         }
     }

@@ -68,6 +68,41 @@ std::string card_text(bool simulated, std::uint16_t base, std::string_view timin
     return text;
 }
 
+std::string camera_text(const machine::LiveSource::Status& status, const std::optional<std::string>& trigger)
+{
+    // The state before the rate: where the line is cut, the rate goes first. A GenICam
+    // camera's ID holds its model already.
+    const machine::CameraIdentity& who = status.identity;
+    std::string text = text::format(
+        who.kind == machine::CameraIdentity::Kind::stream ? text::tr("flux de %s") : text::tr("caméra %s"), {who.id});
+    if (!who.model.empty() && who.id.find(who.model) == std::string::npos) {
+        text += " (" + who.model + ")";
+    }
+    switch (status.state) {
+    case machine::LiveSource::State::live:
+        text += ", " + std::string(text::tr("en direct"));
+        break;
+    case machine::LiveSource::State::lost:
+        text += ", " + std::string(text::tr("signal perdu"));
+        break;
+    case machine::LiveSource::State::reconnecting:
+        text += ", " + std::string(text::tr("reconnexion"));
+        break;
+    }
+    using Trigger = machine::CameraPace::Trigger;
+    const machine::Clock::duration interval =
+        status.interval > machine::Clock::duration::zero() ? status.interval : status.pace.frame_period;
+    if (status.pace.trigger == Trigger::software) {
+        text += ", " + std::string(text::tr("déclenchement logiciel"));
+    } else if (status.pace.trigger == Trigger::line) {
+        text += ", " + (trigger ? text::format(text::tr("déclenchement sur %s"), {*trigger})
+                                : std::string(text::tr("déclenchement externe")));
+    } else if (interval > machine::Clock::duration::zero()) {
+        text += ", " + frames_per_second_text(1 / std::chrono::duration<double>(interval).count());
+    }
+    return text;
+}
+
 std::string duration_text(std::chrono::seconds duration)
 {
     long total = duration.count();

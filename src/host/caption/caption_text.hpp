@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "machine/grabber/live_source.hpp"
+
 namespace host::caption {
 
 struct SeriesProgress {
@@ -25,6 +27,11 @@ struct CaptionFacts {
 
 // "carte simulée en 0x300, PAL 25 images/s", "carte ISA en 0x300"; `timing` empty for ISA.
 std::string card_text(bool simulated, std::uint16_t base, std::string_view timing);
+
+// What feeds the simulated card when it is a camera or a stream, in place of its timing:
+// "caméra Aravis-Fake-GV01, en direct, 25,0 images/s", "flux de camera.lab, reconnexion".
+// `trigger` is --trigger as given.
+std::string camera_text(const machine::LiveSource::Status& status, const std::optional<std::string>& trigger);
 
 // The facts in one line of at most `columns` characters: a long path loses its start.
 std::string caption_text(const CaptionFacts& facts, int columns);

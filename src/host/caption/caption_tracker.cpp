@@ -15,6 +15,13 @@ void CaptionTracker::start()
     update(true);
 }
 
+void CaptionTracker::refresh()
+{
+    if (card_() != facts_.card) {
+        update(false);
+    }
+}
+
 void CaptionTracker::update(bool at_once)
 {
     machine::Clock::duration now = clock_.now();

@@ -24,6 +24,9 @@ public:
 
     // Shows the card alone, as before any command.
     void start();
+    // Shows the caption again if what the card says has changed (a camera lost or back),
+    // at most ten times a second.
+    void refresh();
 
     void frame_shown() override;
     void preview_ended() override;

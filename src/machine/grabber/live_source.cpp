@@ -18,12 +18,17 @@ constexpr std::chrono::milliseconds kStopWait{400};
 // inside a camera's library past the end of the wait can still finish safely.
 struct LiveSource::Shared {
     Shared(std::unique_ptr<Camera> c, const Clock& k, bool keep)
-        : camera(std::move(c)), clock(k, stopping), newest(frame::kFrameBytes), keep_native(keep),
-          layouts(camera->native_layouts())
+        : camera(std::move(c)), clock(k, stopping), trigger(camera->pace().trigger), newest(frame::kFrameBytes),
+          identity(camera->identity()), pace(camera->pace()), keep_native(keep), layouts(camera->native_layouts())
     {
+        expected.store(pace.frame_time().count());
     }
 
     void acquire();
+    // Waits a turn for an ask no trigger has answered; the number asked for, or 0.
+    std::uint64_t unanswered_ask();
+    // What the card and the caption are told of the camera's opening, after each turn.
+    void note(const LiveCamera& live);
 
     // The card's clock while the card is there; a thread left behind in a camera's library
     // reads a clock of its own once it returns, since the card's may be gone by then.
@@ -43,22 +48,64 @@ struct LiveSource::Shared {
     std::unique_ptr<Camera> camera;  // taken by the thread, under camera_mutex, once it stops
     std::mutex camera_mutex;
     ThreadClock clock;
+    const CameraPace::Trigger trigger;  // the same at every opening: the run's settings say it
 
     mutable std::mutex mutex;
-    std::vector<std::uint8_t> newest;  // guarded by mutex
+    std::condition_variable asked_changed;
+    std::vector<std::uint8_t> newest;  // guarded by mutex, and so is every field up to the atomics
+    Facts facts;                       // of the newest picture
+    std::uint64_t asked = 0;           // the card waits for a picture numbered at least this
+    std::uint64_t answered_for = 0;    // the ask the last trigger answers
+    std::uint64_t first_after = 0;     // the first picture number that came after that trigger
+    CameraIdentity identity;
+    CameraPace pace;
+    std::string last_failure;
+
     // Guarded by mutex: the newest frame as the camera sent it, handed out as it is; the
     // thread writes the next one into a picture nobody holds any more.
     std::shared_ptr<frame::NativePicture> newest_native;
     const bool keep_native;
     const frame::Layouts layouts;  // as the camera said once open
+
     std::atomic<std::uint64_t> number{0};
     std::atomic<Clock::duration::rep> arrived{0};   // when picture `number` came
     std::atomic<Clock::duration::rep> interval{0};  // the camera's frame interval when it came
+    std::atomic<Clock::duration::rep> expected{0};  // the least time between frames, as the camera says
+    std::atomic<bool> open{true};
 
     std::mutex done_mutex;
     std::condition_variable done_changed;
     bool done = false;
 };
+
+std::uint64_t LiveSource::Shared::unanswered_ask()
+{
+    std::unique_lock lock(mutex);
+    // An ask is unanswered until a trigger was sent for it and its frame came: a camera
+    // lost on the way is triggered again once it is back.
+    auto unanswered = [this] { return asked > answered_for || number.load() < first_after; };
+    if (!asked_changed.wait_for(lock, LiveCamera::kTurn, [&] { return stopping.load() || unanswered(); }) ||
+        stopping.load()) {
+        return 0;
+    }
+    return asked;
+}
+
+void LiveSource::Shared::note(const LiveCamera& live)
+{
+    if (live.is_open() && open.load() && facts.opening == live.openings()) {
+        return;  // nothing changed: the usual turn takes no lock
+    }
+    std::lock_guard lock(mutex);
+    if (live.is_open() && !open.load()) {
+        identity = camera->identity();
+        pace = live.pace();
+        expected.store(pace.frame_time().count());
+    }
+    last_failure = live.last_failure();
+    open.store(live.is_open());
+    facts.opening = std::max(facts.opening, live.openings());
+}
 
 void LiveSource::Shared::acquire()
 {
@@ -67,11 +114,27 @@ void LiveSource::Shared::acquire()
     std::shared_ptr<frame::NativePicture> filling_native =
         keep_native ? std::make_shared<frame::NativePicture>() : nullptr;
     LiveCamera live(*camera, clock);
+    facts.opening = live.openings();
+    std::uint64_t received = 0;
     while (!stopping.load()) {
-        CameraFrame frame{CardPicture(filling.data(), filling.size()), filling_native.get()};
-        if (!live.turn(frame) || stopping.load()) {
+        if (trigger == CameraPace::Trigger::software && live.is_open() && !live.awaiting()) {
+            if (const std::uint64_t wanted = unanswered_ask(); wanted != 0) {
+                if (live.trigger()) {
+                    std::lock_guard lock(mutex);
+                    answered_for = wanted;
+                    first_after = number.load() + 1;
+                }
+                note(live);
+            }
             continue;
         }
+        CameraFrame frame{CardPicture(filling.data(), filling.size()), filling_native.get()};
+        const bool got = live.turn(frame);
+        note(live);
+        if (!got || stopping.load()) {
+            continue;
+        }
+        received += 1 + static_cast<std::uint64_t>(std::max(0L, frame.passed_over));
         std::lock_guard lock(mutex);
         std::swap(filling, newest);
         if (keep_native) {
@@ -81,6 +144,8 @@ void LiveSource::Shared::acquire()
                 filling_native = std::make_shared<frame::NativePicture>();
             }
         }
+        facts = {number.load() + 1, frame.id, frame.timestamp, frame.exposure_us,
+                 frame.gain,        received, live.openings()};
         interval.store(live.interval().count());
         arrived.store(live.last_frame().count());
         number.fetch_add(1);
@@ -119,7 +184,19 @@ LiveSource::LiveSource(std::unique_ptr<Camera> camera, const Clock& clock, bool 
 
 LiveSource::~LiveSource()
 {
+    stop();
+}
+
+void LiveSource::stop()
+{
+    if (!thread_.joinable()) {
+        return;
+    }
     shared_->stopping.store(true);
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->asked_changed.notify_all();
+    }
     {
         std::lock_guard lock(shared_->camera_mutex);
         if (shared_->camera) {
@@ -142,10 +219,14 @@ void LiveSource::render(std::uint64_t /*frame*/, CardPicture out)
     render_newest(out);
 }
 
-std::uint64_t LiveSource::render_newest(CardPicture out, frame::NativeRef* native) const
+std::uint64_t LiveSource::render_newest(CardPicture out, Facts* facts, frame::NativeRef* native) const
 {
     std::lock_guard lock(shared_->mutex);
     std::copy(shared_->newest.begin(), shared_->newest.end(), out.begin());
+    if (facts != nullptr) {
+        *facts = shared_->facts;
+        facts->number = shared_->number.load();
+    }
     if (native != nullptr) {
         *native = shared_->newest_native;
     }
@@ -155,7 +236,7 @@ std::uint64_t LiveSource::render_newest(CardPicture out, frame::NativeRef* nativ
 base::Result<frame::NativeRef> LiveSource::render_with_native(std::uint64_t /*frame*/, CardPicture out)
 {
     frame::NativeRef native;
-    render_newest(out, &native);
+    render_newest(out, nullptr, &native);
     return native;
 }
 
@@ -171,11 +252,54 @@ std::uint64_t LiveSource::newest() const
 
 bool LiveSource::has_signal() const
 {
+    if (shared_->trigger != CameraPace::Trigger::none) {
+        return shared_->open.load();  // nothing comes until it is asked for
+    }
     if (shared_->number.load() == 0) {
         return false;
     }
     const Clock::duration since{shared_->clock.now().count() - shared_->arrived.load()};
-    return since <= frames_late(Clock::duration{shared_->interval.load()}, kSignalLost);
+    const Clock::duration expected{std::max(shared_->interval.load(), shared_->expected.load())};
+    return since <= frames_late(expected, kSignalLost);
+}
+
+void LiveSource::ask(std::uint64_t number) const
+{
+    if (shared_->trigger == CameraPace::Trigger::none) {
+        return;
+    }
+    number = std::max<std::uint64_t>(number, 1);
+    std::lock_guard lock(shared_->mutex);
+    if (number <= shared_->asked) {
+        return;
+    }
+    shared_->asked = number;
+    if (shared_->trigger == CameraPace::Trigger::line) {
+        // Nothing to send: the next frame the camera's input brings is the answer.
+        shared_->answered_for = number;
+        shared_->first_after = shared_->number.load() + 1;
+    } else {
+        shared_->asked_changed.notify_all();
+    }
+}
+
+bool LiveSource::ready(std::uint64_t number) const
+{
+    number = std::max<std::uint64_t>(number, 1);
+    if (shared_->trigger == CameraPace::Trigger::none) {
+        return newest() >= number && has_signal();
+    }
+    std::lock_guard lock(shared_->mutex);
+    return shared_->answered_for >= number && shared_->number.load() >= shared_->first_after;
+}
+
+LiveSource::Status LiveSource::status() const
+{
+    const bool signal = has_signal();
+    std::lock_guard lock(shared_->mutex);
+    const State state = !shared_->open.load() ? State::reconnecting : signal ? State::live : State::lost;
+    return {shared_->identity, shared_->pace, state, Clock::duration{shared_->interval.load()},
+            shared_->open.load() ? std::string() : shared_->last_failure};
 }
 
 }  // namespace machine

@@ -1,14 +1,18 @@
 // A camera as the simulated card's live signal. A thread of its own turns the camera's
 // core (live_camera.hpp), takes its frames as they come and keeps only the newest; the
 // card's pace is the camera's: a frame is ready when the camera has delivered one the card
-// has not held yet.
+// has not held yet, and for a triggered camera one that came after the card asked for it
+// (the thread sends a software trigger for each).
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -24,6 +28,26 @@ public:
     // The card loses the signal after this long without a frame, or frames_late.
     static constexpr Clock::duration kSignalLost = std::chrono::milliseconds(500);
 
+    // What the camera said of one picture, and where it stands in the camera's run.
+    struct Facts {
+        std::uint64_t number = 0;  // as newest() counts; 0 before the first picture
+        std::optional<std::uint64_t> id;
+        std::optional<std::chrono::nanoseconds> timestamp;
+        std::optional<double> exposure_us;
+        std::optional<double> gain;
+        std::uint64_t received = 0;  // frames the camera delivered up to this one, passed over or not
+        long opening = 0;            // which opening of the camera it came from, from 1
+    };
+
+    enum class State { live, lost, reconnecting };
+    struct Status {
+        CameraIdentity identity;
+        CameraPace pace;
+        State state = State::live;
+        Clock::duration interval{0};  // between its last two frames; zero when not known
+        std::string last_failure;     // why it could not be opened again, while it cannot
+    };
+
     // Opens the camera, then starts its thread; the camera's reason when it cannot be
     // opened. `clock` stamps the frames as they arrive: it must be safe to read from
     // another thread. With `keep_native`, each frame is kept as the camera sent it too.
@@ -33,21 +57,33 @@ public:
     LiveSource(const LiveSource&) = delete;
     LiveSource& operator=(const LiveSource&) = delete;
 
+    // Ends the thread and closes the camera, as the destructor does, for a way out that
+    // does not unwind (a signal's): what the run changed in the camera is put back. The
+    // newest picture stays.
+    void stop();
+
     // The newest picture, whatever `frame` asks (black before the first one).
     void render(std::uint64_t frame, CardPicture out) override;
-    // The same, returning the number of the picture copied; and, with `native`, that
-    // picture as the camera sent it (null when the source does not keep those).
-    std::uint64_t render_newest(CardPicture out, frame::NativeRef* native = nullptr) const;
+    // The same, returning the number of the picture copied; with `facts` what the camera
+    // said of it, and with `native` that picture as the camera sent it (null when the
+    // source does not keep those).
+    std::uint64_t render_newest(CardPicture out, Facts* facts = nullptr, frame::NativeRef* native = nullptr) const;
     base::Result<frame::NativeRef> render_with_native(std::uint64_t frame, CardPicture out) override;
     frame::Layouts native_layouts() const override;
 
     // Pictures are numbered from 1 as they arrive; 0 before the first one.
     std::uint64_t newest() const;
     // Whether the camera is still delivering: its last picture is recent, counted in its own
-    // frame interval, so that a slow camera is not taken for a lost one.
+    // pace, so that a slow camera is not taken for a lost one. A triggered camera, silent
+    // until it is asked for a frame, has a signal while it is open.
     bool has_signal() const;
-    // Whether picture `number` or a later one has come and the camera is still delivering.
-    bool ready(std::uint64_t number) const { return newest() >= std::max<std::uint64_t>(number, 1) && has_signal(); }
+    // The card waits for picture `number` or a later one: a triggered camera is asked for
+    // a new frame (once for each number); nothing for a free-running one.
+    void ask(std::uint64_t number) const;
+    // Whether picture `number` or a later one has come and the camera is still delivering;
+    // for a triggered camera, one that came after it was asked for.
+    bool ready(std::uint64_t number) const;
+    Status status() const;
 
 private:
     struct Shared;

@@ -34,8 +34,10 @@ void SimCard::freeze_picture()
     // completed, numbered by the frames completed so far; instant, every freeze is a new frame.
     std::uint64_t frame = 0;
     if (live_ != nullptr) {
+        LiveSource::Facts facts;
         frame::NativeRef native;
-        frame = live_->render_newest(CardPicture(memory_->bytes), &native);
+        frame = live_->render_newest(CardPicture(memory_->bytes), &facts, &native);
+        frozen_facts_ = facts;
         frozen_native_ = std::move(native);
     } else {
         frame = config_.timing.is_instant() ? static_cast<std::uint64_t>(frames_frozen_)
@@ -54,10 +56,12 @@ std::uint8_t SimCard::status()
     }
     if (live_ != nullptr) {
         // Ready once the camera has delivered a frame the card has not held; a camera that
-        // stops delivering leaves the card waiting, as a card without a signal does.
+        // stops delivering leaves the card waiting, as a card without a signal does. A
+        // triggered camera is asked for that frame while the card waits for it.
         if (live_->ready(ready_frame_)) {
             return 0;
         }
+        live_->ask(ready_frame_);
         clock_.pause(kStatusYield);
         return 0x01;
     }

@@ -42,6 +42,8 @@ public:
     long frames_frozen() const { return frames_frozen_; }
     // What a control monitor shows, read from any thread.
     const VideoOutput& video_output() const { return output_; }
+    // What the camera said of the picture the last freeze held; unset without a camera.
+    const std::optional<LiveSource::Facts>& frozen_facts() const { return frozen_facts_; }
     // The source's own picture of the frame read out last, taken when the card froze it.
     base::Result<frame::NativeRef> last_read() const override { return read_native_; }
     frame::Layouts native_layouts() const override { return source_->native_layouts(); }
@@ -96,6 +98,7 @@ private:
     bool readable_ = false;
     std::size_t offset_ = 0;
     std::optional<std::uint64_t> live_frame_;  // the live frame the memory holds, if any
+    std::optional<LiveSource::Facts> frozen_facts_;
     // The source's own picture of the frozen frame, and of the frame last read out.
     base::Result<frame::NativeRef> frozen_native_ = frame::NativeRef{};
     base::Result<frame::NativeRef> read_native_ = frame::NativeRef{};

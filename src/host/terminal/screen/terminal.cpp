@@ -170,6 +170,9 @@ int Terminal::read_key()
     draw(true);
     while (codes_.empty() || too_small()) {
         fetch(kKeyPollMs);
+        if (idle_ && codes_.empty()) {
+            idle_();
+        }
     }
     int code = codes_.front();
     codes_.pop_front();

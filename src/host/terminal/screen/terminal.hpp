@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -29,6 +30,9 @@ public:
     void refresh() override;
     int read_key() override;
     bool key_waiting() override;
+    // Called on the main thread at each look for a key while read_key waits (about ten
+    // times a second), for what changes on its own meanwhile: a camera's caption.
+    void while_waiting(std::function<void()> idle) { idle_ = std::move(idle); }
 
 private:
     void draw_text();
@@ -47,6 +51,7 @@ private:
     machine::VideoMode shown_mode_ = machine::VideoMode::text3;
     bool showing_notice_ = false;
     machine::Clock::duration last_picture_{};
+    std::function<void()> idle_;
 };
 
 }  // namespace host::terminal
