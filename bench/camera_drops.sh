@@ -43,7 +43,7 @@ pause=$(address 'machine::SteadyClock::pause(std::chrono::duration<long, std::ra
 perf probe -q -x "$framegrab" -a "probe_fg_drops:pause=$pause"
 perf probe -q -x "$framegrab" -a "probe_fg_drops:paused=$pause%return"
 perf probe -q -x "$framegrab" -a \
-    "probe_fg_drops:frozen=$(address 'machine::LiveSource::render_newest(std::span<unsigned char, 131072ul>) const')"
+    "probe_fg_drops:frozen=$(address 'machine::LiveSource::render_newest(std::span<unsigned char, 131072ul>, machine::LiveSource::Facts*) const')"
 # shellcheck disable=SC2016  # $retval is perf's, not the shell's
 perf probe -q -x "$aravis" -a 'probe_arv_drops:popped=arv_stream_timeout_pop_buffer%return $retval'
 # shellcheck disable=SC2016

@@ -31,7 +31,7 @@ void save_one(Program& p)
 
 void acquire_series(Program& p)
 {
-    saving::acquire_series_command({p.con, p.state, p.frame, p.drives, p.report, p.format}, card_of(p));
+    saving::acquire_series_command({p.con, p.state, p.frame, p.drives, p.report, p.format, p.camera}, card_of(p));
 }
 
 void configure(Program& p)

@@ -87,7 +87,8 @@ int run(const app::Options& options)
                          drives,
                          reports,
                          options.format.value_or(format::PictureFormat::pcx),
-                         machine->frame_wait};
+                         machine->frame_wait,
+                         machine->live};
     if (windows) {
         program.monitor_asked = [&windows] { windows->reopen_monitor(); };
     }

@@ -9,6 +9,7 @@
 #include "card/card.hpp"
 #include "frame/frame.hpp"
 #include "machine/clock.hpp"
+#include "machine/grabber/frame_queue.hpp"
 #include "saving/frame_sink.hpp"
 #include "settings/run_state.hpp"
 
@@ -42,6 +43,9 @@ struct CaptureRun {
     // slow frame does not push the rest back; zero: one after the other. A slot is
     // missed, not caught up with, once the next one's time has come too.
     machine::Clock::duration interval{};
+    // The card's camera, when it has one: a run without an interval has its frames queued,
+    // so that it takes each one the camera sends rather than the newest after each file.
+    machine::FrameQueueing* camera = nullptr;
 };
 
 enum class CaptureEnd {

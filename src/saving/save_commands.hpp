@@ -7,6 +7,7 @@
 #include "format/picture_format.hpp"
 #include "frame/frame.hpp"
 #include "machine/files/dos_paths.hpp"
+#include "machine/grabber/frame_queue.hpp"
 #include "machine/work_report.hpp"
 #include "settings/run_state.hpp"
 
@@ -19,6 +20,7 @@ struct SaveContext {
     const machine::DriveMap& drives;
     machine::WorkReport& report = machine::no_work_report();
     format::PictureFormat format = format::PictureFormat::pcx;  // what U and A save in
+    machine::FrameQueueing* camera = nullptr;                   // the card's camera, whose every frame A takes
 };
 
 void save_one_command(SaveContext c);

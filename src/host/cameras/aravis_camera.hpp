@@ -44,6 +44,7 @@ public:
     machine::CameraPace pace() const override { return pace_; }
     machine::CameraIdentity identity() const override { return identity_; }
     base::Result<void> trigger() override;
+    void hand_over_every_frame(bool every) override { every_frame_ = every; }
     // When the last frame read reached the host, as Aravis stamps it (nanoseconds of the
     // system's real-time clock), for measuring what follows.
     std::uint64_t last_system_timestamp() const { return last_system_timestamp_; }
@@ -69,6 +70,7 @@ private:
     media::GreyScaler scaler_{frame::kFrameWidth, frame::kFrameHeight};
     std::atomic<bool> interrupted_{false};
     std::uint64_t last_system_timestamp_ = 0;
+    bool every_frame_ = false;
 };
 
 }  // namespace host::cameras

@@ -75,6 +75,10 @@ public:
     // For a camera whose pace says Trigger::software: throws away what it has queued, then
     // has it take one frame. A failure means the camera is lost.
     virtual base::Result<void> trigger() { return base::Failure{"the camera has no software trigger"}; }
+    // From the thread that reads: true, read() hands over every frame in the order they
+    // came, for a capture that takes each one; false (at first), the newest, passing over
+    // older ones still queued.
+    virtual void hand_over_every_frame(bool every) { static_cast<void>(every); }
 };
 
 }  // namespace machine

@@ -52,20 +52,26 @@ struct LiveSource::Shared {
 
     mutable std::mutex mutex;
     std::condition_variable asked_changed;
-    std::vector<std::uint8_t> newest;  // guarded by mutex, and so is every field up to the atomics
-    Facts facts;                       // of the newest picture
-    std::uint64_t asked = 0;           // the card waits for a picture numbered at least this
-    std::uint64_t answered_for = 0;    // the ask the last trigger answers
-    std::uint64_t first_after = 0;     // the first picture number that came after that trigger
+    std::condition_variable frame_came;  // the card waits on it for a frame
+    std::vector<std::uint8_t> newest;    // guarded by mutex, and so is every field up to the atomics
+    Facts facts;                         // of the newest picture
+    std::uint64_t asked = 0;             // the card waits for a picture numbered at least this
+    std::uint64_t answered_for = 0;      // the ask the last trigger answers
+    std::uint64_t first_after = 0;       // the first picture number that came after that trigger
     CameraIdentity identity;
     CameraPace pace;
     std::string last_failure;
+    bool queueing = false;  // a capture takes every frame, from the queue
+    FrameQueue<Facts> queue;
+    std::uint64_t not_queued = 0;  // frames a full queue dropped, over the whole run
+    std::uint64_t waits = 0;
 
     std::atomic<std::uint64_t> number{0};
     std::atomic<Clock::duration::rep> arrived{0};   // when picture `number` came
     std::atomic<Clock::duration::rep> interval{0};  // the camera's frame interval when it came
     std::atomic<Clock::duration::rep> expected{0};  // the least time between frames, as the camera says
     std::atomic<bool> open{true};
+    std::atomic<bool> every_frame{false};  // queueing, as the acquisition thread reads it
 
     std::mutex done_mutex;
     std::condition_variable done_changed;
@@ -108,7 +114,12 @@ void LiveSource::Shared::acquire()
     LiveCamera live(*camera, clock);
     facts.opening = live.openings();
     std::uint64_t received = 0;
+    bool every = false;  // what the camera was last told
     while (!stopping.load()) {
+        if (every != every_frame.load()) {
+            every = !every;
+            camera->hand_over_every_frame(every);
+        }
         if (trigger == CameraPace::Trigger::software && live.is_open() && !live.awaiting()) {
             if (const std::uint64_t wanted = unanswered_ask(); wanted != 0) {
                 if (live.trigger()) {
@@ -129,11 +140,15 @@ void LiveSource::Shared::acquire()
         received += 1 + static_cast<std::uint64_t>(std::max(0L, frame.passed_over));
         std::lock_guard lock(mutex);
         std::swap(filling, newest);
-        facts = {number.load() + 1, frame.id, frame.timestamp, frame.exposure_us,
-                 frame.gain,        received, live.openings()};
+        facts = {number.load() + 1,     frame.id,       frame.timestamp, frame.exposure_us, frame.gain,
+                 received - not_queued, live.openings()};
+        if (queueing && !queue.push(newest, facts)) {
+            ++not_queued;
+        }
         interval.store(live.interval().count());
         arrived.store(live.last_frame().count());
         number.fetch_add(1);
+        frame_came.notify_all();
     }
 }
 
@@ -214,6 +229,40 @@ std::uint64_t LiveSource::render_newest(CardPicture out, Facts* facts) const
     return shared_->number.load();
 }
 
+std::uint64_t LiveSource::hold(CardPicture out, Facts* facts)
+{
+    {
+        std::lock_guard lock(shared_->mutex);
+        Facts oldest;
+        if (shared_->queueing && shared_->queue.pop(out, oldest)) {
+            if (facts != nullptr) {
+                *facts = oldest;
+            }
+            return oldest.number;
+        }
+    }
+    return render_newest(out, facts);
+}
+
+void LiveSource::start_queue()
+{
+    if (shared_->trigger == CameraPace::Trigger::software) {
+        return;
+    }
+    std::lock_guard lock(shared_->mutex);
+    shared_->queue.clear();
+    shared_->queueing = true;
+    shared_->every_frame.store(true);
+}
+
+void LiveSource::stop_queue()
+{
+    std::lock_guard lock(shared_->mutex);
+    shared_->queueing = false;
+    shared_->queue.clear();
+    shared_->every_frame.store(false);
+}
+
 std::uint64_t LiveSource::newest() const
 {
     return shared_->number.load();
@@ -252,14 +301,38 @@ void LiveSource::ask(std::uint64_t number) const
     }
 }
 
-bool LiveSource::ready(std::uint64_t number) const
+bool LiveSource::ready_locked(std::uint64_t number) const
 {
+    if (shared_->queueing) {
+        return !shared_->queue.empty();  // each one queued is a frame the card has not held
+    }
     number = std::max<std::uint64_t>(number, 1);
     if (shared_->trigger == CameraPace::Trigger::none) {
         return newest() >= number && has_signal();
     }
-    std::lock_guard lock(shared_->mutex);
     return shared_->answered_for >= number && shared_->number.load() >= shared_->first_after;
+}
+
+bool LiveSource::ready(std::uint64_t number) const
+{
+    std::lock_guard lock(shared_->mutex);
+    return ready_locked(number);
+}
+
+bool LiveSource::wait_ready(std::uint64_t number, Clock::duration most) const
+{
+    std::unique_lock lock(shared_->mutex);
+    if (ready_locked(number)) {
+        return true;
+    }
+    ++shared_->waits;
+    return shared_->frame_came.wait_for(lock, most, [&] { return ready_locked(number); });
+}
+
+std::uint64_t LiveSource::waits() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return shared_->waits;
 }
 
 LiveSource::Status LiveSource::status() const
