@@ -106,22 +106,23 @@ std::optional<std::string> feature_text(ArvDevice* device, const char* feature)
     return std::string(value);
 }
 
-// One of the camera's numbers, when it has it and can say.
+// One of the camera's numbers, when it has it and can say; `unanswered`, when given, is
+// set if the camera did not answer (rather than not having it).
 std::optional<double> number_of(ArvCamera* camera, gboolean (*available)(ArvCamera*, GError**),
-                                double (*get)(ArvCamera*, GError**))
+                                double (*get)(ArvCamera*, GError**), bool* unanswered = nullptr)
 {
     GError* e = nullptr;
-    const gboolean has = available(camera, &e);
-    if (e != nullptr || has == FALSE) {
-        g_clear_error(&e);
-        return std::nullopt;
+    if (available(camera, &e) != FALSE && e == nullptr) {
+        const double value = get(camera, &e);
+        if (e == nullptr) {
+            return value;
+        }
     }
-    const double value = get(camera, &e);
-    if (e != nullptr) {
-        g_clear_error(&e);
-        return std::nullopt;
+    if (e != nullptr && unanswered != nullptr) {
+        *unanswered = true;
     }
-    return value;
+    g_clear_error(&e);
+    return std::nullopt;
 }
 
 constexpr const char* kFrameStart = "FrameStart";
@@ -171,18 +172,12 @@ struct AravisCamera::Connection {
         if (lost.load()) {
             return std::nullopt;
         }
-        GError* e = nullptr;
-        if (available(camera, &e) != FALSE && e == nullptr) {
-            const double value = get(camera, &e);
-            if (e == nullptr) {
-                return value;
-            }
-        }
-        if (e != nullptr) {
+        bool unanswered = false;
+        const std::optional<double> value = number_of(camera, available, get, &unanswered);
+        if (unanswered) {
             lost.store(true);
-            g_clear_error(&e);
         }
-        return std::nullopt;
+        return value;
     }
 
     ArvCamera* camera = nullptr;
