@@ -301,7 +301,7 @@ base::Result<void> AravisCamera::open()
     for (int i = 0; i < buffers; ++i) {
         arv_stream_push_buffer(c->stream, arv_buffer_new_allocate(payload));
     }
-    if (ARV_IS_GV_STREAM(c->stream)) {
+    if (ARV_IS_GV_STREAM(c->stream) != FALSE) {
         // Without CAP_NET_RAW, Aravis receives through a UDP socket: one that holds a single
         // frame (its default) drops datagrams whenever the thread that reads it is held up,
         // which at a few hundred frames a second loses frames in every second. The kernel
