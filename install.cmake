@@ -31,11 +31,14 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION
     "framegrab drives a 512 x 256, 256-grey-level frame-grabber card from French
 text screens in an 80 x 25 terminal: it freezes and releases the live picture,
-previews frames, saves them as PCX files one at a time or as a numbered
-series, and sets the card's base address and the save directory. It has a
-built-in simulated card, whose live picture can be a test chart, any picture
-or folder of pictures, or a video. With --serve it shows the live picture and
-its state to a browser over HTTP (libmicrohttpd, libjpeg-turbo).")
+previews frames, saves them as PCX, PNG, TIFF or PGM files one at a time or as
+a numbered series, and sets the card's base address and the save directory.
+It also captures headless, with no terminal, for scripts and cron.
+It has a built-in simulated card, whose live picture can be a test chart, any
+picture or folder of pictures, a video, a camera (GigE Vision or USB3 Vision
+through Aravis, V4L2) or a network stream (RTSP, HTTP, UDP, SRT). With --serve
+it shows the live picture and its state to a browser over HTTP (libmicrohttpd,
+libjpeg-turbo).")
 set(CPACK_PACKAGE_CONTACT "framegrab contributors <framegrab@users.noreply.github.com>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -120,8 +120,14 @@ base::Result<CapturePlan> plan_capture(const Options& options)
         return base::Failure{"--start-number and -n go past the largest number"};
     }
     plan.name = std::move(*name);
-    std::optional<format::PictureFormat> format =
-        options.format ? options.format : format::format_of_file(expand(plan.name, options.start_number));
+    const std::optional<format::PictureFormat> named = format::format_of_file(expand(plan.name, options.start_number));
+    // A PNG under a .tif name is a file every tool misreads: the two must agree.
+    if (options.format && named && *named != *options.format) {
+        return base::Failure{"'" + base + "' names a " + format::name_of(*named) +
+                             " file, but --format=" + format::name_of(*options.format) + ": end it in " +
+                             format::extension_names(*options.format) + ", or leave --format out"};
+    }
+    const std::optional<format::PictureFormat> format = options.format ? options.format : named;
     if (!format) {
         return base::Failure{"the format is not known from '" + base + "': end it in " + format::extension_names() +
                              ", or give --format"};

@@ -54,11 +54,12 @@ void CaptureProgress::clear()
     }
 }
 
-std::string CaptureProgress::summary(long saved, const std::string& where, std::chrono::steady_clock::duration elapsed)
+std::string CaptureProgress::summary(long saved, const std::string& where, std::chrono::steady_clock::duration whole,
+                                     std::chrono::steady_clock::duration opening, const std::string& opened)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, " in %.3f s", seconds_of(elapsed));
-    return std::to_string(saved) + (saved == 1 ? " frame" : " frames") + " saved to " + where + text;
+    char text[96];
+    std::snprintf(text, sizeof text, " in %.3f s (%.3f s of it opening the ", seconds_of(whole), seconds_of(opening));
+    return std::to_string(saved) + (saved == 1 ? " frame" : " frames") + " saved to " + where + text + opened + ")";
 }
 
 }  // namespace app

@@ -18,8 +18,10 @@ public:
     // Takes the line away, so that a message that follows starts on a clean line.
     void clear();
 
-    // "N frames in WHERE in 1.234 s".
-    static std::string summary(long saved, const std::string& where, std::chrono::steady_clock::duration elapsed);
+    // "N frames saved to WHERE in 1.234 s (0.456 s of it opening the source)": the whole
+    // run, and the part of it that `opened` (the source, the card) took to open.
+    static std::string summary(long saved, const std::string& where, std::chrono::steady_clock::duration whole,
+                               std::chrono::steady_clock::duration opening, const std::string& opened);
     // "00:01:05", or "--:--:--" before anything is known.
     static std::string clock_text(double seconds);
 

@@ -134,8 +134,14 @@ base::Result<std::unique_ptr<saving::FrameSink>> sink_for(const CapturePlan& pla
 // The run itself: the frames, their records, the progress line and how it ended.
 class Capture final : public saving::CaptureWatcher {
 public:
-    Capture(const Options& options, const CapturePlan& plan, Machine& machine, machine::WorkReport& report)
-        : options_(options), plan_(plan), machine_(machine), report_(report),
+    // When the run began, on the machine's clock, and how long the machine took to build.
+    struct Began {
+        machine::Clock::duration at;
+        machine::Clock::duration opening;
+    };
+
+    Capture(const Options& options, const CapturePlan& plan, Machine& machine, machine::WorkReport& report, Began began)
+        : options_(options), plan_(plan), machine_(machine), report_(report), began_(began),
           progress_(stderr, !options.quiet && ::isatty(STDERR_FILENO) != 0, options.count)
     {
         if (options.card == CardKind::sim) {
@@ -176,7 +182,7 @@ public:
             failure_ = closed.error().reason;
         }
         progress_.clear();
-        const auto elapsed = clock.now() - start_;
+        const auto whole = clock.now() - began_.at;
         const int signo = machine::stop_requested();
         const bool asked_to_stop = signo == SIGINT || signo == SIGTERM || signo == SIGHUP;
         if (!failure_.empty()) {
@@ -197,7 +203,8 @@ public:
             return kFailed;
         }
         if (!options_.quiet) {
-            say(CaptureProgress::summary(saved_, plan_.to_stdout ? saving::StdoutSink::kShown : where(), elapsed));
+            say(CaptureProgress::summary(saved_, plan_.to_stdout ? saving::StdoutSink::kShown : where(), whole,
+                                         began_.opening, options_.card == CardKind::isa ? "card" : "source"));
         }
         return kSaved;
     }
@@ -278,6 +285,7 @@ private:
     const CapturePlan& plan_;
     Machine& machine_;
     machine::WorkReport& report_;
+    Began began_;
     CaptureProgress progress_;
     CaptureRecords records_;
     settings::RunState state_;
@@ -295,6 +303,9 @@ private:
 
 int run_headless(const Options& options, machine::WorkReport& report)
 {
+    // The run as its user waits for it: the folder's checks and the source's opening too.
+    const machine::SteadyClock clock;
+    const machine::Clock::duration began = clock.now();
     base::Result<CapturePlan> plan = plan_capture(options);
     if (!plan) {
         say(plan.error().reason + " (see --help)");
@@ -311,12 +322,13 @@ int run_headless(const Options& options, machine::WorkReport& report)
     // Signals before the card: a stop from here on ends the run in order.
     host::install_stop_handlers();
     std::string error;
+    const machine::Clock::duration opening = clock.now();
     auto machine = build_machine(options, error);
     if (!machine) {
         say(error + "; 0 frames saved");
         return kFailed;
     }
-    Capture capture(options, *plan, *machine, report);
+    Capture capture(options, *plan, *machine, report, {began, clock.now() - opening});
     return capture.run(**sink);
 }
 

@@ -151,6 +151,22 @@ consteval std::array<HelpForm, sizeof...(Row)> format_forms(std::index_sequence<
 }
 constexpr auto kFormatForms = format_forms(std::make_index_sequence<format::kPictureFormats.size()>{});
 
+// Why an option that only the screens use has no place beside -o, which would pass over it
+// in silence; empty when there is none. "none" asks for what -o does anyway.
+std::string screens_only(const Options& options)
+{
+    if (options.monitor == MonitorKind::window) {
+        return "-o opens no window: --monitor=window is the control monitor of the screens";
+    }
+    if (options.preview_given && options.preview != PreviewForm::none) {
+        return "-o shows no preview: --preview is for M and B on the screens";
+    }
+    if (!options.drives.empty()) {
+        return "-o takes host paths: --drive's DOS drives are for U and A on the screens";
+    }
+    return {};
+}
+
 // "pal, ntsc or instant", as an error lists them.
 std::string timing_names()
 {
@@ -253,6 +269,7 @@ const std::vector<OptionRow>& option_table()
                  e = "--preview must be auto, sixel, kitty, blocks, none or window";
                  return false;
              }
+             p.options.preview_given = true;
              return true;
          }},
         {"monitor", 0, "MONITOR",
@@ -269,7 +286,10 @@ const std::vector<OptionRow>& option_table()
         {"format",
          0,
          "FORMAT",
-         "the picture format frames are saved in (U, A and -o);\n"
+         "the picture format frames are saved in (U, A and -o):\n"
+         "each keeps the card's frame whole, 512 x 256 in 8-bit\n"
+         "grey; a camera's or a file's own size, colour and depth\n"
+         "are not kept, the card holds them as 512 x 256 grey;\n"
          "U and A name their files with its extension (img001.png)",
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              p.options.format = format::format_named(v);
@@ -286,8 +306,10 @@ const std::vector<OptionRow>& option_table()
          "or %0Nd for N digits (shots/img%03d.png); a plain name\n"
          "for one frame; - writes the one frame to standard output\n"
          "(with --format); folders are never created; the format\n"
-         "comes from the extension (each format's, under --format)\n"
-         "unless --format says otherwise",
+         "comes from the extension (each format's, under --format),\n"
+         "or from --format for a name without one of them; another\n"
+         "format's extension than --format's is refused, and so are\n"
+         "--preview, --monitor=window and --drive: the screens' own",
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              if (v.empty()) {
                  e = "--output needs a file name pattern, or - for standard output";
@@ -517,6 +539,9 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
         return parsed;
     }
     if (parsed.options.output) {
+        if (std::string why = screens_only(parsed.options); !why.empty()) {
+            return fail(why + " (see --help)");
+        }
         if (std::string error = check_capture_options(parsed.options); !error.empty()) {
             return fail(error);
         }
@@ -606,10 +631,15 @@ Options take their value as in --timing=pal or --timing pal; -- ends them:
            R"(
 Examples of headless capture:
   framegrab -o frame.png                  one frame
-  framegrab -o lapse/img%03d.png -n 100 --interval=1 --metadata=lapse.csv
-                                          a time-lapse: 100 frames, 1 a second
+  mkdir -p lapse                          a folder first (-o makes none)
+  framegrab -o lapse/img%03d.png -n 10 --interval=1 --metadata=lapse.csv
+                                          a time-lapse: 10 frames, 1 a second
   framegrab -o - --format=png | ffmpeg -v error -i - -vf negate neg.jpg
-                                          a PNG through a pipe into another tool
+                                          a PNG through a pipe into ffmpeg
+                                          (the Debian package ffmpeg)
+  framegrab --source=genicam:192.0.2.10 -o cam%03d.png -n 10
+                                          10 frames of a GigE Vision camera, as
+                                          the card holds them: 512 x 256 grey
 
 Exit status: 0 after the operator quits, 1 for a machine that cannot be used
 (no terminal, no port access, an unreadable source, no display for a window),

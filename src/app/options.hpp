@@ -30,6 +30,7 @@ struct Options {
     Timing timing = Timing::pal;
     std::map<char, std::string> drives;  // upper-case DOS drive letter -> host folder
     PreviewForm preview = PreviewForm::automatic;
+    bool preview_given = false;  // on the command line, where -o refuses it
     MonitorKind monitor = MonitorKind::none;
     // The picture format saved in; unset: PCX on the screens, the output's extension headless.
     std::optional<format::PictureFormat> format;

@@ -67,6 +67,9 @@ public:
         context_->height = shape.height;
         context_->pix_fmt = pixel_format_of(shape.layout);
         context_->time_base = AVRational{1, 25};
+        // Square pixels, as every picture is shown: unset, the PNG encoder writes a pHYs
+        // chunk of 0:1, an aspect that readers take for unknown or refuse.
+        context_->sample_aspect_ratio = AVRational{1, 1};
         if (int code = avcodec_open2(context_, codec, nullptr); code < 0) {
             return base::Failure{std::string("the ") + codec_name + " encoder: " + media::av_reason(code)};
         }

@@ -24,6 +24,13 @@ std::string listed(const std::vector<std::string_view>& items)
     return out;
 }
 
+// A row's extensions, after those already listed.
+void add_extensions(const PictureFormatRow& row, std::vector<std::string_view>& extensions)
+{
+    std::copy_if(row.extensions.begin(), row.extensions.end(), std::back_inserter(extensions),
+                 [](std::string_view e) { return !e.empty(); });
+}
+
 }  // namespace
 
 std::optional<PictureFormat> format_named(std::string_view name)
@@ -64,9 +71,15 @@ std::string extension_names()
 {
     std::vector<std::string_view> extensions;
     for (const PictureFormatRow& row : kPictureFormats) {
-        std::copy_if(row.extensions.begin(), row.extensions.end(), std::back_inserter(extensions),
-                     [](std::string_view e) { return !e.empty(); });
+        add_extensions(row, extensions);
     }
+    return listed(extensions);
+}
+
+std::string extension_names(PictureFormat format)
+{
+    std::vector<std::string_view> extensions;
+    add_extensions(row_of(format), extensions);
     return listed(extensions);
 }
 

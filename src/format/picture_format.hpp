@@ -71,6 +71,8 @@ std::optional<PictureFormat> format_of_file(std::string_view file_name);
 std::string format_names();
 // ".pcx, .png, .tif, .tiff or .pgm".
 std::string extension_names();
+// One format's: ".tif or .tiff".
+std::string extension_names(PictureFormat format);
 
 // An encoder of `format` for pictures of `shape`; or why there is none (the format does not
 // hold that layout, or its encoder cannot be had), in words for the user.

@@ -30,8 +30,11 @@ class Dropout(unittest.TestCase):
         wait_until(lambda: (self.root / "k3.pgm").exists(), "the first frames", timeout=60)
         self.camera.stop(signal.SIGKILL)
         gone = sorted(p.name for p in self.root.glob("k*.pgm"))
-        # Away for longer than two of the run's slots, so that some are missed.
-        back_after = time.monotonic() + 3 * interval
+        # Away long enough that some slots are missed: a frame that came just before the
+        # kill may still be taken, so the acquisition left waiting may start up to two
+        # slots after the kill, and the slot after it is missed only once the camera has
+        # been away for more than four.
+        back_after = time.monotonic() + 5 * interval
         wait_until(lambda: time.monotonic() > back_after, "two slots of the run to pass")
         self.camera.start()
         _, stderr = fg.finish(timeout=120)

@@ -255,7 +255,8 @@ class Headless(unittest.TestCase):
                     self.assertEqual(shown, b"")
                 else:
                     self.assertIn(b"frame 20 / 20", shown)
-                    self.assertRegex(shown, rb"20 frames saved to q001\.pgm to q020\.pgm in [0-9.]+ s\r?\n$")
+                    self.assertRegex(shown, rb"20 frames saved to q001\.pgm to q020\.pgm in [0-9.]+ s "
+                                            rb"\([0-9.]+ s of it opening the source\)\r?\n$")
 
     def test_bad_command_lines_exit_2_and_make_nothing(self):
         cases = [
@@ -274,6 +275,9 @@ class Headless(unittest.TestCase):
             (["-o", "d%d/x.png"], b"not in a folder"),
             (["-n", "3"], b"go with -o"),
             (["-o"], b"requires an argument"),
+            (["-o", "ov.png", "--format=tiff", "-y"], b"'ov.png' names a png file, but --format=tiff"),
+            (["-o", "x.png", "--monitor=window"], b"-o opens no window"),
+            (["-o", "x.png", "--preview=window"], b"-o shows no preview"),
         ]
         for args, said in cases:
             with self.subTest(args=args):

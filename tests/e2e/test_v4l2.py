@@ -140,6 +140,8 @@ class V4l2Camera(LiveSourceSteps, unittest.TestCase):
             (f"v4l2:{DEVICE},no_such_setting=1", "no_such_setting: FFmpeg's v4l2 input has no such setting"),
             (f"v4l2:{DEVICE},input_format", "a device setting is written name=value"),
             (f"v4l2:{DEVICE},input_format=mjpeg", f"v4l2:{DEVICE},input_format=mjpeg: "),
+            (f"v4l2:{DEVICE},video_size=640x480", "the device gives no 640x480 pictures: the nearest size it offers "
+                                                  "is 512x256"),
             ("v4l2:", "v4l2: needs the device"),
             (f"v4l2:{self.root}/no-such-video", "No such file or directory"),
             ("/dev/null", "/dev/null: not a regular file or a folder"),
@@ -149,6 +151,14 @@ class V4l2Camera(LiveSourceSteps, unittest.TestCase):
                 result = launcher.run(f"--source={source}", status=1, text=True, timeout=60, env=env)
                 self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
                 self.assertIn(reason, result.stderr)
+
+    def test_a_video_size_the_device_has_is_taken(self):
+        env = dict(os.environ, **self.camera("GREY"))
+        env["FAKE_V4L2_SIZE"] = "1280x720,640x480"  # its own size first
+        launcher.run(f"--source=v4l2:{DEVICE},video_size=640x480", "-o", "frame.pgm", timeout=60, env=env,
+                     cwd=self.root)
+        frame = (self.root / "frame.pgm").read_bytes()[-FRAME_BYTES:]
+        self.assert_one_of(frame, self.raw_frames("GREY", 640, 480), "a frame of 640 x 480")
 
     def test_a_camera_that_stops_leaves_the_card_without_an_answer_until_it_runs_again(self):
         s = self.start(DEVICE, self.camera())

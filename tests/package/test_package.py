@@ -52,6 +52,17 @@ class DebianPackage(unittest.TestCase):
                         "libturbojpeg"):
             self.assertIn(library, depends, "worked out by dpkg-shlibdeps")
 
+    def test_its_description_says_what_the_manual_pages_name_line_says(self):
+        # One line of what framegrab is, for apropos and for apt: the screens, headless
+        # capture and cameras, all three.
+        synopsis, _, long = self.field("Description").partition("\n")
+        page = pathlib.Path(os.environ["MAN_PAGE"]).read_text(encoding="utf-8")
+        name_line = page.split(".SH NAME\n", 1)[1].split("\n", 1)[0]
+        self.assertEqual(name_line, "framegrab \\- " + synopsis)
+        for what in ("text screens", "headless", "camera"):
+            self.assertIn(what, synopsis)
+            self.assertIn(what, long.replace("\n", " "))
+
     @unittest.skipUnless(shutil.which("lintian"), "lintian is needed")
     def test_lintian_finds_no_error(self):
         # lintian leaves scratch folders in TMPDIR (mldbm-elf-*): keep them in ours.

@@ -104,3 +104,36 @@ TEST(CapturePlan, KnowsWhichExistingEntriesAreItsFilesExactlyAsTheyAreNamed)
         }
     }
 }
+
+TEST(CapturePlan, AnExtensionOfAnotherFormatThanFormatIsRefused)
+{
+    struct Case {
+        const char* output;
+        format::PictureFormat format;
+        const char* refusal;  // nullptr: planned in `format`
+    };
+    const std::vector<Case> cases = {
+        {"ov.png", format::PictureFormat::tiff,
+         "'ov.png' names a png file, but --format=tiff: end it in .tif or "
+         ".tiff, or leave --format out"},
+        {"shots/img%03d.PCX", format::PictureFormat::pgm, "'img%03d.PCX' names a pcx file, but --format=pgm"},
+        {"a.tiff", format::PictureFormat::tiff, nullptr},
+        {"a.TIF", format::PictureFormat::tiff, nullptr},
+        // No extension of a format: --format says what the file holds.
+        {"frame.dat", format::PictureFormat::png, nullptr},
+        {"frame", format::PictureFormat::pcx, nullptr},
+    };
+    for (const Case& c : cases) {
+        app::Options options;
+        options.output = c.output;
+        options.format = c.format;
+        auto plan = app::plan_capture(options);
+        if (c.refusal == nullptr) {
+            ASSERT_TRUE(plan) << c.output << ": " << plan.error().reason;
+            EXPECT_EQ(plan->format, c.format) << c.output;
+            continue;
+        }
+        ASSERT_FALSE(plan) << c.output;
+        EXPECT_EQ(plan.error().reason.rfind(c.refusal, 0), 0U) << plan.error().reason;
+    }
+}

@@ -181,6 +181,36 @@ TEST(CommandLine, AnErrorWinsOverHelpAndVersionAndTheFirstOfThemIsAnswered)
     }
 }
 
+TEST(CommandLine, WithOTheOptionsOnlyTheScreensUseAreRefusedSayingWhy)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* refusal;  // nullptr: accepted
+    };
+    const std::vector<Case> cases = {
+        {{"-o", "x.png", "--monitor=window"}, "-o opens no window: --monitor=window is the control monitor"},
+        {{"-o", "x.png", "--preview=window"}, "-o shows no preview: --preview is for M and B"},
+        {{"-o", "x.png", "--preview", "sixel"}, "-o shows no preview"},
+        {{"-o", "x.png", "--preview=auto"}, "-o shows no preview"},
+        {{"--drive=D:/srv", "-o", "x.png"}, "-o takes host paths: --drive's DOS drives are for U and A"},
+        // What -o does anyway, asked for in so many words.
+        {{"-o", "x.png", "--preview=none", "--monitor=none"}, nullptr},
+        {{"-o", "x.png", "--monitor=window", "--monitor=none"}, nullptr},
+        // The screens take them all.
+        {{"--monitor=window", "--preview=window", "--drive=D:/srv"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        const app::ParsedCommandLine parsed = app::parse_command_line(c.args);
+        if (c.refusal == nullptr) {
+            EXPECT_EQ(parsed.action, Action::run) << c.args[2] << ": " << parsed.error;
+            continue;
+        }
+        EXPECT_EQ(parsed.action, Action::error) << c.args[2];
+        EXPECT_EQ(parsed.error.rfind(c.refusal, 0), 0U) << parsed.error;
+        EXPECT_TRUE(parsed.error.ends_with(" (see --help)")) << parsed.error;
+    }
+}
+
 TEST(CommandLine, EveryParseStartsAfresh)
 {
     // getopt keeps its place between calls; a second parse must not start where the first ended.

@@ -1,7 +1,10 @@
 // The table of picture formats: what users type and read comes from it, and every encoder
 // behind it says why it cannot be had or cannot take a picture instead of failing blind.
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "format/ffmpeg_encoder.hpp"
@@ -41,6 +44,35 @@ TEST(PictureFormats, FileNamesAndOptionValuesFindTheirRow)
     EXPECT_FALSE(format::format_named("PNG")) << "--format takes the names as listed";
     EXPECT_EQ(format::format_names(), "pcx, png, tiff or pgm");
     EXPECT_EQ(format::extension_names(), ".pcx, .png, .tif, .tiff or .pgm");
+    EXPECT_EQ(format::extension_names(format::PictureFormat::tiff), ".tif or .tiff");
+    EXPECT_EQ(format::extension_names(format::PictureFormat::png), ".png");
+}
+
+// The chunk's body, or empty when the file has none.
+std::vector<std::uint8_t> png_chunk(std::span<const std::uint8_t> png, std::string_view type)
+{
+    constexpr std::size_t kSignature = 8;
+    for (std::size_t at = kSignature; at + 8 <= png.size();) {
+        const std::size_t length = (std::size_t{png[at]} << 24) | (std::size_t{png[at + 1]} << 16) |
+                                   (std::size_t{png[at + 2]} << 8) | png[at + 3];
+        if (std::string_view(reinterpret_cast<const char*>(png.data() + at + 4), 4) == type) {
+            return {png.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                    png.begin() + static_cast<std::ptrdiff_t>(at + 8 + length)};
+        }
+        at += 12 + length;  // length, type, body, CRC
+    }
+    return {};
+}
+
+TEST(PictureFormats, APngSaysItsPixelsAreSquare)
+{
+    format::MadeEncoder encoder = format::make_encoder(format::PictureFormat::png);
+    ASSERT_TRUE(encoder) << encoder.error().reason;
+    const frame::Frame frame = random_frame(3);
+    base::Result<std::span<const std::uint8_t>> png = format::encode_frame(**encoder, frame.low(), frame.hi());
+    ASSERT_TRUE(png) << png.error().reason;
+    // 1 pixel per unit across and down, the unit unknown: an aspect of 1:1 and no size.
+    EXPECT_EQ(png_chunk(*png, "pHYs"), (std::vector<std::uint8_t>{0, 0, 0, 1, 0, 0, 0, 1, 0}));
 }
 
 TEST(PictureFormats, EveryEncoderTakesTheCardsFrameAndRefusesAnythingElseWithAReason)

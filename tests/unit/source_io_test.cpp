@@ -84,6 +84,13 @@ struct Hostile {
     std::string held;  // part of the reason when lists are let through
 };
 
+// GoogleTest prints a parameter into each case's name, and ctest's: by its file name,
+// rather than the struct's raw bytes.
+void PrintTo(const Hostile& hostile, std::ostream* out)
+{
+    *out << hostile.name;
+}
+
 class HostileList : public ::testing::TestWithParam<Hostile> {
 protected:
     void SetUp() override

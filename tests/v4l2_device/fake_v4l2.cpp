@@ -5,7 +5,9 @@
 //
 //   FAKE_V4L2_DEVICE   the path it answers for (nothing else is touched)
 //   FAKE_V4L2_FORMAT   GREY (default), YUYV or MJPG: the one format the device has
-//   FAKE_V4L2_SIZE     WIDTHxHEIGHT (default 512x256)
+//   FAKE_V4L2_SIZE     WIDTHxHEIGHT[,WIDTHxHEIGHT...]: the sizes the device has, the first
+//                      its own (default 512x256); asked for another, it takes the nearest,
+//                      as a driver does, and answers with the size it took
 //   FAKE_V4L2_FPS      frames a second (default 30)
 //   FAKE_V4L2_JPEGS    for MJPG: the JPEG files its frames are, in turn (':' between them)
 //   FAKE_V4L2_CONTROL  a file whose first word, read at every dequeue, says what the
@@ -58,10 +60,16 @@ struct Buffer {
     timeval timestamp{};
 };
 
+struct Size {
+    unsigned width;
+    unsigned height;
+};
+
 struct Device {
     std::string path;
     std::uint32_t format = V4L2_PIX_FMT_GREY;
-    unsigned width = 512;
+    std::vector<Size> sizes{{512, 256}};
+    unsigned width = 512;  // the size it streams, one of `sizes`
     unsigned height = 256;
     unsigned fps = 30;
     std::vector<std::vector<char>> jpegs;
@@ -75,14 +83,15 @@ struct Device {
     std::deque<unsigned> queue;  // queued buffers, in the order they were queued
     std::uint32_t sequence = 0;
 
-    std::uint32_t bytes_per_line() const
+    std::uint32_t bytes_per_line(unsigned of_width) const
     {
-        return format == V4L2_PIX_FMT_GREY ? width : format == V4L2_PIX_FMT_YUYV ? 2 * width : 0;
+        return format == V4L2_PIX_FMT_GREY ? of_width : format == V4L2_PIX_FMT_YUYV ? 2 * of_width : 0;
     }
-    std::uint32_t image_size() const
+    std::uint32_t bytes_per_line() const { return bytes_per_line(width); }
+    std::uint32_t image_size(Size of) const
     {
         if (format != V4L2_PIX_FMT_MJPEG) {
-            return bytes_per_line() * height;
+            return bytes_per_line(of.width) * of.height;
         }
         std::size_t largest = 0;
         for (const auto& jpeg : jpegs) {
@@ -90,6 +99,7 @@ struct Device {
         }
         return static_cast<std::uint32_t>(largest);
     }
+    std::uint32_t image_size() const { return image_size({width, height}); }
     std::uint32_t buffer_stride() const
     {
         const auto page = static_cast<std::uint32_t>(sysconf(_SC_PAGESIZE));
@@ -113,8 +123,23 @@ Device& device()
         if (const char* format = std::getenv("FAKE_V4L2_FORMAT"); format != nullptr && std::strlen(format) == 4) {
             made->format = v4l2_fourcc(format[0], format[1], format[2], format[3]);
         }
-        if (const char* size = std::getenv("FAKE_V4L2_SIZE")) {
-            std::sscanf(size, "%ux%u", &made->width, &made->height);
+        if (const char* sizes = std::getenv("FAKE_V4L2_SIZE")) {
+            made->sizes.clear();
+            Size size{};
+            int used = 0;
+            for (const char* at = sizes; std::sscanf(at, "%ux%u%n", &size.width, &size.height, &used) == 2;) {
+                made->sizes.push_back(size);
+                at += used;
+                if (*at != ',') {
+                    break;
+                }
+                ++at;
+            }
+            if (made->sizes.empty()) {
+                made->sizes.push_back({512, 256});
+            }
+            made->width = made->sizes.front().width;
+            made->height = made->sizes.front().height;
         }
         if (const char* fps = std::getenv("FAKE_V4L2_FPS")) {
             made->fps = static_cast<unsigned>(std::atoi(fps));
@@ -165,6 +190,23 @@ void fill_character_device(struct stat& status)
     status.st_uid = getuid();
     status.st_gid = getgid();
     status.st_blksize = 4096;
+}
+
+// The size a driver takes when asked for this one: the nearest it has.
+Size nearest(const Device& d, unsigned width, unsigned height)
+{
+    auto distance = [&](const Size& size) {
+        const long dw = static_cast<long>(size.width) - static_cast<long>(width);
+        const long dh = static_cast<long>(size.height) - static_cast<long>(height);
+        return dw * dw + dh * dh;
+    };
+    Size best = d.sizes.front();
+    for (const Size& size : d.sizes) {
+        if (distance(size) < distance(best)) {
+            best = size;
+        }
+    }
+    return best;
 }
 
 int fail(int error)
@@ -318,24 +360,30 @@ int answer(Device& d, unsigned long request, void* argument)
         if (request == VIDIOC_S_FMT && !d.buffers.empty()) {
             return fail(EBUSY);
         }
-        // One size and one format: whatever is asked, the device answers with its own.
+        // Its one format, whatever is asked, and of its sizes the nearest the one asked for.
+        const Size size =
+            request == VIDIOC_G_FMT ? Size{d.width, d.height} : nearest(d, format.fmt.pix.width, format.fmt.pix.height);
+        if (request == VIDIOC_S_FMT) {
+            d.width = size.width;
+            d.height = size.height;
+        }
         std::memset(&format.fmt.pix, 0, sizeof format.fmt.pix);
-        format.fmt.pix.width = d.width;
-        format.fmt.pix.height = d.height;
+        format.fmt.pix.width = size.width;
+        format.fmt.pix.height = size.height;
         format.fmt.pix.pixelformat = d.format;
         format.fmt.pix.field = V4L2_FIELD_NONE;
-        format.fmt.pix.bytesperline = d.bytes_per_line();
-        format.fmt.pix.sizeimage = d.image_size();
+        format.fmt.pix.bytesperline = d.bytes_per_line(size.width);
+        format.fmt.pix.sizeimage = d.image_size(size);
         format.fmt.pix.colorspace = V4L2_COLORSPACE_SRGB;
         return 0;
     }
     case VIDIOC_ENUM_FRAMESIZES: {
         auto& size = *static_cast<v4l2_frmsizeenum*>(argument);
-        if (size.index != 0 || size.pixel_format != d.format) {
+        if (size.index >= d.sizes.size() || size.pixel_format != d.format) {
             return fail(EINVAL);
         }
         size.type = V4L2_FRMSIZE_TYPE_DISCRETE;
-        size.discrete = {d.width, d.height};
+        size.discrete = {d.sizes[size.index].width, d.sizes[size.index].height};
         return 0;
     }
     case VIDIOC_G_INPUT:

@@ -1,11 +1,13 @@
 #include "host/cameras/v4l2_camera.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <linux/videodev2.h>
 #include <mutex>
 #include <set>
+#include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -13,6 +15,7 @@
 extern "C" {
 #include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
+#include <libavutil/parseutils.h>
 }
 
 namespace host::cameras {
@@ -41,6 +44,25 @@ std::set<int> descriptors_on(dev_t device)
     }
     ::closedir(listing);
     return found;
+}
+
+// A driver asked for a size it cannot do takes the nearest it has, and FFmpeg's input goes
+// on with that one with only a warning: a size the device does not give is refused here.
+base::Result<void> size_taken(const media::MediaInput& input, const V4l2Camera::Wanted& wanted)
+{
+    const auto setting = std::find_if(wanted.settings.begin(), wanted.settings.end(),
+                                      [](const auto& s) { return s.first == "video_size"; });
+    int width = 0;
+    int height = 0;
+    if (setting == wanted.settings.end() || av_parse_video_size(&width, &height, setting->second.c_str()) < 0) {
+        return {};  // nothing asked, or what the input itself refuses
+    }
+    const AVCodecParameters& taken = *input.container()->streams[input.stream()]->codecpar;
+    if (taken.width == width && taken.height == height) {
+        return {};
+    }
+    return base::Failure{"the device gives no " + setting->second + " pictures: the nearest size it offers is " +
+                         std::to_string(taken.width) + "x" + std::to_string(taken.height)};
 }
 
 }  // namespace
@@ -74,6 +96,10 @@ base::Result<void> V4l2Camera::open()
     const std::set<int> before = is_device ? descriptors_on(status.st_rdev) : std::set<int>{};
     if (base::Result<void> opened = input_.open(spec); !opened) {
         return opened;
+    }
+    if (base::Result<void> size = size_taken(input_, wanted_); !size) {
+        input_.close();
+        return size;
     }
     device_fd_ = -1;
     buffers_ = 0;
