@@ -1,6 +1,7 @@
-"""A GenICam camera at the highest rate it reaches through the real binary: a headless
-capture saves every frame it sends, one file for each frame id without a gap, and the
-record says no frame was dropped."""
+"""A GenICam camera at a fast rate through the real binary: a headless capture saves every
+frame it sends, one file for each frame id without a gap, and the record says no frame was
+dropped. At 250 frames/s a capture that kept only the newest frame lost about one in five;
+the camera's top rate, which a build with sanitizers cannot keep up with, is bench/'s."""
 import hashlib
 import unittest
 
@@ -18,9 +19,8 @@ class CameraAtItsRate(unittest.TestCase):
         self.camera.start()
 
     def test_a_headless_capture_saves_every_frame_the_camera_sends(self):
-        # Asked for more than it can send, the simulated camera sends as fast as it can.
         # PGM, the cheapest format to write, keeps the test about the camera's path.
-        self.camera.run(f"--source=genicam:{self.camera.id},AcquisitionFrameRate=1000", "-o", "f%04d.pgm",
+        self.camera.run(f"--source=genicam:{self.camera.id},AcquisitionFrameRate=250", "-o", "f%04d.pgm",
                         "-n", str(FRAMES), "-q", "--metadata=rate.csv", cwd=self.root, timeout=120)
         rows = records(self.root / "rate.csv")
         self.assertEqual([r["file"] for r in rows], [f"f{n:04d}.pgm" for n in range(1, FRAMES + 1)])
