@@ -52,19 +52,19 @@ struct LiveSource::Shared {
 
     mutable std::mutex mutex;
     std::condition_variable asked_changed;
-    std::condition_variable frame_came;  // the card waits on it for a frame
-    std::vector<std::uint8_t> newest;    // guarded by mutex, and so is every field up to the atomics
-    Facts facts;                         // of the newest picture
-    std::uint64_t asked = 0;             // the card waits for a picture numbered at least this
-    std::uint64_t answered_for = 0;      // the ask the last trigger answers
-    std::uint64_t first_after = 0;       // the first picture number that came after that trigger
+    std::vector<std::uint8_t> newest;  // guarded by mutex, and so is every field up to the atomics
+    Facts facts;                       // of the newest picture
+    std::uint64_t asked = 0;           // the card waits for a picture numbered at least this
+    std::uint64_t answered_for = 0;    // the ask the last trigger answers
+    std::uint64_t first_after = 0;     // the first picture number that came after that trigger
     CameraIdentity identity;
     CameraPace pace;
     std::string last_failure;
     bool queueing = false;  // a capture takes every frame, from the queue
     FrameQueue<Facts> queue;
-    std::uint64_t not_queued = 0;  // frames a full queue dropped, over the whole run
-    std::uint64_t waits = 0;
+    std::uint64_t not_queued = 0;        // frames a full queue dropped, over the whole run
+    std::uint64_t waits = 0;             // of the card for a frame
+    std::condition_variable frame_came;  // each frame wakes the card's wait
 
     std::atomic<std::uint64_t> number{0};
     std::atomic<Clock::duration::rep> arrived{0};   // when picture `number` came
@@ -140,8 +140,9 @@ void LiveSource::Shared::acquire()
         received += 1 + static_cast<std::uint64_t>(std::max(0L, frame.passed_over));
         std::lock_guard lock(mutex);
         std::swap(filling, newest);
-        facts = {number.load() + 1,     frame.id,       frame.timestamp, frame.exposure_us, frame.gain,
-                 received - not_queued, live.openings()};
+        facts = {number.load() + 1, frame.id, frame.timestamp, frame.exposure_us,
+                 frame.gain,        received, live.openings()};
+        facts.received -= not_queued;  // so that the record counts them dropped
         if (queueing && !queue.push(newest, facts)) {
             ++not_queued;
         }
