@@ -8,6 +8,7 @@
 
 #include "card_rig.hpp"
 #include "machine/stop.hpp"
+#include "queue_spy.hpp"
 #include "saving/capture_loop.hpp"
 
 namespace {
@@ -41,24 +42,6 @@ public:
 private:
     long refuse_at_;
     saving::SinkFailure failure_;
-};
-
-// A camera's queue as the run turns it on and off; notes whether it was on at each acquisition.
-class QueueSpy final : public machine::FrameQueueing {
-public:
-    void start_queue() override
-    {
-        ++starts;
-        on = true;
-    }
-    void stop_queue() override
-    {
-        ++stops;
-        on = false;
-    }
-    bool on = false;
-    int starts = 0;
-    int stops = 0;
 };
 
 // Notes when each acquisition started; stops the run, or raises a stop signal, after `after` frames.
