@@ -20,6 +20,7 @@ import sys
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "e2e"))
+import launcher  # noqa: E402
 import tmux_driver  # noqa: E402
 
 COUNTER_VALUES = 65536
@@ -43,7 +44,7 @@ def one_run(seconds: float, extra: list, meanwhile=contextlib.nullcontext, windo
     """B's rate in one run; `meanwhile` is a context that holds while B runs. `window`, a
     list, keeps the window the first run chose for the runs after it."""
     window = [] if window is None else window
-    s = tmux_driver.Session("--preview=none", "--timing=instant", *extra)
+    s = tmux_driver.Session(None, "--preview=none", "--timing=instant", *extra)
     try:
         s.wait_for(tmux_driver.main_screen_shown, what="the main screen")
         with meanwhile():
@@ -62,7 +63,7 @@ def one_run(seconds: float, extra: list, meanwhile=contextlib.nullcontext, windo
 
 
 def main() -> int:
-    tmux_driver.FRAMEGRAB = str(pathlib.Path(sys.argv[1]).resolve())
+    launcher.FRAMEGRAB = str(pathlib.Path(sys.argv[1]).resolve())
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 3.0
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 7
     extra = sys.argv[4:]

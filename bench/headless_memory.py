@@ -7,9 +7,9 @@ million frames holds few of them on the disk at a time; the run does not see it.
 
 With --peer, ffmpeg's image2 writer does PEER_FRAMES frames of the same format from its
 own test source, measured the same way (it writes PNG at about a third of framegrab's
-rate).
+rate). With --records the run also writes a CSV record of every file, beside the folder.
 
-    bench/headless_memory.py FRAMEGRAB FOLDER [--frames N (default 1000000)] [--format png]
+    bench/headless_memory.py FRAMEGRAB FOLDER [--frames N (default 1000000)] [--format png] [--records]
                              [--peer [--peer-frames N (default 100000)]]
 """
 import argparse
@@ -95,12 +95,16 @@ def main() -> int:
     parser.add_argument("folder")
     parser.add_argument("--frames", type=int, default=1_000_000)
     parser.add_argument("--format", default="png")
+    parser.add_argument("--records", action="store_true")
     parser.add_argument("--peer", action="store_true")
     parser.add_argument("--peer-frames", type=int, default=100_000)
     args = parser.parse_args()
     pattern = os.path.join(args.folder, f"m%07d.{args.format}")
-    measure(f"framegrab -o, {args.format}",
-            [args.framegrab, "-o", pattern, "-n", str(args.frames), "--timing=instant", "-q"], pattern, args.frames)
+    records = [f"--metadata={os.path.join(os.path.dirname(os.path.abspath(args.folder)), 'records.csv')}"] \
+        if args.records else []
+    measure(f"framegrab -o, {args.format}{', CSV records' if args.records else ''}",
+            [args.framegrab, "-o", pattern, "-n", str(args.frames), "--timing=instant", "-q", *records], pattern,
+            args.frames)
     if args.peer:
         measure(f"ffmpeg image2, {args.format}",
                 ["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=512x256:rate=25", "-frames:v",

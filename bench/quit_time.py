@@ -17,11 +17,12 @@ import sys
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "e2e"))
+import launcher  # noqa: E402
 import tmux_driver  # noqa: E402
 
 
 def one_run(source: str, before_quit: str, after_quit: str) -> float:
-    s = tmux_driver.Session("--preview=none", f"--source={source}")
+    s = tmux_driver.Session(None, "--preview=none", f"--source={source}")
     try:
         s.wait_for(tmux_driver.main_screen_shown, timeout=30, what="the main screen")
         s.keys("m")
@@ -47,7 +48,7 @@ def one_run(source: str, before_quit: str, after_quit: str) -> float:
 
 
 def main() -> int:
-    tmux_driver.FRAMEGRAB = str(pathlib.Path(sys.argv[1]).resolve())
+    launcher.FRAMEGRAB = str(pathlib.Path(sys.argv[1]).resolve())
     source = sys.argv[2]
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 5
     before_quit = sys.argv[4] if len(sys.argv) > 4 else ""

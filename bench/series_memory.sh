@@ -11,7 +11,7 @@
 # they are named, so the disk holds a few at a time), then ffmpeg's image2 writer the same
 # way up to PEER_FRAMES (default 10^5; HEADLESS_PEER=0 leaves it out). HEADLESS_FORMAT
 # chooses the format: png by default, 2.4 kB a frame, where pgm writes 131 kB a frame
-# (131 GB for a million, all of it flushed).
+# (131 GB for a million, all of it flushed). HEADLESS_RECORDS=1 adds a CSV record a file.
 # Usage: bench/series_memory.sh [FRAMEGRAB, default build/src/framegrab] [FOLDER ON THE DISK, default /var/tmp] [FRAMES]
 set -euo pipefail
 framegrab=$(realpath "${1:-build/src/framegrab}")
@@ -76,7 +76,8 @@ for count in ${COUNTS:-1 16 64 128 400 999}; do
 done
 
 mkdir "$work/headless"
-peer=()
+peer=() records=()
+[ "${HEADLESS_RECORDS:-0}" = 0 ] || records=(--records)
 [ "${HEADLESS_PEER:-1}" = 0 ] || peer=(--peer --peer-frames "${PEER_FRAMES:-100000}")
 /usr/bin/python3 "$bench_scripts/headless_memory.py" "$framegrab" "$work/headless" --frames "$frames" \
-  --format "${HEADLESS_FORMAT:-png}" "${peer[@]}"
+  --format "${HEADLESS_FORMAT:-png}" "${records[@]}" "${peer[@]}"

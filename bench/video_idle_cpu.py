@@ -31,7 +31,7 @@ def peak_kib(pid):
 
 
 def measure(binary, clip):
-    with Session("--preview=none", "--timing=pal", f"--source={clip}", binary=binary) as s:
+    with Session(None, "--preview=none", "--timing=pal", f"--source={clip}", binary=binary) as s:
         s.wait_for(main_screen_shown, timeout=60, what="the main screen")
         pid = s.pid()
         time.sleep(1.0)  # let start-up work settle

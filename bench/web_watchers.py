@@ -27,6 +27,7 @@ import time
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "tests" / "e2e"))
 sys.path.insert(0, str(HERE))
+import launcher  # noqa: E402
 import tmux_driver  # noqa: E402
 import continuous_preview_fps  # noqa: E402
 from tmux_driver import wait_until  # noqa: E402
@@ -125,7 +126,7 @@ def camera_env(build, device):
 
 def framegrab_server(build, work, device):
     port = free_port()
-    s = tmux_driver.Session("--preview=none", f"--source=v4l2:{device},input_format=yuyv422", f"--serve={port}",
+    s = tmux_driver.Session(None, "--preview=none", f"--source=v4l2:{device},input_format=yuyv422", f"--serve={port}",
                             env=camera_env(build, device))
     s.wait_for(tmux_driver.main_screen_shown, timeout=30, what="the main screen")
     wait_until(lambda: answers(port), "framegrab's server")
@@ -238,7 +239,7 @@ def main():
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 10.0
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 3
     framegrab = str(build / "src" / "framegrab")
-    tmux_driver.FRAMEGRAB = framegrab
+    launcher.FRAMEGRAB = framegrab
     for tool in ("ustreamer", "tmux"):
         if shutil.which(tool) is None:
             sys.exit(f"{tool} is needed (scripts/install-deps test)")

@@ -26,6 +26,8 @@ LAUNCHING = {("subprocess", name) for name in ("run", "Popen", "call", "check_ca
             {("pty", "spawn")}
 # Programs that read the binary's file without running it.
 READERS = {"ldd", "readelf", "objdump", "nm"}
+# unshare with -n (or -rn, --net): a network namespace; a mount namespace (-m) is no matter here.
+NETWORK_UNSHARE = re.compile(r"""unshare\b(?:["',\s]+-[\w=-]+)*?["',\s]+(?:-[a-mo-z]*n\w*|--net)\b""")
 # Longest a test may wait without waiting for something.
 LONGEST_FIXED_WAIT = 0.25
 
@@ -111,7 +113,8 @@ def namespace_faults(path, text, tests, e2e):
     go through net_namespace, and ctest must report a file that does skipped where no
     namespace can be made."""
     uses_helper = "net_namespace" in text
-    if ("arv-fake-gv-camera" in text or "unshare" in text) and not uses_helper and path.name != "net_namespace.py":
+    if ("arv-fake-gv-camera" in text or NETWORK_UNSHARE.search(text)) and not uses_helper and \
+            path.name != "net_namespace.py":
         return [f"{path}: a simulated GigE camera or a namespace of its own outside net_namespace"]
     if not uses_helper or not path.name.startswith("test_"):
         return []

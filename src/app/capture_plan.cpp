@@ -98,13 +98,18 @@ base::Result<CapturePlan> plan_capture(const Options& options)
     const std::size_t slash = output.rfind('/');
     const std::string base = slash == std::string::npos ? output : output.substr(slash + 1);
     if (slash != std::string::npos) {
-        plan.shown_folder = output.substr(0, slash + 1);
-        plan.folder = slash == 0 ? "/" : output.substr(0, slash);
+        // The folder is read as image2 reads the whole pattern: "100%%/" is the folder "100%".
+        base::Result<OutputPattern> folder = parse_output_pattern(output.substr(0, slash + 1));
+        if (!folder) {
+            return folder.error();
+        }
+        if (folder->numbered) {
+            return base::Failure{"the pattern's %d goes in the file name, not in a folder (folders are never created)"};
+        }
+        plan.shown_folder = std::move(folder->before);
+        plan.folder = plan.shown_folder.size() == 1 ? "/" : plan.shown_folder.substr(0, plan.shown_folder.size() - 1);
     } else {
         plan.folder = ".";
-    }
-    if (plan.shown_folder.find('%') != std::string::npos) {
-        return base::Failure{"the pattern's %d goes in the file name, not in a folder (folders are never created)"};
     }
     base::Result<OutputPattern> name = parse_output_pattern(base);
     if (!name) {

@@ -28,9 +28,9 @@ std::string expand(const OutputPattern& pattern, long number);
 struct CapturePlan {
     bool to_stdout = false;
     format::PictureFormat format = format::PictureFormat::pcx;
-    std::string folder;        // the host folder the files go in, as typed ("." for none given)
+    std::string folder;        // the host folder the files go in, as typed with %% read as % ("." for none given)
     OutputPattern name;        // the file names inside it, as typed: any bytes the file system takes
-    std::string shown_folder;  // the folder as given, with its '/', for messages ("" for none)
+    std::string shown_folder;  // that folder with its '/', for messages ("" for none)
 
     std::string file_name(long number) const { return expand(name, number); }
     // The number of the file `entry` names, matched exactly as the file system holds names

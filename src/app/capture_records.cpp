@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <utility>
 
+#include "app/utf8_check.hpp"
+#include "machine/files/file_size_signal.hpp"
 #include "machine/write_all.hpp"
 
 namespace app {
@@ -30,21 +32,32 @@ std::string csv(const std::string& text)
     return out + "\"";
 }
 
-std::string json(const std::string& text)
+// A JSON string. A file name is bytes, not always UTF-8, and JSON text must be: a byte
+// that is no character's is written as the lone surrogate U+DC80 + (byte - 0x80), as
+// Python's surrogateescape reads file names, so that os.fsencode gives the bytes back.
+std::string json(std::string_view text)
 {
     std::string out = "\"";
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
+    while (!text.empty()) {
+        const auto byte = static_cast<unsigned char>(text[0]);
+        const std::size_t length = utf8_length(text);
+        char escaped[8];
+        if (length == 0) {
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", 0xDC00u + byte);
+            out += escaped;
+            text.remove_prefix(1);
+            continue;
+        }
+        if (byte == '"' || byte == '\\') {
             out += '\\';
-            out += c;
+            out += text[0];
         } else if (byte < 0x20) {
-            char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
             out += escaped;
         } else {
-            out += c;
+            out.append(text.substr(0, length));
         }
+        text.remove_prefix(length);
     }
     return out + "\"";
 }
@@ -124,19 +137,33 @@ std::string iso8601_utc(std::chrono::system_clock::time_point time)
 
 CaptureRecords::~CaptureRecords()
 {
-    if (fd_ >= 0) {
+    if (fd_ >= 0 && owned_) {
         ::close(fd_);
     }
 }
 
-base::Result<void> CaptureRecords::open(const std::string& path, bool overwrite, RecordSource source)
+base::Result<void> CaptureRecords::open(const std::string& path, const machine::Target& target, bool overwrite,
+                                        RecordSource source, int standard_output)
 {
     json_ = path.ends_with(".jsonl");
     path_ = path;
     source_ = std::move(source);
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL), 0666);
-    if (fd_ < 0) {
-        return base::Failure{path + ": " + std::strerror(errno), errno};
+    int error = 0;
+    if (target.kind == machine::TargetKind::standard_output) {
+        fd_ = standard_output;
+        error = fd_ < 0 ? EBADF : 0;
+    } else if (target.is_stream()) {
+        base::Result<int> opened = machine::open_stream(path);
+        fd_ = opened ? *opened : -1;
+        error = opened ? 0 : opened.error().code;
+        owned_ = opened.has_value();
+    } else {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL), 0666);
+        error = fd_ < 0 ? errno : 0;
+        owned_ = truncable_ = fd_ >= 0;
+    }
+    if (error != 0) {
+        return base::Failure{path + ": " + std::strerror(error), error};
     }
     return json_ ? base::Result<void>()
                  : write_line("file,index,time_utc,seconds,source,timing,base,"
@@ -186,9 +213,16 @@ base::Result<void> CaptureRecords::add(const FrameRecord& record)
 
 base::Result<void> CaptureRecords::write_line(const std::string& line)
 {
-    if (const int err = machine::write_all(fd_, line); err != 0) {
+    // A record file at the file-size limit is a failure of its own, not a stop.
+    const machine::FileSizeSignalHeld held;
+    if (const int err = machine::write_until_stop(fd_, line); err != 0) {
+        // A full disk takes part of a line: the file goes back to its last whole one.
+        if (truncable_ && ::ftruncate(fd_, written_) != 0) {
+            truncable_ = false;  // nothing more to do about it: the failure is said anyway
+        }
         return base::Failure{path_ + ": " + std::strerror(err), err};
     }
+    written_ += static_cast<off_t>(line.size());
     return {};
 }
 
@@ -203,7 +237,9 @@ base::Result<void> CaptureRecords::close()
     if (::fsync(fd) != 0 && errno != EINVAL) {  // a pipe or a device has nothing to flush
         flushed = base::Failure{path_ + ": " + std::strerror(errno), errno};
     }
-    ::close(fd);
+    if (owned_) {
+        ::close(fd);
+    }
     return flushed;
 }
 

@@ -1,13 +1,16 @@
 // The record of a headless capture, one line per saved frame: CSV (.csv) or JSON Lines
-// (.jsonl). A line is written once its file is saved, so every record names a whole file.
+// (.jsonl). A line is written once its file is saved, so every record names a whole file,
+// and it is written whole or not at all.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 #include "base/result.hpp"
+#include "machine/files/stream_target.hpp"
 #include "machine/grabber/live_source.hpp"
 
 namespace app {
@@ -52,10 +55,14 @@ public:
     CaptureRecords(const CaptureRecords&) = delete;
     CaptureRecords& operator=(const CaptureRecords&) = delete;
 
-    // Creates `path` (replacing it only with `overwrite`).
-    base::Result<void> open(const std::string& path, bool overwrite, RecordSource source);
+    // Opens `path`, which is `target`: a FIFO, the null device or standard output (then
+    // `standard_output`, -1 when it was closed) is written into, a FIFO once it has a
+    // reader or a stop comes; otherwise the file is made (replacing one only with
+    // `overwrite`).
+    base::Result<void> open(const std::string& path, const machine::Target& target, bool overwrite, RecordSource source,
+                            int standard_output = STDOUT_FILENO);
     bool is_open() const { return fd_ >= 0; }
-    // Fails when the line could not be written.
+    // Fails when the line could not be written; a file then ends with the line before it.
     base::Result<void> add(const FrameRecord& record);
     // Flushes the records to the disk and closes the file.
     base::Result<void> close();
@@ -64,6 +71,9 @@ private:
     base::Result<void> write_line(const std::string& line);
 
     int fd_ = -1;
+    bool owned_ = false;      // not standard output, which stays open
+    bool truncable_ = false;  // a regular file, which a line that failed is cut from
+    off_t written_ = 0;       // its bytes, all whole lines
     bool json_ = false;
     std::string path_;
     RecordSource source_;

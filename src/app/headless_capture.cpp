@@ -5,24 +5,24 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <dirent.h>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
+#include <optional>
 #include <unistd.h>
 
 #include "app/camera_messages.hpp"
 #include "app/capture_plan.hpp"
 #include "app/capture_progress.hpp"
 #include "app/capture_records.hpp"
+#include "app/capture_targets.hpp"
 #include "app/machine_setup.hpp"
+#include "app/terminal_safe.hpp"
 #include "frame/frame.hpp"
 #include "host/signals/stop_signals.hpp"
 #include "machine/grabber/sim_card.hpp"
 #include "machine/stop.hpp"
 #include "saving/capture_loop.hpp"
 #include "saving/series_writer.hpp"
-#include "saving/stdout_sink.hpp"
+#include "saving/stream_sink.hpp"
 #include "settings/run_state.hpp"
 
 namespace app {
@@ -32,14 +32,45 @@ constexpr int kSaved = 0;
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
+// One line on stderr. The names in it are the user's bytes: a terminal is shown their
+// control characters escaped, a file or a pipe gets them as they are.
 void say(const std::string& line)
 {
-    std::fprintf(stderr, "framegrab: %s\n", line.c_str());
+    static const bool terminal = ::isatty(STDERR_FILENO) != 0;
+    std::fprintf(stderr, "framegrab: %s\n", terminal ? terminal_safe(line).c_str() : line.c_str());
 }
 
 std::string saved_text(long saved)
 {
     return std::to_string(saved) + (saved == 1 ? " frame" : " frames") + " saved";
+}
+
+// A wait that a stop signal ended: the stop is what happened, not a failure.
+bool cut_by_stop(const base::Failure& why)
+{
+    return why.code == EINTR && machine::stop_requested() != 0;
+}
+
+// The status of a run a stop signal ended: 128+n for the signals that ask a run to stop;
+// the rest (a reader that went away: SIGPIPE) end the process as they would have, once
+// the camera, if there is one, has what the run changed in it back.
+int stop_status(Machine* machine)
+{
+    const int signo = machine::stop_requested();
+    if (signo == SIGINT || signo == SIGTERM || signo == SIGHUP) {
+        return 128 + signo;
+    }
+    if (machine != nullptr) {
+        let_go_of_camera(*machine);
+    }
+    host::reraise(signo);
+}
+
+// How a run that a stop signal ended says so.
+int stopped(long saved, Machine* machine)
+{
+    say(std::string("stopped by SIG") + sigabbrev_np(machine::stop_requested()) + "; " + saved_text(saved));
+    return stop_status(machine);
 }
 
 // Where the frames come from, for every record. A camera keeps its own pace: the
@@ -55,80 +86,45 @@ RecordSource record_source(const Options& options, const Machine& machine, const
     return {options.source, timing_row(options.timing).name, state.data_port};
 }
 
-bool exists(const std::string& host_path)
-{
-    struct stat st {};
-    return ::lstat(host_path.c_str(), &st) == 0;
-}
+using MadeSink = base::Result<std::unique_ptr<saving::FrameSink>>;
 
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
-// Everything the run would write is looked at before the card is: a missing folder, or
-// a file that is there and may not be replaced, stops it with nothing acquired. Names are
-// matched exactly as the file system holds them, as the files will be written.
-bool check_targets(const Options& options, const CapturePlan& plan)
+MadeSink stream_sink(format::PictureFormat format, int fd, const std::string& shown, bool owned)
 {
-    if (!options.metadata.empty() && !options.overwrite && exists(options.metadata)) {
-        say(options.metadata + " exists: not overwriting it (-y replaces it); 0 frames saved");
-        return false;
+    base::Result<saving::StreamSink> out = saving::StreamSink::open(format, fd, shown, owned);
+    if (!out) {
+        return base::Failure{shown + ": " + out.error().reason, out.error().code};
     }
-    if (plan.to_stdout) {
-        return true;
-    }
-    if (const int folder = ::open(plan.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); folder >= 0) {
-        ::close(folder);
-    } else {
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR) {
-            say(plan.folder + ": no such folder (folders are never created); 0 frames saved");
-        } else {
-            say(plan.shown_name(options.start_number) + ": " + std::strerror(error) + "; 0 frames saved");
-        }
-        return false;
-    }
-    if (options.overwrite) {
-        return true;
-    }
-    std::unique_ptr<DIR, DirCloser> listing(::opendir(plan.folder.c_str()));
-    if (!listing) {
-        say(plan.folder + ": " + std::strerror(errno) + "; 0 frames saved");
-        return false;
-    }
-    // The folder read once, rather than a look-up for each of a million names.
-    const long last = options.start_number + (options.count - 1);
-    errno = 0;
-    while (const dirent* entry = ::readdir(listing.get())) {
-        std::optional<long> number = plan.number_of(entry->d_name);
-        if (number && (!plan.name.numbered || (*number >= options.start_number && *number <= last))) {
-            say(plan.shown_folder + entry->d_name + " exists: not overwriting it (-y replaces it); 0 frames saved");
-            return false;
-        }
-    }
-    if (errno != 0) {
-        say(plan.folder + ": " + std::strerror(errno) + "; 0 frames saved");
-        return false;
-    }
-    return true;
+    return std::unique_ptr<saving::FrameSink>(std::make_unique<saving::StreamSink>(std::move(*out)));
 }
 
 // The sink chosen once for the run: the durable series writer, with the host paths as
-// typed, or standard output.
-base::Result<std::unique_ptr<saving::FrameSink>> sink_for(const CapturePlan& plan, long start_number)
+// typed; or a stream written into: standard output, or the one name when it is a FIFO
+// (opened once it has a reader), the null device or standard output itself.
+MadeSink sink_for(const CapturePlan& plan, const CaptureTargets& targets, const Options& options, int standard_output)
 {
     if (plan.to_stdout) {
-        base::Result<saving::StdoutSink> out = saving::StdoutSink::open(plan.format);
-        if (!out) {
-            return base::Failure{std::string(saving::StdoutSink::kShown) + ": " + out.error().reason};
-        }
-        return std::unique_ptr<saving::FrameSink>(std::make_unique<saving::StdoutSink>(std::move(*out)));
+        return stream_sink(plan.format, standard_output, saving::StreamSink::kStandardOutput, false);
     }
-    return std::unique_ptr<saving::FrameSink>(
-        std::make_unique<saving::SeriesWriter>(plan.format, [&plan, start_number](long index) {
+    const std::string shown = plan.shown_name(options.start_number);
+    if (targets.single.kind == machine::TargetKind::standard_output) {
+        return stream_sink(plan.format, standard_output, shown, false);
+    }
+    if (targets.single.is_stream()) {
+        base::Result<int> fd = machine::open_stream(plan.folder + "/" + plan.name.before);
+        if (!fd) {
+            return base::Failure{shown + ": " + fd.error().reason, fd.error().code};
+        }
+        return stream_sink(plan.format, *fd, shown, true);
+    }
+    const long start_number = options.start_number;
+    return std::unique_ptr<saving::FrameSink>(std::make_unique<saving::SeriesWriter>(
+        plan.format,
+        [&plan, start_number](long index) {
             const long number = start_number + index;
             return saving::NamedFile{plan.shown_name(number), saving::FileTarget{plan.folder, plan.file_name(number)}};
-        }));
+        },
+        machine::DurableSeries::kDefaultInFlight,
+        options.overwrite ? machine::ExistingName::replaced : machine::ExistingName::kept));
 }
 
 // The run itself: the frames, their records, the progress line and how it ended.
@@ -140,8 +136,10 @@ public:
         machine::Clock::duration opening;
     };
 
-    Capture(const Options& options, const CapturePlan& plan, Machine& machine, machine::WorkReport& report, Began began)
+    Capture(const Options& options, const CapturePlan& plan, Machine& machine, machine::WorkReport& report, Began began,
+            int standard_output)
         : options_(options), plan_(plan), machine_(machine), report_(report), began_(began),
+          standard_output_(standard_output),
           progress_(stderr, !options.quiet && ::isatty(STDERR_FILENO) != 0, options.count)
     {
         if (options.card == CardKind::sim) {
@@ -149,11 +147,16 @@ public:
         }
     }
 
-    int run(saving::FrameSink& sink)
+    int run(saving::FrameSink& sink, const machine::Target& records_target)
     {
         if (!options_.metadata.empty()) {
             const RecordSource source = record_source(options_, machine_, state_);
-            if (base::Result<void> opened = records_.open(options_.metadata, options_.overwrite, source); !opened) {
+            if (base::Result<void> opened =
+                    records_.open(options_.metadata, records_target, options_.overwrite, source, standard_output_);
+                !opened) {
+                if (cut_by_stop(opened.error())) {
+                    return stopped(0, &machine_);
+                }
                 say(opened.error().reason + "; 0 frames saved");
                 return kFailed;
             }
@@ -168,43 +171,31 @@ public:
             *this);
         // The frames in hand are out, up to the first that failed: each is counted and recorded.
         record_named(sink.saved());
-        if (end == saving::CaptureEnd::card_silent && failure_.empty()) {
-            failure_ = machine_.live != nullptr
-                           ? no_frame_text(machine_.live->status(), machine_.frame_wait, options_.trigger)
-                           : "no answer from the card at port " + std::to_string(state_.ctrl_port);
+        if (end == saving::CaptureEnd::card_silent) {
+            fail({machine_.live != nullptr
+                      ? no_frame_text(machine_.live->status(), machine_.frame_wait, options_.trigger)
+                      : "no answer from the card at port " + std::to_string(state_.ctrl_port)});
         }
-        if (!sink.finish() && failure_.empty()) {
-            failure_ = reason_of(sink.failure());
+        if (!sink.finish()) {
+            fail(reason_of(sink.failure()));
         }
         pending_.clear();
         progress_.update(saved_, clock.now() - start_);
-        if (base::Result<void> closed = records_.close(); !closed && failure_.empty()) {
-            failure_ = closed.error().reason;
+        if (base::Result<void> closed = records_.close(); !closed) {
+            fail(closed.error());
         }
         progress_.clear();
         const auto whole = clock.now() - began_.at;
-        const int signo = machine::stop_requested();
-        const bool asked_to_stop = signo == SIGINT || signo == SIGTERM || signo == SIGHUP;
-        if (!failure_.empty()) {
-            say(failure_ + "; " + saved_text(saved_));
-        } else if (signo != 0) {
-            say(std::string("stopped by SIG") + sigabbrev_np(signo) + "; " + saved_text(saved_));
+        if (failure_ && !cut_by_stop(*failure_)) {
+            say(failure_->reason + "; " + saved_text(saved_));
+            return machine::stop_requested() != 0 ? stop_status(&machine_) : kFailed;
         }
-        if (asked_to_stop) {
-            return 128 + signo;
-        }
-        if (signo != 0) {
-            // The rest (a reader that went away: SIGPIPE) end the process as they would have,
-            // once the camera has what the run changed in it back.
-            let_go_of_camera(machine_);
-            host::reraise(signo);
-        }
-        if (!failure_.empty()) {
-            return kFailed;
+        if (machine::stop_requested() != 0) {
+            return stopped(saved_, &machine_);
         }
         if (!options_.quiet) {
-            say(CaptureProgress::summary(saved_, plan_.to_stdout ? saving::StdoutSink::kShown : where(), whole,
-                                         began_.opening, options_.card == CardKind::isa ? "card" : "source"));
+            say(CaptureProgress::summary(saved_, where(), whole, began_.opening,
+                                         options_.card == CardKind::isa ? "card" : "source"));
         }
         return kSaved;
     }
@@ -235,12 +226,23 @@ public:
     {
         record_named(saved);
         progress_.update(saved_, machine_.clock.now() - start_);
-        return failure_.empty();
+        return !failure_;
     }
 
 private:
+    // The first failure is the one the run reports.
+    void fail(base::Failure why)
+    {
+        if (!failure_) {
+            failure_ = std::move(why);
+        }
+    }
+
     std::string where() const
     {
+        if (plan_.to_stdout) {
+            return saving::StreamSink::kStandardOutput;
+        }
         if (saved_ == 1) {
             return plan_.shown_name(options_.start_number);
         }
@@ -248,19 +250,25 @@ private:
     }
 
     // Why the sink failed, in the words of a command line tool.
-    std::string reason_of(const saving::SinkFailure& failure) const
+    base::Failure reason_of(const saving::SinkFailure& failure) const
     {
+        const int code = failure.why.code;
         switch (failure.stage) {
         case saving::SinkFailure::Stage::encoding:
-            return failure.shown + ": the picture could not be encoded: " + failure.why.reason;
+            return {failure.shown + ": the picture could not be encoded: " + failure.why.reason, code};
         case saving::SinkFailure::Stage::folder:
-            return plan_.folder + ": " + failure.why.reason;
-        case saving::SinkFailure::Stage::naming:
+            return {plan_.folder + ": " + failure.why.reason, code};
         case saving::SinkFailure::Stage::writing:
+            // A file of that name came after the run looked: it is not replaced.
+            if (code == EEXIST && !options_.overwrite) {
+                return {failure.shown + " exists: not overwriting it (-y replaces it)", code};
+            }
+            break;
+        case saving::SinkFailure::Stage::naming:
         case saving::SinkFailure::Stage::none:
             break;
         }
-        return failure.shown + ": " + failure.why.reason;
+        return {failure.shown + ": " + failure.why.reason, code};
     }
 
     // The first `named` frames are out: each is counted saved and recorded.
@@ -270,9 +278,13 @@ private:
             if (records_.is_open() && !records_failed_) {
                 if (base::Result<void> added = records_.add(pending_.front()); !added) {
                     records_failed_ = true;
-                    if (failure_.empty()) {
-                        failure_ = added.error().reason;
-                    }
+                    // Which files have a record: the first ones, up to the last written whole.
+                    fail({added.error().reason + (last_recorded_.empty()
+                                                      ? " (no frame has a record)"
+                                                      : " (the records stop after " + last_recorded_ + ")"),
+                          added.error().code});
+                } else {
+                    last_recorded_ = pending_.front().file;
                 }
             }
             report_.file_written(pending_.front().file);
@@ -286,6 +298,7 @@ private:
     Machine& machine_;
     machine::WorkReport& report_;
     Began began_;
+    const int standard_output_;
     CaptureProgress progress_;
     CaptureRecords records_;
     settings::RunState state_;
@@ -293,7 +306,8 @@ private:
     std::deque<FrameRecord> pending_;  // read out, not yet out, in order: at most the sink's files in hand
     long saved_ = 0;                   // out and recorded
     bool records_failed_ = false;      // the records file took no more
-    std::string failure_;
+    std::string last_recorded_;        // the file of the last record written
+    std::optional<base::Failure> failure_;
     machine::Clock::duration start_{};
     machine::Clock::duration interval_{};
     std::optional<machine::LiveSource::Facts> last_facts_;  // of the frame the row before
@@ -301,7 +315,7 @@ private:
 
 }  // namespace
 
-int run_headless(const Options& options, machine::WorkReport& report)
+int run_headless(const Options& options, machine::WorkReport& report, int standard_output)
 {
     // The run as its user waits for it: the folder's checks and the source's opening too.
     const machine::SteadyClock clock;
@@ -311,25 +325,36 @@ int run_headless(const Options& options, machine::WorkReport& report)
         say(plan.error().reason + " (see --help)");
         return kUsage;
     }
-    if (!check_targets(options, *plan)) {
-        return kFailed;
-    }
-    base::Result<std::unique_ptr<saving::FrameSink>> sink = sink_for(*plan, options.start_number);
-    if (!sink) {
-        say(sink.error().reason + "; 0 frames saved");
-        return kFailed;
-    }
-    // Signals before the card: a stop from here on ends the run in order.
+    // Signals first: from here on a stop ends every wait (a source that does not answer, a
+    // FIFO nobody reads, a reader that does not read) and the run in order.
     host::install_stop_handlers();
+    // Everything the run would write is looked at before the card is.
+    base::Result<CaptureTargets> targets = check_targets(options, *plan);
+    if (!targets) {
+        say(targets.error().reason + "; 0 frames saved");
+        return kFailed;
+    }
     std::string error;
     const machine::Clock::duration opening = clock.now();
     auto machine = build_machine(options, error);
     if (!machine) {
+        if (machine::stop_requested() != 0) {
+            return stopped(0, nullptr);
+        }
         say(error + "; 0 frames saved");
         return kFailed;
     }
-    Capture capture(options, *plan, *machine, report, {began, clock.now() - opening});
-    return capture.run(**sink);
+    const Capture::Began began_at{began, clock.now() - opening};
+    base::Result<std::unique_ptr<saving::FrameSink>> sink = sink_for(*plan, *targets, options, standard_output);
+    if (!sink) {
+        if (cut_by_stop(sink.error())) {
+            return stopped(0, machine.get());
+        }
+        say(sink.error().reason + "; 0 frames saved");
+        return kFailed;
+    }
+    Capture capture(options, *plan, *machine, report, began_at, standard_output);
+    return capture.run(**sink, targets->records);
 }
 
 }  // namespace app

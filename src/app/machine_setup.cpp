@@ -16,7 +16,7 @@ namespace {
 bool add_simulated_card(Machine& m, const Options& options, std::string& error)
 {
     const CameraRequest camera{options.trigger, !options.metadata.empty()};
-    auto source = open_source(options.source, timing_row(options.timing).video, m.clock, camera);
+    auto source = open_source(options.source, timing_row(options.timing).video, m.clock, camera, options.ca_file);
     if (!source) {
         error = source.error().reason;
         return false;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "app/caption_setup.hpp"
@@ -13,6 +14,7 @@
 #include "app/machine_setup.hpp"
 #include "app/main_loop.hpp"
 #include "app/options.hpp"
+#include "app/standard_descriptors.hpp"
 #include "app/web_setup.hpp"
 #include "app/window_setup.hpp"
 #include "host/caption/caption_tracker.hpp"
@@ -124,6 +126,8 @@ int answer(const std::string& text)
 
 int main(int argc, char** argv)
 {
+    // Before anything is opened, so that no file takes a standard stream's number.
+    const app::ClosedAtStart closed = app::open_closed_standard_descriptors();
     std::vector<std::string> args(argv + 1, argv + argc);
     app::ParsedCommandLine parsed = app::parse_command_line(args);
     switch (parsed.action) {
@@ -145,7 +149,8 @@ int main(int argc, char** argv)
             std::cerr << "framegrab: " << error << "; 0 frames saved\n";
             return kMachineError;
         }
-        return app::run_headless(parsed.options, web ? web->report() : machine::no_work_report());
+        return app::run_headless(parsed.options, web ? web->report() : machine::no_work_report(),
+                                 closed.output ? -1 : STDOUT_FILENO);
     }
     return run(parsed.options);
 }

@@ -207,6 +207,18 @@ const std::vector<OptionRow>& option_table()
              return true;
          },
          source_help_forms()},
+        {"ca-file", 0, "FILE",
+         "the certificate authorities (PEM) an https:// source's\n"
+         "certificate must come from, instead of the system's\n"
+         "(/etc/ssl/certs/ca-certificates.crt)",
+         [](std::string_view v, ParsedCommandLine& p, std::string& e) {
+             if (v.empty()) {
+                 e = "--ca-file needs a file of certificates";
+                 return false;
+             }
+             p.options.ca_file = std::string(v);
+             return true;
+         }},
         {"timeout", 0, "SECONDS",
          "the longest a read-out waits for a frame (decimal);\n"
          "default: twice a camera's frame period or exposure,\n"
@@ -555,6 +567,9 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
             const std::string source = parsed.options.card == CardKind::isa ? "the real card" : parsed.options.source;
             return fail("--trigger needs a camera with a trigger (genicam): " + source + " has none");
         }
+    }
+    if (!parsed.options.ca_file.empty() && !parsed.options.source.starts_with("https://")) {
+        return fail("--ca-file goes with an https:// source (see --help)");
     }
     if (parsed.options.monitor == MonitorKind::window && parsed.options.card == CardKind::isa) {
         return fail("--monitor=window needs the simulated card: the real card has its own monitor");

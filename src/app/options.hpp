@@ -27,6 +27,7 @@ struct Options {
     // the camera's pace asks.
     std::optional<double> timeout;
     std::optional<std::string> trigger;  // "software" or the camera's input, as typed
+    std::string ca_file;  // the authorities an https:// source's certificate must come from; empty: the system's
     Timing timing = Timing::pal;
     std::map<char, std::string> drives;  // upper-case DOS drive letter -> host folder
     PreviewForm preview = PreviewForm::automatic;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "host/cameras/aravis_camera.hpp"
 #include "host/cameras/stream_camera.hpp"
@@ -61,13 +62,29 @@ base::Failure not_a_stream(const std::string& source, std::string_view scheme)
             " where the libraries have them)"};
 }
 
+// Where Debian keeps the certificate authorities the system trusts.
+constexpr const char* kSystemAuthorities = "/etc/ssl/certs/ca-certificates.crt";
+
 SourceKind::Opener stream(host::cameras::StreamScheme scheme)
 {
     return [scheme = std::move(scheme)](const SourceRequest& request) -> Opened {
         if (!host::cameras::StreamCamera::available(scheme)) {
             return not_a_stream(request.source, scheme.name);
         }
-        return live(request, std::make_unique<host::cameras::StreamCamera>(request.source, scheme));
+        host::cameras::StreamScheme opened = scheme;
+        if (scheme.over_tls) {
+            // The libraries take any certificate unless told to check it, and against what;
+            // authorities they cannot read would refuse every certificate for no reason said.
+            const std::string authorities = request.ca_file.empty() ? kSystemAuthorities : request.ca_file;
+            if (::access(authorities.c_str(), R_OK) != 0) {
+                return base::Failure{request.source + ": the certificate authorities " + authorities + ": " +
+                                         std::strerror(errno),
+                                     errno};
+            }
+            opened.options.emplace_back("tls_verify", "1");
+            opened.options.emplace_back("ca_file", authorities);
+        }
+        return live(request, std::make_unique<host::cameras::StreamCamera>(request.source, std::move(opened)));
     };
 }
 
@@ -194,7 +211,7 @@ const std::vector<SourceKind>& source_kinds()
         {"http://", Match::prefix, "http://", nullptr, "http://HOST/PATH", "a stream or a video served over HTTP",
          stream({"http", "http,tcp", {}})},
         {"https://", Match::prefix, "https://", nullptr, "https://HOST/PATH", "the same over HTTPS",
-         stream({"https", "https,tls,tcp", {}})},
+         stream({"https", "https,tls,tcp", {}, true})},
         // A reader that falls behind loses packets, not the stream.
         {"udp://", Match::prefix, "udp://", nullptr, "udp://HOST:PORT", "a stream sent to a UDP port (MPEG-TS, say)",
          stream({"udp", "udp", {{"overrun_nonfatal", "1"}}})},

@@ -33,6 +33,7 @@ struct SourceRequest {
     machine::VideoTiming timing;
     const machine::Clock& clock;  // safe to read from another thread
     CameraRequest camera;
+    std::string ca_file;  // for a stream over TLS: the authorities it must come from (empty: the system's)
 };
 
 struct SourceKind {

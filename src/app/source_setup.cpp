@@ -6,7 +6,7 @@ namespace app {
 
 base::Result<std::unique_ptr<machine::VideoSource>> open_source(const std::string& source, machine::VideoTiming timing,
                                                                 const machine::Clock& clock,
-                                                                const CameraRequest& camera)
+                                                                const CameraRequest& camera, const std::string& ca_file)
 {
     auto refused = [](const base::Failure& why) {
         return base::Failure{"cannot use the source " + why.reason, why.code};
@@ -15,7 +15,7 @@ base::Result<std::unique_ptr<machine::VideoSource>> open_source(const std::strin
     if (!kind) {
         return refused(kind.error());
     }
-    SourceRequest request{source, {}, timing, clock, camera};
+    SourceRequest request{source, {}, timing, clock, camera, ca_file};
     if ((*kind)->settings != nullptr) {
         // A prefix ends where the settings' head begins (v4l2:DEVICE); a kind's name is
         // followed by ':' or ',' (genicam:ID, genicam,Feature=Value).

@@ -14,9 +14,11 @@
 namespace app {
 
 // The reason is one line: "cannot use the source ...". `clock` must be safe to read from
-// another thread.
+// another thread. `ca_file`: the certificate authorities an https:// source's certificate
+// must come from (empty: the system's).
 base::Result<std::unique_ptr<machine::VideoSource>> open_source(const std::string& source, machine::VideoTiming timing,
                                                                 const machine::Clock& clock,
-                                                                const CameraRequest& camera = {});
+                                                                const CameraRequest& camera = {},
+                                                                const std::string& ca_file = {});
 
 }  // namespace app

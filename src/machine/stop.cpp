@@ -24,9 +24,13 @@ void check_stop()
     }
 }
 
+// The first stop is the one the program ends by: a second signal while the first is being
+// acted on (a user who presses Ctrl-C again, a supervisor's SIGTERM after its SIGHUP) does
+// not change the status the run reports.
 void request_stop(int signo)
 {
-    received = signo;
+    int none = 0;
+    received.compare_exchange_strong(none, signo);
 }
 
 void clear_stop()

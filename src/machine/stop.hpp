@@ -12,12 +12,12 @@ struct Stopped : std::runtime_error {
     int signal;
 };
 
-// The signal received so far, or 0.
+// The first signal received, or 0.
 int stop_requested();
 // Throws Stopped when a stop signal has arrived.
 void check_stop();
-// Records a stop; safe in a signal handler. Tests use it to behave as if the signal had
-// arrived.
+// Records a stop, unless one is recorded already; safe in a signal handler. Tests use it
+// to behave as if the signal had arrived.
 void request_stop(int signo);
 void clear_stop();
 

@@ -11,6 +11,7 @@ extern "C" {
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 }
 
 namespace media {
@@ -45,6 +46,13 @@ bool is_list_of_files(const AVInputFormat& format)
 int errno_of(int code)
 {
     return code < 0 && code > -4096 ? -code : 0;
+}
+
+// Whether the demuxer has an option of that name of its own.
+bool own_option(const AVInputFormat* format, const std::string& name)
+{
+    const AVClass* own = format != nullptr ? format->priv_class : nullptr;
+    return own != nullptr && av_opt_find(&own, name.c_str(), nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ) != nullptr;
 }
 
 }  // namespace
@@ -126,6 +134,13 @@ base::Result<void> MediaInput::open(const InputSpec& spec)
 base::Result<void> MediaInput::open_container(const InputSpec& spec)
 {
     const AVInputFormat* format = spec.format;
+    if (spec.unknown_option != nullptr) {
+        for (const auto& [name, value] : spec.options) {
+            if (!own_option(format, name)) {
+                return base::Failure{name + ": " + spec.unknown_option};
+            }
+        }
+    }
     AVIOContext* input = nullptr;
     if (spec.io != nullptr) {
         // Every pass reads the descriptor opened the first time: the name may stand for

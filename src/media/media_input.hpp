@@ -35,7 +35,9 @@ struct InputSpec {
     std::string url;                                           // as the demuxer is given it
     const AVInputFormat* format = nullptr;                     // null: found from what the input holds
     std::vector<std::pair<std::string, std::string>> options;  // the demuxer's
-    // When set, an option the demuxer does not take is refused as "NAME: <this>".
+    // When set, only the demuxer's own options are taken (`format`'s, none of the generic
+    // container ones such as protocol_whitelist): any other is refused, before anything
+    // is opened, as "NAME: <this>".
     const char* unknown_option = nullptr;
     // A local file: read through the descriptor it keeps, and every file the demuxer opens
     // on its behalf held to its rule; lists of other files refused unless the rule lets them.

@@ -33,6 +33,8 @@ std::string reason_for(int error)
         return "disque en lecture seule";
     case EISDIR:
         return "c'est un répertoire";
+    case EEXIST:
+        return "ce n'est pas un fichier";  // a FIFO, a device, a socket: never replaced
     case ENAMETOOLONG:
         return "nom trop long";
     case EMLINK:

@@ -40,14 +40,14 @@ base::Failure errno_failure(int error)
 
 }  // namespace
 
-SeriesWriter::SeriesWriter(format::PictureFormat format, Namer namer, int in_flight)
-    : SeriesWriter([format] { return format::make_encoder(format); }, std::move(namer), in_flight)
+SeriesWriter::SeriesWriter(format::PictureFormat format, Namer namer, int in_flight, machine::ExistingName existing)
+    : SeriesWriter([format] { return format::make_encoder(format); }, std::move(namer), in_flight, existing)
 {
 }
 
-SeriesWriter::SeriesWriter(EncoderMaker make_encoder, Namer namer, int in_flight)
-    : namer_(std::move(namer)),
-      files_(in_flight, machine::TemporaryFile::unnamed_where_possible, files_made_by(std::move(make_encoder)))
+SeriesWriter::SeriesWriter(EncoderMaker make_encoder, Namer namer, int in_flight, machine::ExistingName existing)
+    : namer_(std::move(namer)), files_(in_flight, machine::TemporaryFile::unnamed_where_possible,
+                                       files_made_by(std::move(make_encoder)), existing)
 {
 }
 

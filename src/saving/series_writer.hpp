@@ -22,8 +22,12 @@ public:
     // Makes one writer's encoder.
     using EncoderMaker = std::function<format::MadeEncoder()>;
 
-    SeriesWriter(format::PictureFormat format, Namer namer, int in_flight = machine::DurableSeries::kDefaultInFlight);
-    SeriesWriter(EncoderMaker make_encoder, Namer namer, int in_flight = machine::DurableSeries::kDefaultInFlight);
+    // A name that exists when its file is named is replaced, or kept (the series then
+    // stops there, EEXIST).
+    SeriesWriter(format::PictureFormat format, Namer namer, int in_flight = machine::DurableSeries::kDefaultInFlight,
+                 machine::ExistingName existing = machine::ExistingName::replaced);
+    SeriesWriter(EncoderMaker make_encoder, Namer namer, int in_flight = machine::DurableSeries::kDefaultInFlight,
+                 machine::ExistingName existing = machine::ExistingName::replaced);
 
     bool take(long index, const frame::Frame& frame) override;
     long saved() override;

@@ -42,12 +42,29 @@ def ffmpeg_grey(path):
     return out[::3] if rgb else out
 
 
+def read_terminal(master, wait=60):
+    """What a pty's other side shows until every writer has closed it (or nothing comes for
+    `wait` s)."""
+    shown = b""
+    while select.select([master], [], [], wait)[0]:
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:  # EIO: the last writer closed it
+            break
+        if not chunk:
+            break
+        shown += chunk
+    return shown
+
+
 # Reads one picture from its standard input and writes its grey levels.
 PILLOW_READER = ("import io, sys; from PIL import Image; "
                  "im = Image.open(io.BytesIO(sys.stdin.buffer.read())); sys.stdout.buffer.write(im.tobytes())")
 
 
-class Headless(unittest.TestCase):
+class HeadlessRun(unittest.TestCase):
+    """A folder of the test's own with a home, an output folder and a source picture; and
+    framegrab -o run there on that source. (No tests: the files of headless tests share it.)"""
     def setUp(self):
         self.root = temp_dir(self, "framegrab-headless-")
         self.home = self.root / "home"
@@ -58,12 +75,22 @@ class Headless(unittest.TestCase):
         self.source = self.root / "source.pgm"
         self.source.write_bytes(b"P5\n512 256\n255\n" + self.picture)
 
+    def fg_args(self, *args, timing="instant"):
+        return (f"--source={self.source}", f"--timing={timing}", *args)
+
     def run_fg(self, *args, timing="instant", status=0, **kw):
-        return launcher.run(f"--source={self.source}", f"--timing={timing}", *args, status=status, cwd=self.out,
+        return launcher.run(*self.fg_args(*args, timing=timing), status=status, cwd=self.out,
                             env=bare_env(self.home), **kw)
+
+    def start_fg(self, *args, timing="instant", **kw):
+        """framegrab started as run_fg runs it; its finish() checks how it ended."""
+        return launcher.Run(self, *self.fg_args(*args, timing=timing), cwd=self.out, env=bare_env(self.home), **kw)
 
     def names(self):
         return sorted(p.name for p in self.out.iterdir())
+
+
+class Headless(HeadlessRun):
 
     def test_every_format_reads_back_as_the_cards_picture_in_pillow_and_ffmpeg(self):
         for ext in ("png", "tif", "tiff", "pgm", "pcx"):
@@ -139,7 +166,6 @@ class Headless(unittest.TestCase):
                 for name, content in before.items():
                     (self.out / name).write_bytes(content)
                 done = self.run_fg(*args, "--metadata=m.csv")
-                self.assertEqual(done.returncode, 0, done.stderr)
                 self.assertIn(said, done.stderr)
                 self.assertEqual(self.names(), sorted([*before, *made, "m.csv"]))
                 for name, content in before.items():
@@ -236,18 +262,7 @@ class Headless(unittest.TestCase):
                                       "-n", "20", "-y", *(["-q"] if quiet else []), stdout=subprocess.DEVNULL,
                                       stderr=slave, cwd=self.out, env=bare_env(self.home))
                     os.close(slave)
-                    shown = b""
-                    while True:
-                        ready, _, _ = select.select([master], [], [], 60)
-                        if not ready:
-                            break
-                        try:
-                            chunk = os.read(master, 4096)
-                        except OSError:
-                            break
-                        if not chunk:
-                            break
-                        shown += chunk
+                    shown = read_terminal(master)
                     fg.finish()  # its stderr, on the pty, is what the assertions below hold to
                 finally:
                     os.close(master)
@@ -287,19 +302,22 @@ class Headless(unittest.TestCase):
                 self.assertEqual(self.names(), [])
 
     def test_a_file_that_fails_ends_the_run_with_only_the_files_before_it_named_and_recorded(self):
-        # A folder where a file is to go makes that file fail, while the files after it are
-        # read out and in flight: none of them may get a name or a record.
-        for failing, count in ((3, 40), (100, 300)):
+        # A name one byte longer than the file system takes makes that file fail, and only
+        # when it is written, while the files after it are read out and in flight: none of
+        # them may get a name or a record. The name grows by a digit at 10 and at 100.
+        name_max = os.pathconf(self.out, "PC_NAME_MAX")
+        for start, failing, count in ((8, 10, 40), (1, 100, 300)):
             with self.subTest(failing=failing):
-                (self.out / f"f{failing:03d}.pgm").mkdir()
-                done = self.run_fg("-o", "f%03d.pgm", "-n", str(count), "-y", "--metadata=f.csv", status=1)
-                self.assertIn(f"f{failing:03d}.pgm: ".encode(), done.stderr)
-                self.assertIn(f"; {failing - 1} frames saved\n".encode(), done.stderr)
-                before = [f"f{n:03d}.pgm" for n in range(1, failing)]
-                self.assertEqual(self.names(), sorted(["f.csv", f"f{failing:03d}.pgm", *before]))
+                prefix = "f" * (name_max + 1 - len(f"{failing}.pgm"))
+                done = self.run_fg("-o", f"{prefix}%d.pgm", "-n", str(count), "--start-number", str(start),
+                                   "--metadata=f.csv", status=1)
+                self.assertIn(f"{prefix}{failing}.pgm: ".encode(), done.stderr)
+                self.assertIn(f"; {failing - start} frames saved\n".encode(), done.stderr)
+                before = [f"{prefix}{n}.pgm" for n in range(start, failing)]
+                self.assertEqual(self.names(), sorted(["f.csv", *before]))
                 self.assertEqual([r["file"] for r in self.records(self.out / "f.csv")], before)
                 for p in self.out.iterdir():
-                    p.rmdir() if p.is_dir() else p.unlink()
+                    p.unlink()
 
     def test_a_card_that_stops_answering_says_how_many_were_saved(self):
         done = self.run_fg("--card=sim:fail-after=2", "-o", "f%d.pgm", "-n", "5", "--metadata=f.csv", status=1)

@@ -138,6 +138,9 @@ class V4l2Camera(LiveSourceSteps, unittest.TestCase):
         env = dict(os.environ, **self.camera())
         cases = [
             (f"v4l2:{DEVICE},no_such_setting=1", "no_such_setting: FFmpeg's v4l2 input has no such setting"),
+            # What every container takes is none of the v4l2 input's own settings.
+            (f"v4l2:{DEVICE},protocol_whitelist=file", "protocol_whitelist: FFmpeg's v4l2 input has no such setting"),
+            (f"v4l2:{DEVICE},probesize=32", "probesize: FFmpeg's v4l2 input has no such setting"),
             (f"v4l2:{DEVICE},input_format", "a device setting is written name=value"),
             (f"v4l2:{DEVICE},input_format=mjpeg", f"v4l2:{DEVICE},input_format=mjpeg: "),
             (f"v4l2:{DEVICE},video_size=640x480", "the device gives no 640x480 pictures: the nearest size it offers "

@@ -21,6 +21,7 @@ TEST(OutputPattern, NamesFilesAsImage2Does)
         {"a%%b%02d.pgm", 3, "a%b03.pgm"},
         {"plain.tif", 9, "plain.tif"},
         {"100%%.pcx", 1, "100%.pcx"},
+        {"f%d.pgm", 4294967296L, "f4294967296.pgm"},  // counts past 32 bits
     };
     for (const Case& c : cases) {
         auto pattern = app::parse_output_pattern(c.pattern);
@@ -56,6 +57,9 @@ TEST(CapturePlan, SplitsTheFolderAndTakesTheFormatFromTheExtension)
         {"photo€%d.png", ".", "photo€1.png", format::PictureFormat::png},
         {"写真/写真%d.PGM", "写真", "写真/写真1.PGM", format::PictureFormat::pgm},
         {"a\\b%d.tif", ".", "a\\b1.tif", format::PictureFormat::tiff},
+        // The folder read as image2 reads the whole pattern.
+        {"100%%/img%03d.png", "100%", "100%/img001.png", format::PictureFormat::png},
+        {"a%%%%b/c%d.pgm", "a%%b", "a%%b/c1.pgm", format::PictureFormat::pgm},
     };
     for (const Case& c : cases) {
         app::Options options;
@@ -102,6 +106,15 @@ TEST(CapturePlan, KnowsWhichExistingEntriesAreItsFilesExactlyAsTheyAreNamed)
         for (const Case& c : p.cases) {
             EXPECT_EQ(plan->number_of(c.entry), c.number) << p.output << " " << c.entry;
         }
+    }
+}
+
+TEST(CapturePlan, RefusesAFolderImage2WouldRefuse)
+{
+    for (const char* output : {"d%d/x.png", "100%/x.png", "a%s/x.png"}) {
+        app::Options options;
+        options.output = output;
+        EXPECT_FALSE(app::plan_capture(options)) << output;
     }
 }
 

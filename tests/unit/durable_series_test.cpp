@@ -1,8 +1,10 @@
 // The durable series writer: many files in flight, names given strictly in the series'
 // order, a failure ending the series with the files after it left unnamed.
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "machine/files/durable_series.hpp"
@@ -213,6 +215,37 @@ TEST(DurableSeries, AMissingFolderFailsTheFirstFile)
     EXPECT_EQ(outcome.failed, 0);
     EXPECT_EQ(outcome.error, ENOENT);
     EXPECT_TRUE(dir.names().empty());
+}
+
+TEST(DurableSeries, TheFilesInFlightAreHeldToTheDescriptorsLeft)
+{
+    // A low `ulimit -n`: a series slows down to the descriptors there are, and never fails
+    // for want of one.
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    long open_now = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        open_now += entry.path().filename() != "." ? 1 : 0;
+    }
+    for (rlim_t room : {rlim_t{48}, rlim_t{20}, rlim_t{4}}) {
+        TempDir dir;
+        rlimit low = before;
+        low.rlim_cur = static_cast<rlim_t>(open_now) + room;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+        {
+            machine::DurableSeries series(64);
+            EXPECT_GE(series.in_flight(), 1) << room;
+            EXPECT_LE(series.in_flight(), std::max<int>(1, static_cast<int>(room) / 2)) << room;
+            for (int n = 1; n <= 150; ++n) {
+                ASSERT_TRUE(series.add(dir.str(), name_of(n), bytes_of(n))) << "room " << room << ", file " << n;
+            }
+            machine::DurableSeries::Outcome outcome = series.finish();
+            EXPECT_EQ(outcome.failed, -1) << "room " << room << ": " << std::strerror(outcome.error);
+            EXPECT_EQ(outcome.named, 150) << room;
+        }
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+        EXPECT_EQ(dir.names(), names_up_to(150)) << room;
+    }
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "pcx_test_support.hpp"
 #include "saving/series_writer.hpp"
-#include "saving/stdout_sink.hpp"
+#include "saving/stream_sink.hpp"
 #include "temp_dir.hpp"
 
 namespace {
@@ -83,11 +83,11 @@ TEST(SeriesWriter, AFailureSaysWhichFileFailedAtWhichStageAndWhy)
     }
 }
 
-TEST(StdoutSink, WritesEachFrameWholeAndSaysWhenTheDescriptorRefuses)
+TEST(StreamSink, WritesEachFrameWholeAndSaysWhenTheDescriptorRefuses)
 {
     int pipe_ends[2];
     ASSERT_EQ(::pipe(pipe_ends), 0);
-    base::Result<saving::StdoutSink> out = saving::StdoutSink::open(format::PictureFormat::pgm, pipe_ends[1]);
+    base::Result<saving::StreamSink> out = saving::StreamSink::open(format::PictureFormat::pgm, pipe_ends[1]);
     ASSERT_TRUE(out) << out.error().reason;
     const frame::Frame frame = random_frame(2);
     std::string read;
@@ -109,7 +109,7 @@ TEST(StdoutSink, WritesEachFrameWholeAndSaysWhenTheDescriptorRefuses)
     EXPECT_EQ(read.substr(header.size(), frame::kHalfBytes), std::string(frame.imagehi.begin(), frame.imagehi.end()));
 
     const int read_only = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    base::Result<saving::StdoutSink> refused = saving::StdoutSink::open(format::PictureFormat::png, read_only);
+    base::Result<saving::StreamSink> refused = saving::StreamSink::open(format::PictureFormat::png, read_only);
     ASSERT_TRUE(refused);
     EXPECT_FALSE(refused->take(0, frame));
     ::close(read_only);

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 
 #include "frame_encoder.hpp"
@@ -257,6 +259,18 @@ TEST(Replacing, AFolderOfThatNameIsNotAFile)
     EXPECT_TRUE(std::filesystem::is_empty(rig.dir.path() / "img001.pcx"));
 }
 
+TEST(Replacing, AFifoOfThatNameIsNotAFileEither)
+{
+    SaveRig rig;
+    ASSERT_EQ(::mkfifo((rig.dir.path() / "img001.pcx").c_str(), 0600), 0);
+    saving::SaveResult r = rig.save();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.reason, "ce n'est pas un fichier");
+    struct stat status {};
+    ASSERT_EQ(::lstat((rig.dir.path() / "img001.pcx").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
+
 TEST(DurableFile, TheNamedTemporaryFallbackLeavesTheSameFilesAndNothingElse)
 {
     TempDir dir;
@@ -281,21 +295,79 @@ TEST(DurableFile, TheNamedTemporaryFallbackLeavesTheSameFilesAndNothingElse)
     EXPECT_EQ(machine::sync_folder(dir.str() + "/absent"), ENOENT);
 }
 
+TEST(DurableFile, ANameTakenWhileTheFileIsWrittenIsKeptWhenItMustBe)
+{
+    // Another program makes a file of that name after the check and before the name is
+    // given: kept, it stays as that program wrote it; replaced, it gives way whole.
+    const std::vector<std::uint8_t> bytes = {1, 2, 3};
+    for (auto kind : {machine::TemporaryFile::named, machine::TemporaryFile::unnamed_where_possible}) {
+        for (auto existing : {machine::ExistingName::kept, machine::ExistingName::replaced}) {
+            TempDir dir;
+            machine::FlushedFile file;
+            ASSERT_EQ(machine::write_unnamed(dir.str(), "a.pcx", bytes, file, kind, existing), 0);
+            dir.write("a.pcx", "theirs");
+            const bool kept = existing == machine::ExistingName::kept;
+            EXPECT_EQ(file.give_name(), kept ? EEXIST : 0);
+            EXPECT_EQ(dir.read("a.pcx"), kept ? "theirs" : std::string(bytes.begin(), bytes.end()));
+            EXPECT_EQ(dir.names(), (std::set<std::string>{"a.pcx"})) << "nothing hidden is left";
+            // And one that is there before the file is written fails it at once.
+            EXPECT_EQ(machine::write_durably(dir.str(), "a.pcx", bytes, kind, existing), kept ? EEXIST : 0);
+        }
+    }
+}
+
+TEST(DurableFile, WhatIsNotARegularFileIsNeverReplaced)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo.pcx").c_str(), 0600), 0);
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket_path = (dir.path() / "socket.pcx").string();
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    socket_path.copy(address.sun_path, socket_path.size());
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const std::vector<std::uint8_t> bytes = {1, 2, 3};
+    for (const char* name : {"fifo.pcx", "socket.pcx"}) {
+        for (auto kind : {machine::TemporaryFile::named, machine::TemporaryFile::unnamed_where_possible}) {
+            EXPECT_EQ(machine::write_durably(dir.str(), name, bytes, kind), EEXIST) << name;
+        }
+    }
+    ::close(listening);
+    struct stat status {};
+    ASSERT_EQ(::lstat((dir.path() / "fifo.pcx").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    ASSERT_EQ(::lstat(socket_path.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISSOCK(status.st_mode));
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"fifo.pcx", "socket.pcx"}));
+}
+
 TEST(SaveReasons, EachFaultHasItsFrenchReason)
 {
     struct Case {
         int error;
         const char* reason;
     };
-    for (Case c :
-         {Case{ENOENT, "répertoire introuvable"}, Case{ENOTDIR, "répertoire introuvable"}, Case{EACCES, "accès refusé"},
-          Case{EPERM, "accès refusé"}, Case{ENOSPC, "disque plein"}, Case{EFBIG, "fichier trop grand"},
-          Case{EDQUOT, "quota dépassé"}, Case{EROFS, "disque en lecture seule"}, Case{EISDIR, "c'est un répertoire"},
-          Case{ENAMETOOLONG, "nom trop long"}, Case{EMLINK, "trop de liens"}, Case{ELOOP, "trop de liens"},
-          Case{EIO, "erreur d'entrée-sortie"}, Case{EMFILE, "trop de fichiers ouverts"},
-          Case{ENFILE, "trop de fichiers ouverts"}, Case{ENODEV, "périphérique absent"},
-          Case{ENXIO, "périphérique absent"}, Case{EBADF, "erreur système EBADF"},
-          Case{ENOMEM, "erreur système ENOMEM"}}) {
+    for (Case c : {Case{ENOENT, "répertoire introuvable"},
+                   Case{ENOTDIR, "répertoire introuvable"},
+                   Case{EACCES, "accès refusé"},
+                   Case{EPERM, "accès refusé"},
+                   Case{ENOSPC, "disque plein"},
+                   Case{EFBIG, "fichier trop grand"},
+                   Case{EDQUOT, "quota dépassé"},
+                   Case{EROFS, "disque en lecture seule"},
+                   Case{EISDIR, "c'est un répertoire"},
+                   Case{EEXIST, "ce n'est pas un fichier"},
+                   Case{ENAMETOOLONG, "nom trop long"},
+                   Case{EMLINK, "trop de liens"},
+                   Case{ELOOP, "trop de liens"},
+                   Case{EIO, "erreur d'entrée-sortie"},
+                   Case{EMFILE, "trop de fichiers ouverts"},
+                   Case{ENFILE, "trop de fichiers ouverts"},
+                   Case{ENODEV, "périphérique absent"},
+                   Case{ENXIO, "périphérique absent"},
+                   Case{EBADF, "erreur système EBADF"},
+                   Case{ENOMEM, "erreur système ENOMEM"}}) {
         EXPECT_EQ(saving::reason_for(c.error), c.reason) << c.error;
     }
     EXPECT_EQ(saving::reason_for(99999), "erreur système 99999");

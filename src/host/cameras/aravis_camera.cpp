@@ -1,8 +1,13 @@
 #include "host/cameras/aravis_camera.hpp"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <string>
+
+#include "machine/stop.hpp"
+#include "machine/worker_thread.hpp"
 
 extern "C" {
 #include <arv.h>
@@ -27,6 +32,8 @@ int buffers_for(std::size_t payload)
 // The longest one wait for a buffer lasts: Aravis cannot be woken from it, and a stop
 // must be seen soon.
 constexpr std::chrono::milliseconds kLongestWait{100};
+// How often an open that Aravis holds up looks at the stop and at interrupt().
+constexpr std::chrono::milliseconds kOpenLook{20};
 
 struct Format {
     ArvPixelFormat arv;
@@ -187,12 +194,23 @@ struct AravisCamera::Connection {
     std::uint64_t last_raw_id = 0;
     std::uint64_t id_base = 0;
     long thrown_away = 0;  // frames a trigger threw away, counted delivered with the next one
+    machine::CameraPace pace;
+    machine::CameraIdentity identity;
 };
 
-base::Result<void> AravisCamera::set_trigger(Connection& c)
+// One open on its thread: what it gives, and whether it is done.
+struct AravisCamera::Opening {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    base::Result<std::unique_ptr<Connection>> made{base::Failure{}};
+};
+
+base::Result<void> AravisCamera::set_trigger(Connection& c, const Wanted& wanted,
+                                             std::optional<TriggerSettings> found_before)
 {
     ArvDevice* device = arv_camera_get_device(c.camera);
-    if (!found_) {
+    if (!found_before) {
         TriggerSettings found;
         const std::optional<std::string> selector = feature_text(device, "TriggerSelector");
         if (!selector) {
@@ -211,23 +229,23 @@ base::Result<void> AravisCamera::set_trigger(Connection& c)
         }
         found.mode = *mode;
         found.source = *source;
-        found_ = found;
+        found_before = found;
     }
-    c.put_back = found_;
+    c.put_back = found_before;
     for (const auto& [feature, value] :
          {std::pair{"TriggerSelector", std::string(kFrameStart)}, std::pair{"TriggerMode", std::string("On")},
-          std::pair{"TriggerSource", *wanted_.trigger}}) {
+          std::pair{"TriggerSource", *wanted.trigger}}) {
         if (base::Result<void> set = set_feature(device, feature, value); !set) {
             return set;
         }
     }
-    if (*wanted_.trigger == kSoftware && arv_device_get_feature(device, "TriggerSoftware") == nullptr) {
+    if (*wanted.trigger == kSoftware && arv_device_get_feature(device, "TriggerSoftware") == nullptr) {
         return base::Failure{"TriggerSoftware: the camera has no such feature"};
     }
     return {};
 }
 
-machine::CameraPace AravisCamera::pace_of(Connection& c) const
+machine::CameraPace AravisCamera::pace_of(Connection& c, const Wanted& wanted)
 {
     machine::CameraPace said;
     using Seconds = std::chrono::duration<double>;
@@ -240,9 +258,9 @@ machine::CameraPace AravisCamera::pace_of(Connection& c) const
         said.exposure =
             std::chrono::duration_cast<machine::Clock::duration>(std::chrono::duration<double, std::micro>(*us));
     }
-    if (wanted_.trigger) {
+    if (wanted.trigger) {
         said.trigger =
-            *wanted_.trigger == kSoftware ? machine::CameraPace::Trigger::software : machine::CameraPace::Trigger::line;
+            *wanted.trigger == kSoftware ? machine::CameraPace::Trigger::software : machine::CameraPace::Trigger::line;
     } else {
         // A camera left with its frame trigger on sends a frame only when that fires.
         ArvDevice* device = arv_camera_get_device(c.camera);
@@ -253,12 +271,49 @@ machine::CameraPace AravisCamera::pace_of(Connection& c) const
     return said;
 }
 
+// Aravis waits on the network inside its calls (a camera that does not answer is asked
+// again and again), where nothing can wake it: the connection is made on a thread of its
+// own, and a stop signal or interrupt() leaves that thread to finish alone while open()
+// returns at once (what it changed in the camera goes back with its connection).
 base::Result<void> AravisCamera::open()
 {
     close();
+    auto opening = std::make_shared<Opening>();
+    std::thread connecting = machine::start_worker([opening, wanted = wanted_, found = found_] {
+        base::Result<std::unique_ptr<Connection>> made = connect(wanted, found);
+        std::lock_guard lock(opening->mutex);
+        opening->made = std::move(made);
+        opening->done = true;
+        opening->finished.notify_all();
+    });
+    std::unique_lock lock(opening->mutex);
+    while (!opening->finished.wait_for(lock, kOpenLook, [&opening] { return opening->done; })) {
+        if (interrupted_.load() || machine::stop_requested() != 0) {
+            lock.unlock();
+            connecting.detach();  // what it makes goes with the last of `opening`
+            return base::Failure{"stopped while the camera was being opened", EINTR};
+        }
+    }
+    lock.unlock();
+    connecting.join();
+    if (!opening->made) {
+        return opening->made.error();
+    }
+    connection_ = std::move(*opening->made);
+    if (!found_) {
+        found_ = connection_->put_back;  // the trigger as the first opening that set it found it
+    }
+    pace_ = connection_->pace;
+    identity_ = connection_->identity;
+    return {};
+}
+
+base::Result<std::unique_ptr<AravisCamera::Connection>>
+AravisCamera::connect(const Wanted& wanted, const std::optional<TriggerSettings>& found)
+{
     auto c = std::make_unique<Connection>();
     GError* e = nullptr;
-    c->camera = arv_camera_new(wanted_.id.empty() ? nullptr : wanted_.id.c_str(), &e);
+    c->camera = arv_camera_new(wanted.id.empty() ? nullptr : wanted.id.c_str(), &e);
     if (c->camera == nullptr) {
         return base::Failure{taken(e)};
     }
@@ -266,14 +321,14 @@ base::Result<void> AravisCamera::open()
     g_signal_connect(device, "control-lost", G_CALLBACK(on_control_lost), &c->lost);
     // A value outside a feature's range is refused, not quietly clamped or kept.
     arv_device_set_range_check_policy(device, ARV_RANGE_CHECK_POLICY_ENABLE);
-    for (const auto& [feature, value] : wanted_.features) {
+    for (const auto& [feature, value] : wanted.features) {
         if (base::Result<void> set = set_feature(device, feature, value); !set) {
-            return set;
+            return set.error();
         }
     }
-    if (wanted_.trigger) {
-        if (base::Result<void> set = set_trigger(*c); !set) {
-            return set;  // what it changed goes back with the connection
+    if (wanted.trigger) {
+        if (base::Result<void> set = set_trigger(*c, wanted, found); !set) {
+            return set.error();  // what it changed goes back with the connection
         }
     }
     const ArvPixelFormat pixel_format = arv_camera_get_pixel_format(c->camera, &e);
@@ -310,18 +365,17 @@ base::Result<void> AravisCamera::open()
         g_object_set(c->stream, "socket-buffer", ARV_GV_STREAM_SOCKET_BUFFER_FIXED, "socket-buffer-size",
                      static_cast<gint>(bytes), nullptr);
     }
-    pace_ = pace_of(*c);
+    c->pace = pace_of(*c, wanted);
     auto text = [](const char* value) { return std::string(value != nullptr ? value : ""); };
-    identity_.model = text(arv_camera_get_model_name(c->camera, nullptr));
+    c->identity.model = text(arv_camera_get_model_name(c->camera, nullptr));
     // As Aravis's device list names it: vendor-model-serial.
-    identity_.id = text(arv_camera_get_vendor_name(c->camera, nullptr)) + "-" + identity_.model + "-" +
-                   text(arv_camera_get_device_serial_number(c->camera, nullptr));
+    c->identity.id = text(arv_camera_get_vendor_name(c->camera, nullptr)) + "-" + c->identity.model + "-" +
+                     text(arv_camera_get_device_serial_number(c->camera, nullptr));
     arv_camera_start_acquisition(c->camera, &e);
     if (e != nullptr) {
         return base::Failure{"cannot start acquisition: " + taken(e)};
     }
-    connection_ = std::move(c);
-    return {};
+    return c;
 }
 
 AravisCamera::AravisCamera(Wanted wanted) : wanted_(std::move(wanted))

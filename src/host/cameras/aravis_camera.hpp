@@ -36,7 +36,7 @@ public:
     AravisCamera& operator=(const AravisCamera&) = delete;
 
     // Opens the camera, sets its features and starts acquisition; the camera's own reason
-    // when any of it fails.
+    // when any of it fails. A stop signal or interrupt() ends it at once.
     base::Result<void> open() override;
     Read read(machine::CameraFrame& frame, std::chrono::milliseconds wait) override;
     void close() override;
@@ -51,14 +51,20 @@ public:
 
 private:
     struct Connection;
+    struct Opening;
     // The trigger's settings as the camera had them before the run changed them.
     struct TriggerSettings {
         std::string selector;
         std::string mode;
         std::string source;
     };
-    base::Result<void> set_trigger(Connection& c);
-    machine::CameraPace pace_of(Connection& c) const;
+    // The camera opened, its features and trigger set and acquisition started, on the
+    // calling thread; `found` is the trigger as an earlier opening found it, if any.
+    static base::Result<std::unique_ptr<Connection>> connect(const Wanted& wanted,
+                                                             const std::optional<TriggerSettings>& found);
+    static base::Result<void> set_trigger(Connection& c, const Wanted& wanted,
+                                          std::optional<TriggerSettings> found_before);
+    static machine::CameraPace pace_of(Connection& c, const Wanted& wanted);
     bool convert(const void* data, std::size_t size, int width, int height, unsigned pixel_format,
                  machine::CardPicture out);
 

@@ -9,6 +9,9 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "machine/stop.hpp"
+#include "media/av_error.hpp"
+
 namespace host::cameras {
 namespace {
 
@@ -48,14 +51,24 @@ base::Result<void> StreamCamera::open()
     spec.url = url_;
     spec.options = scheme_.options;
     spec.options.emplace_back("protocol_whitelist", scheme_.beneath);
-    spec.interrupted = [this] { return stop_.load() || Steady::now() > deadline_; };
+    // A stop signal ends the libraries' waits as interrupt() does: a stream that does not
+    // answer must not hold up the end of the program.
+    spec.interrupted = [this] { return stop_.load() || machine::stop_requested() != 0 || Steady::now() > deadline_; };
     spec.skip_damaged = true;  // a damaged packet costs its picture only
     deadline_ = Steady::now() + kOpenTimeout;
+    media::forget_library_error();
     base::Result<void> opened = input_.open(spec);
     if (!opened && Steady::now() > deadline_) {
         return base::Failure{"no stream within " + std::to_string(kOpenTimeout.count()) + " s"};
     }
     paced_ = false;
+    // The code says "Input/output error" where the libraries' log says which check failed
+    // (a certificate that no authority known signed, or made out to another name).
+    if (!opened && opened.error().code == EIO) {
+        if (std::string why = media::last_library_error(); !why.empty()) {
+            return base::Failure{std::move(why), EIO};
+        }
+    }
     pace_ = {};
     if (opened) {
         const AVRational rate = input_.container()->streams[input_.stream()]->avg_frame_rate;

@@ -21,6 +21,7 @@ struct StreamScheme {
     const char* name;     // rtsp, http, ...
     const char* beneath;  // the protocols the libraries may use for it, and no other
     std::vector<std::pair<std::string, std::string>> options;  // for its demuxer
+    bool over_tls = false;                                     // its server's certificate is checked
 };
 
 class StreamCamera final : public machine::Camera {

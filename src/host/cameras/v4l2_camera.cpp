@@ -18,6 +18,8 @@ extern "C" {
 #include <libavutil/parseutils.h>
 }
 
+#include "machine/stop.hpp"
+
 namespace host::cameras {
 namespace {
 
@@ -84,6 +86,7 @@ base::Result<void> V4l2Camera::open()
     }
     spec.options = wanted_.settings;
     spec.unknown_option = "FFmpeg's v4l2 input has no such setting";
+    spec.interrupted = [this] { return interrupted_.load() || machine::stop_requested() != 0; };
     spec.nonblocking = true;
     spec.find_streams = false;  // the device says what it sends
     spec.raw_pictures = true;

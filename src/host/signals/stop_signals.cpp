@@ -59,6 +59,12 @@ void install_stop_handlers()
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a blocked key wait must wake up
     for (int signo : stop_signals()) {
+        // A parent that ignores SIGPIPE for its children asks for EPIPE instead: a write to
+        // a reader that went away then fails with its reason rather than ending the run.
+        struct sigaction before {};
+        if (signo == SIGPIPE && sigaction(signo, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) {
+            continue;
+        }
         sigaction(signo, &action, nullptr);
     }
 }

@@ -13,6 +13,7 @@ namespace host {
 // cannot be left for later).
 std::span<const int> stop_signals();
 
+// SIGPIPE ignored when the program started stays ignored: writes then fail with EPIPE.
 void install_stop_handlers();
 
 // From now on the handler also writes one byte to `fd` (non-blocking) for every stop

@@ -86,7 +86,7 @@ int link_unnamed(int fd, int dirfd, const std::string& name)
 
 // What the name stands for now: nothing (0 and `exists` false), a file that may be
 // replaced (its mode in `mode`), or the reason it may not.
-int check_target(int dirfd, const std::string& name, bool& exists, mode_t& mode)
+int check_target(int dirfd, const std::string& name, ExistingName existing, bool& exists, mode_t& mode)
 {
     struct stat st {};
     exists = false;
@@ -96,6 +96,11 @@ int check_target(int dirfd, const std::string& name, bool& exists, mode_t& mode)
     exists = true;
     if (S_ISDIR(st.st_mode)) {
         return EISDIR;
+    }
+    // A FIFO, a device or a socket is no file to put a new one in the place of; and a file
+    // that must be kept is kept.
+    if (!S_ISREG(st.st_mode) || existing == ExistingName::kept) {
+        return EEXIST;
     }
     // The program would have opened the file for writing: what the kernel would refuse
     // then is refused now (a mode or owner for an ordinary user, an immutable file or a
@@ -110,7 +115,7 @@ int check_target(int dirfd, const std::string& name, bool& exists, mode_t& mode)
 }  // namespace
 
 int write_unnamed(const std::string& folder, const std::string& name, std::span<const std::uint8_t> bytes,
-                  FlushedFile& out, TemporaryFile kind)
+                  FlushedFile& out, TemporaryFile kind, ExistingName existing)
 {
     out.drop();
     FlushedFile f;
@@ -119,7 +124,8 @@ int write_unnamed(const std::string& folder, const std::string& name, std::span<
         return errno;
     }
     f.name_ = name;
-    if (int error = check_target(f.dir_, name, f.replacing_, f.mode_); error != 0) {
+    f.existing_ = existing;
+    if (int error = check_target(f.dir_, name, existing, f.replacing_, f.mode_); error != 0) {
         return error;
     }
     if (kind == TemporaryFile::unnamed_where_possible) {
@@ -153,7 +159,7 @@ int write_unnamed(const std::string& folder, const std::string& name, std::span<
 
 FlushedFile::FlushedFile(FlushedFile&& other) noexcept
     : dir_(std::exchange(other.dir_, -1)), file_(std::exchange(other.file_, -1)), name_(std::move(other.name_)),
-      hidden_(std::move(other.hidden_)), replacing_(other.replacing_), mode_(other.mode_)
+      hidden_(std::move(other.hidden_)), replacing_(other.replacing_), existing_(other.existing_), mode_(other.mode_)
 {
     other.hidden_.clear();
 }
@@ -168,6 +174,7 @@ FlushedFile& FlushedFile::operator=(FlushedFile&& other) noexcept
         hidden_ = std::move(other.hidden_);
         other.hidden_.clear();
         replacing_ = other.replacing_;
+        existing_ = other.existing_;
         mode_ = other.mode_;
     }
     return *this;
@@ -203,12 +210,13 @@ int FlushedFile::name_it()
 {
     if (hidden_.empty()) {
         if (!replacing_) {
+            // link never replaces a name: a file that took it meanwhile stays, when it must.
             int error = link_unnamed(file_, dir_, name_);
-            if (error != EEXIST) {
+            if (error != EEXIST || existing_ == ExistingName::kept) {
                 return error;
             }
             // Someone made a file of that name meanwhile: it is replaced like any other.
-            if (error = check_target(dir_, name_, replacing_, mode_); error != 0) {
+            if (error = check_target(dir_, name_, existing_, replacing_, mode_); error != 0) {
                 return error;
             }
             // Gone again already: the file keeps the mode it was made with.
@@ -229,7 +237,25 @@ int FlushedFile::name_it()
         }
         hidden_ = staged;
     }
-    if (::renameat(dir_, hidden_.c_str(), dir_, name_.c_str()) != 0) {
+    return name_hidden();
+}
+
+// The hidden name becomes the file's own in one step.
+int FlushedFile::name_hidden()
+{
+    if (existing_ == ExistingName::kept) {
+        // Without replacing: a file that took the name after the check is kept.
+        if (::renameat2(dir_, hidden_.c_str(), dir_, name_.c_str(), RENAME_NOREPLACE) != 0) {
+            if (errno != EINVAL) {
+                return errno;
+            }
+            // A file system that cannot say so in a rename: a link fails on a name too.
+            if (::linkat(dir_, hidden_.c_str(), dir_, name_.c_str(), 0) != 0) {
+                return errno;
+            }
+            ::unlinkat(dir_, hidden_.c_str(), 0);
+        }
+    } else if (::renameat(dir_, hidden_.c_str(), dir_, name_.c_str()) != 0) {
         return errno;
     }
     hidden_.clear();
@@ -237,10 +263,10 @@ int FlushedFile::name_it()
 }
 
 int write_durably(const std::string& folder, const std::string& name, std::span<const std::uint8_t> bytes,
-                  TemporaryFile kind)
+                  TemporaryFile kind, ExistingName existing)
 {
     FlushedFile file;
-    if (int error = write_unnamed(folder, name, bytes, file, kind); error != 0) {
+    if (int error = write_unnamed(folder, name, bytes, file, kind, existing); error != 0) {
         return error;
     }
     return file.give_name();

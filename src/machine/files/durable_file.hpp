@@ -13,14 +13,21 @@ namespace machine {
 
 enum class TemporaryFile { unnamed_where_possible, named };
 
+// What becomes of a file that has the name already, also one that appears while the new
+// file is written: replaced by the whole new one, or kept (the new one then fails with
+// EEXIST, and is never put in its place).
+enum class ExistingName { replaced, kept };
+
 // Writes `bytes` as `name` in `folder`; 0 or an errno value. A file of that name is
 // replaced only by a whole new one, keeps its permission bits, and is refused (EACCES,
-// EPERM, EROFS) when opening it for writing would be; a folder of that name is EISDIR.
-// Nothing of the new file is left on a failure. A stop signal does not cut it short: the
-// callers look for one before they start a file. The folder itself is not flushed:
-// sync_folder does that, once for all the files saved in it.
+// EPERM, EROFS) when opening it for writing would be; a folder of that name is EISDIR,
+// and anything else that is not a regular file (a FIFO, a device, a socket) EEXIST: it
+// is never replaced. Nothing of the new file is left on a failure. A stop signal does not
+// cut it short: the callers look for one before they start a file. The folder itself is
+// not flushed: sync_folder does that, once for all the files saved in it.
 int write_durably(const std::string& folder, const std::string& name, std::span<const std::uint8_t> bytes,
-                  TemporaryFile kind = TemporaryFile::unnamed_where_possible);
+                  TemporaryFile kind = TemporaryFile::unnamed_where_possible,
+                  ExistingName existing = ExistingName::replaced);
 
 // A whole file whose bytes are on the disk and which has no name yet: write_durably in two
 // halves, so that files flushed side by side can be named in an order of the caller's.
@@ -42,21 +49,24 @@ public:
 
 private:
     friend int write_unnamed(const std::string& folder, const std::string& name, std::span<const std::uint8_t> bytes,
-                             FlushedFile& out, TemporaryFile kind);
+                             FlushedFile& out, TemporaryFile kind, ExistingName existing);
     int name_it();
+    int name_hidden();
 
     int dir_ = -1;
     int file_ = -1;
     std::string name_;
     std::string hidden_;  // the file's name while it has no other (no unnamed files there)
     bool replacing_ = false;
+    ExistingName existing_ = ExistingName::replaced;
     mode_t mode_ = 0;
 };
 
 // write_durably's first half: the same checks and the same file, flushed, held in `out`
 // without its name; 0 or an errno value (then nothing is held and nothing left).
 int write_unnamed(const std::string& folder, const std::string& name, std::span<const std::uint8_t> bytes,
-                  FlushedFile& out, TemporaryFile kind = TemporaryFile::unnamed_where_possible);
+                  FlushedFile& out, TemporaryFile kind = TemporaryFile::unnamed_where_possible,
+                  ExistingName existing = ExistingName::replaced);
 
 // Flushes the folder, so that the names given in it survive a power cut; 0 or an errno value.
 int sync_folder(const std::string& folder);

@@ -2,17 +2,54 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <exception>
+#include <fcntl.h>
 #include <new>
+#include <sys/resource.h>
 #include <system_error>
 #include <utility>
 
 #include "machine/worker_thread.hpp"
 
 namespace machine {
+namespace {
 
-DurableSeries::DurableSeries(int in_flight, TemporaryFile kind, MakerFactory make_maker)
-    : in_flight_(std::max(in_flight, 1)), kind_(kind), make_maker_(std::move(make_maker)),
+// The descriptors the process holds now.
+long descriptors_open(long limit)
+{
+    if (DIR* listing = ::opendir("/proc/self/fd")) {
+        long count = 0;
+        while (const dirent* entry = ::readdir(listing)) {
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        }
+        ::closedir(listing);
+        return count - 1;  // the listing's own
+    }
+    // Without /proc, every number up to the limit is asked (as far as a series could use).
+    long count = 0;
+    for (int fd = 0; fd < std::min(limit, 65536L); ++fd) {
+        count += ::fcntl(fd, F_GETFD) >= 0 ? 1 : 0;
+    }
+    return count;
+}
+
+// The files in flight that the descriptors left allow, at least one.
+int in_flight_allowed(int wanted)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return std::max(wanted, 1);
+    }
+    const long most = static_cast<long>(std::min<rlim_t>(limit.rlim_cur, 1L << 30));
+    const long left = most - descriptors_open(most) - DurableSeries::kDescriptorsSpared;
+    return static_cast<int>(std::clamp<long>(left / DurableSeries::kDescriptorsPerFile, 1, std::max(wanted, 1)));
+}
+
+}  // namespace
+
+DurableSeries::DurableSeries(int in_flight, TemporaryFile kind, MakerFactory make_maker, ExistingName existing)
+    : in_flight_(in_flight_allowed(in_flight)), kind_(kind), make_maker_(std::move(make_maker)), existing_(existing),
       slots_(static_cast<std::size_t>(in_flight_))
 {
     writers_.reserve(static_cast<std::size_t>(in_flight_));
@@ -162,7 +199,7 @@ DurableSeries::Fault DurableSeries::write(const Slot& slot, WritersMaker& mine, 
             }
             bytes = *made;
         }
-        return {write_unnamed(slot.folder, slot.name, bytes, file, kind_), {}};
+        return {write_unnamed(slot.folder, slot.name, bytes, file, kind_, existing_), {}};
     } catch (const std::bad_alloc&) {
         return {ENOMEM, {}};
     } catch (const std::exception& e) {

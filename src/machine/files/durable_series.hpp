@@ -36,6 +36,12 @@ public:
     // input and, until it is flushed, its dirty pages). It is the disk's depth, not the
     // processor's cores, that sets it: the writers wait on flushes, they hardly compute.
     static constexpr int kDefaultInFlight = 64;
+    // Each file in flight holds two descriptors (its folder and itself) until it is named,
+    // and the process may open a few more meanwhile (a record file, a source opened again,
+    // a camera's sockets): the files in flight are held to what the descriptor limit
+    // leaves, so that a low `ulimit -n` makes a series slower, never fail.
+    static constexpr int kDescriptorsPerFile = 2;
+    static constexpr int kDescriptorsSpared = 16;
 
     // Makes a file's bytes from what add was given (an encoder, say), on the writer that
     // writes the file, so that the caller only copies its input over and goes on.
@@ -50,8 +56,9 @@ public:
     // the file's bytes.
     using MakerFactory = std::function<base::Result<std::unique_ptr<FileMaker>>()>;
 
+    // At most `in_flight` files in flight, fewer when the descriptors left are fewer.
     explicit DurableSeries(int in_flight = kDefaultInFlight, TemporaryFile kind = TemporaryFile::unnamed_where_possible,
-                           MakerFactory make_maker = {});
+                           MakerFactory make_maker = {}, ExistingName existing = ExistingName::replaced);
     // Waits for every file in hand and names those flushed, in order, up to the first that
     // failed (a stop signal does not cut that short: each file was whole when handed over),
     // as finish does.
@@ -72,6 +79,8 @@ public:
 
     // How many files have their names: always the first ones handed over.
     long long named() const;
+    // How many files may be in flight at once.
+    int in_flight() const { return in_flight_; }
 
     struct Outcome {
         long long named = 0;         // the files named, the first of the series
@@ -117,6 +126,7 @@ private:
     const int in_flight_;
     const TemporaryFile kind_;
     const MakerFactory make_maker_;
+    const ExistingName existing_;
     mutable std::mutex mutex_;
     std::condition_variable work_;  // writers wait for a file to write
     std::condition_variable room_;  // the caller waits for a file's slot, or for the end
