@@ -1,5 +1,5 @@
-// The camera's frames kept in the order they came for a capture that takes every one, at
-// most a bounded number at once: a frame that finds the queue full is dropped and counted.
+// The camera's frames kept in the order they came for a capture that takes every one,
+// bounded in number and in memory: a frame that finds the queue full is dropped and counted.
 #pragma once
 
 #include <algorithm>
@@ -30,27 +30,35 @@ public:
 template <class Facts> class FrameQueue {
 public:
     // Frames a capture may fall behind the camera while a disk that stalled catches up:
-    // 64 pictures of 128 KiB, an eighth of a second of a camera at 500 frames/s.
+    // 64 pictures of 128 KiB, an eighth of a second of a camera at 500 frames/s; fewer
+    // when each comes with a large picture of the camera's own.
     static constexpr std::size_t kDefaultCapacity = 64;
+    static constexpr std::size_t kDefaultBytes = std::size_t{64} << 20;
 
-    explicit FrameQueue(std::size_t capacity = kDefaultCapacity) : capacity_(capacity) {}
-
-    // Copies a picture in; false, with the frame counted dropped, when the queue is full.
-    bool push(std::span<const std::uint8_t> picture, const Facts& facts)
+    explicit FrameQueue(std::size_t capacity = kDefaultCapacity, std::size_t bytes = kDefaultBytes)
+        : capacity_(capacity), budget_(bytes)
     {
-        if (queued_.size() >= capacity_) {
+    }
+
+    // Copies a picture in, `beside` bytes held with its facts counted with it; false, with
+    // the frame counted dropped, when the queue is full.
+    bool push(std::span<const std::uint8_t> picture, Facts facts, std::size_t beside = 0)
+    {
+        const std::size_t bytes = frame::kFrameBytes + beside;
+        if (queued_.size() >= capacity_ || bytes_ + bytes > budget_) {
             ++dropped_;
             return false;
         }
-        std::vector<std::uint8_t> bytes;
+        std::vector<std::uint8_t> picture_bytes;
         if (spare_.empty()) {
-            bytes.resize(frame::kFrameBytes);
+            picture_bytes.resize(frame::kFrameBytes);
         } else {
-            bytes = std::move(spare_.back());
+            picture_bytes = std::move(spare_.back());
             spare_.pop_back();
         }
-        std::copy_n(picture.begin(), std::min(picture.size(), bytes.size()), bytes.begin());
-        queued_.push_back({std::move(bytes), facts});
+        std::copy_n(picture.begin(), std::min(picture.size(), picture_bytes.size()), picture_bytes.begin());
+        queued_.push_back({std::move(picture_bytes), std::move(facts), bytes});
+        bytes_ += bytes;
         return true;
     }
 
@@ -63,6 +71,7 @@ public:
         Entry& oldest = queued_.front();
         std::copy_n(oldest.picture.begin(), std::min(out.size(), oldest.picture.size()), out.begin());
         facts = std::move(oldest.facts);
+        bytes_ -= oldest.bytes;
         spare_.push_back(std::move(oldest.picture));  // kept for the next frame: no allocation at the camera's rate
         queued_.pop_front();
         return true;
@@ -80,6 +89,7 @@ public:
         queued_.clear();
         spare_.clear();
         spare_.shrink_to_fit();
+        bytes_ = 0;
         dropped_ = 0;
     }
 
@@ -87,8 +97,11 @@ private:
     struct Entry {
         std::vector<std::uint8_t> picture;
         Facts facts;
+        std::size_t bytes;  // the picture's and what its facts hold
     };
     std::size_t capacity_;
+    std::size_t budget_;
+    std::size_t bytes_ = 0;
     std::deque<Entry> queued_;
     std::vector<std::vector<std::uint8_t>> spare_;
     std::uint64_t dropped_ = 0;
