@@ -1,7 +1,7 @@
 // The size and encoding time of one frame as PNG and TIFF under each option the encoders
 // offer: FFmpeg's PNG encoder (the one framegrab uses) by prediction filter and compression
 // level, FFmpeg's TIFF encoder by compression, libpng with its own defaults and levels, and
-// a PNG made here by row filter and deflate (zlib by strategy and level, libdeflate by
+// framegrab's own PNG encoder, a PNG made here by row filter and deflate (zlib by strategy and level, libdeflate by
 // level: what framegrab could do without FFmpeg's encoder), on the test chart and on a
 // camera-like frame. All in this process; the options take turns
 // round after round (a shared machine's ups and downs fall on all alike), and each figure
@@ -11,6 +11,7 @@
 //   picture_options --raw FOLDER    writes the two sets as raw grey frames (chart.raw,
 //                                   camera.raw) for another encoder, and exits
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +30,7 @@ extern "C" {
 #include <zlib.h>
 
 #include "chart_frame.hpp"
+#include "format/picture_format.hpp"
 #include "frames.hpp"
 
 namespace {
@@ -323,7 +325,19 @@ int main(int argc, char** argv)
         AvEncoder* e = encoders.back().get();
         options.push_back({name, [e](const Picture& p) { return e->encode(p); }, {}, {}});
     };
-    av_option("ffmpeg png (framegrab today)", AV_CODEC_ID_PNG, {}, -1);
+    format::MadeEncoder own_png = format::make_encoder(format::PictureFormat::png);
+    if (!own_png) {
+        std::fprintf(stderr, "framegrab's PNG encoder: %s\n", own_png.error().reason.c_str());
+        return 1;
+    }
+    options.push_back({"framegrab png",
+                       [e = own_png->get()](const Picture& p) {
+                           const std::array<std::span<const std::uint8_t>, 1> rows{p};
+                           return e->encode(rows)->size();
+                       },
+                       {},
+                       {}});
+    av_option("ffmpeg png (framegrab before)", AV_CODEC_ID_PNG, {}, -1);
     for (const char* pred : {"none", "sub", "up", "avg", "paeth", "mixed"}) {
         for (int level : {1, 3, 6, 9}) {
             av_option(std::string("ffmpeg png pred=") + pred + " level " + std::to_string(level), AV_CODEC_ID_PNG,
@@ -360,9 +374,13 @@ int main(int argc, char** argv)
             }
         }
     }
-    av_option("ffmpeg tiff (framegrab today)", AV_CODEC_ID_TIFF, {}, -1);
+    av_option("ffmpeg tiff (framegrab before)", AV_CODEC_ID_TIFF, {}, -1);
     for (const char* algo : {"raw", "packbits", "lzw", "deflate"}) {
         av_option(std::string("ffmpeg tiff ") + algo, AV_CODEC_ID_TIFF, {{"compression_algo", algo}}, -1);
+    }
+    for (int level : {1, 3, 6, 9}) {
+        av_option("ffmpeg tiff deflate level " + std::to_string(level), AV_CODEC_ID_TIFF,
+                  {{"compression_algo", "deflate"}}, level);
     }
 
     using Clock = std::chrono::steady_clock;

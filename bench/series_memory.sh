@@ -3,9 +3,10 @@
 # Command A, up to its 999 images: framegrab runs in a detached tmux session under
 # /usr/bin/time, saves a series of N images (simulated card, instant timing, test chart)
 # into a folder on the disk, and quits; /usr/bin/time gives its peak RSS. Each file in
-# flight holds its frame (128 KiB) and a writer's encoding buffer (at most 258 KiB), so the
-# peak may grow over a one-image series' by up to 64 x 386 KiB (the number in flight) and
-# never with the series' length: each line shows its peak against that bound.
+# hand holds its frame (128 KiB) until it is named, and each of the 4 writers an encoding
+# buffer (at most 258 KiB), so the peak may grow over a one-image series' by up to
+# 128 x 128 + 4 x 258 KiB (the files in hand, the writers) and never with the series'
+# length: each line shows its peak against that bound.
 # The headless capture, up to FRAMES (default 10^6) frames in one run: its peak read as
 # the 10^3rd, 10^4th, ... file is named (bench/headless_memory.py: the files are removed as
 # they are named, so the disk holds a few at a time), then ffmpeg's image2 writer the same
@@ -63,7 +64,7 @@ measure() {
   peak=$(tail -n 1 "$work/time")
   rm -f "$work/time"
   [ -n "$base" ] || base=$peak
-  local bound=$((base + 64 * 386)) status=within
+  local bound=$((base + 128 * 128 + 4 * 258)) status=within
   [ "$peak" -le "$bound" ] || status=OVER
   printf '%4d images  %4d files saved  peak RSS %7d KiB  bound %7d KiB  %s\n' "$count" \
     "$(find "$work/capture" -type f | wc -l)" "$peak" "$bound" "$status"

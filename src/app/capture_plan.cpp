@@ -93,6 +93,9 @@ base::Result<CapturePlan> plan_capture(const Options& options)
             return base::Failure{"-o - needs --format=" + format::format_names()};
         }
         plan.format = *options.format;
+        if (base::Result<void> fits = check_pixels_format(options, plan.format); !fits) {
+            return fits.error();
+        }
         return plan;
     }
     const std::size_t slash = output.rfind('/');
@@ -138,6 +141,9 @@ base::Result<CapturePlan> plan_capture(const Options& options)
                              ", or give --format"};
     }
     plan.format = *format;
+    if (base::Result<void> fits = check_pixels_format(options, plan.format); !fits) {
+        return fits.error();
+    }
     return plan;
 }
 

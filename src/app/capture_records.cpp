@@ -62,6 +62,20 @@ std::string json(std::string_view text)
     return out + "\"";
 }
 
+// The layout as records name it: short, for scripts.
+const char* layout_text(frame::PixelLayout layout)
+{
+    switch (layout) {
+    case frame::PixelLayout::grey16:
+        return "grey16";
+    case frame::PixelLayout::rgb24:
+        return "rgb24";
+    case frame::PixelLayout::grey8:
+        break;
+    }
+    return "grey8";
+}
+
 std::string seconds_text(double seconds)
 {
     char text[32];
@@ -167,7 +181,8 @@ base::Result<void> CaptureRecords::open(const std::string& path, const machine::
     }
     return json_ ? base::Result<void>()
                  : write_line("file,index,time_utc,seconds,source,timing,base,"
-                              "frame_id,frame_time,exposure_us,gain,dropped,reconnects,slots_missed\n");
+                              "frame_id,frame_time,exposure_us,gain,dropped,reconnects,slots_missed,"
+                              "width,height,layout\n");
 }
 
 base::Result<void> CaptureRecords::add(const FrameRecord& record)
@@ -195,6 +210,9 @@ base::Result<void> CaptureRecords::add(const FrameRecord& record)
         {"dropped", text_of(camera.dropped, integer_text)},
         {"reconnects", text_of(camera.reconnects, signed_text)},
         {"slots_missed", text_of(record.slots_missed, signed_text)},
+        {"width", std::to_string(record.width)},
+        {"height", std::to_string(record.height)},
+        {"layout", text(layout_text(record.layout))},
     };
     std::string line = json_ ? "{" : "";
     for (const auto& [name, value] : fields) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "base/result.hpp"
+#include "frame/native_picture.hpp"
 #include "machine/files/stream_target.hpp"
 #include "machine/grabber/live_source.hpp"
 
@@ -36,6 +37,10 @@ struct FrameRecord {
     double seconds = 0;                // since the run started, on the monotonic clock
     std::optional<long> slots_missed;  // with --interval: slots passed over since the row before
     CameraColumns camera;
+    // The picture saved: the card's frame, or the source's own with --pixels=source.
+    int width = 0;
+    int height = 0;
+    frame::PixelLayout layout = frame::PixelLayout::grey8;
 };
 
 // What every record of the run repeats: where the frames came from.

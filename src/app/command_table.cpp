@@ -26,12 +26,13 @@ void gel(Program& p)
 
 void save_one(Program& p)
 {
-    saving::save_one_command({p.con, p.state, p.frame, p.drives, p.report, p.format});
+    saving::save_one_command({p.con, p.state, p.frame, p.drives, p.report, p.format, p.native});
 }
 
 void acquire_series(Program& p)
 {
-    saving::acquire_series_command({p.con, p.state, p.frame, p.drives, p.report, p.format, p.camera}, card_of(p));
+    saving::acquire_series_command({p.con, p.state, p.frame, p.drives, p.report, p.format, p.native, p.camera},
+                                   card_of(p));
 }
 
 void configure(Program& p)

@@ -166,9 +166,14 @@ public:
         const auto interval =
             std::chrono::duration_cast<machine::Clock::duration>(std::chrono::duration<double>(options_.interval));
         interval_ = interval;
-        const saving::CaptureEnd end = saving::capture(
-            {{machine_.bus, clock, machine_.frame_wait}, state_, frame_, options_.count, interval, machine_.live}, sink,
-            *this);
+        const saving::CaptureEnd end = saving::capture({{machine_.bus, clock, machine_.frame_wait},
+                                                        state_,
+                                                        frame_,
+                                                        options_.count,
+                                                        interval,
+                                                        native_frames(options_, machine_),
+                                                        machine_.live},
+                                                       sink, *this);
         // The frames in hand are out, up to the first that failed: each is counted and recorded.
         record_named(sink.saved());
         if (end == saving::CaptureEnd::card_silent) {
@@ -210,7 +215,10 @@ public:
                            acquisition.taken,
                            std::chrono::duration<double>(acquisition.since_start).count(),
                            std::nullopt,
-                           {}};
+                           {},
+                           acquisition.picture.width,
+                           acquisition.picture.height,
+                           acquisition.picture.layout};
         if (interval_ > machine::Clock::duration::zero()) {
             record.slots_missed = acquisition.slots_missed;
         }
@@ -221,6 +229,8 @@ public:
         }
         pending_.push_back(std::move(record));
     }
+
+    void source_failed(const base::Failure& why) override { fail(why); }
 
     bool progressed(long saved) override
     {
@@ -342,6 +352,10 @@ int run_headless(const Options& options, machine::WorkReport& report, int standa
             return stopped(0, nullptr);
         }
         say(error + "; 0 frames saved");
+        return kFailed;
+    }
+    if (base::Result<void> holds = check_saved_pixels(options, *machine, plan->format); !holds) {
+        say(holds.error().reason + "; 0 frames saved");
         return kFailed;
     }
     const Capture::Began began_at{began, clock.now() - opening};

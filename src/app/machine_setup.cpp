@@ -1,5 +1,7 @@
 #include "app/machine_setup.hpp"
 
+#include <iostream>
+
 #include "app/frame_wait.hpp"
 #include "app/source_setup.hpp"
 #include "app/window_setup.hpp"
@@ -15,8 +17,17 @@ namespace {
 
 bool add_simulated_card(Machine& m, const Options& options, std::string& error)
 {
+    // Before the terminal is taken: a wait at the start is said on stderr, -q apart. What
+    // it holds is its own, as the opening may go on alone after a stop.
+    std::function<void(const std::string&)> notice;
+    if (!(options.output && options.quiet)) {
+        notice = [source = options.source](const std::string& text) {
+            std::cerr << "framegrab: " << source << ": " << text << '\n';
+        };
+    }
     const CameraRequest camera{options.trigger, !options.metadata.empty()};
-    auto source = open_source(options.source, timing_row(options.timing).video, m.clock, camera, options.ca_file);
+    auto source = open_source(options.source, timing_row(options.timing).video, m.clock, camera, options.ca_file,
+                              native_wanted(options), notice);
     if (!source) {
         error = source.error().reason;
         return false;
@@ -62,6 +73,23 @@ void let_go_of_camera(Machine& m)
     if (m.live != nullptr) {
         m.live->stop();
     }
+}
+
+const machine::NativeFrames* native_frames(const Options& options, const Machine& machine)
+{
+    return native_wanted(options) ? machine.sim_card : nullptr;
+}
+
+base::Result<void> check_saved_pixels(const Options& options, const Machine& machine, format::PictureFormat format)
+{
+    const machine::NativeFrames* native = native_frames(options, machine);
+    if (native == nullptr) {
+        return {};
+    }
+    if (base::Result<void> holds = format::check_layouts(format, native->native_layouts()); !holds) {
+        return base::Failure{options.source + ": " + holds.error().reason};
+    }
+    return {};
 }
 
 std::unique_ptr<host::terminal::PicturePresenter>

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/options.hpp"
+#include "base/result.hpp"
+#include "format/picture_format.hpp"
 #include "host/terminal/pictures/picture_presenter.hpp"
 #include "host/window/window_thread.hpp"
 #include "machine/bus/port_bus.hpp"
@@ -15,6 +17,7 @@
 
 namespace machine {
 class LiveSource;
+class NativeFrames;
 class SimCard;
 }  // namespace machine
 
@@ -36,6 +39,13 @@ std::unique_ptr<Machine> build_machine(const Options& options, std::string& erro
 // Ends the camera's thread and closes it, putting back what the run changed in it, for a
 // way out that ends the process without unwinding (by a signal). Nothing without a camera.
 void let_go_of_camera(Machine& m);
+
+// With --pixels=source: the source's own pictures of the frames the card reads out, for U,
+// A and -o; null otherwise.
+const machine::NativeFrames* native_frames(const Options& options, const Machine& machine);
+// Whether `format`'s files hold the pictures the open source says it sends; the reason,
+// naming the source, when they do not: said at start, before any frame is read out.
+base::Result<void> check_saved_pixels(const Options& options, const Machine& machine, format::PictureFormat format);
 
 // Chooses how the preview is shown; in automatic mode this asks the terminal, so it must
 // run before the terminal session is opened. `windows` holds the preview window if asked for.

@@ -11,6 +11,7 @@
 
 #include "app/caption_setup.hpp"
 #include "app/headless_capture.hpp"
+#include "app/listing.hpp"
 #include "app/machine_setup.hpp"
 #include "app/main_loop.hpp"
 #include "app/options.hpp"
@@ -37,6 +38,11 @@ int run(const app::Options& options)
     auto machine = app::build_machine(options, error);
     if (!machine) {
         std::cerr << "framegrab: " << error << '\n';
+        return kMachineError;
+    }
+    const format::PictureFormat saved_in = options.format.value_or(format::PictureFormat::pcx);
+    if (base::Result<void> holds = app::check_saved_pixels(options, *machine, saved_in); !holds) {
+        std::cerr << "framegrab: " << holds.error().reason << '\n';
         return kMachineError;
     }
     // Before the terminal is taken, so that a missing display is said plainly on stderr.
@@ -80,17 +86,10 @@ int run(const app::Options& options)
     if (web) {
         reports.add(web->report());
     }
-    app::Program program{con,
-                         state,
-                         frame,
-                         machine->bus,
-                         machine->vga,
-                         machine->clock,
-                         drives,
-                         reports,
-                         options.format.value_or(format::PictureFormat::pcx),
-                         machine->frame_wait,
-                         machine->live};
+    app::Program program{con,    state,   frame,    machine->bus,       machine->vga, machine->clock,
+                         drives, reports, saved_in, machine->frame_wait};
+    program.native = app::native_frames(options, *machine);
+    program.camera = machine->live;
     if (windows) {
         program.monitor_asked = [&windows] { windows->reopen_monitor(); };
     }
@@ -140,6 +139,9 @@ int main(int argc, char** argv)
         return kUsageError;
     case app::ParsedCommandLine::Action::run:
         break;
+    }
+    if (parsed.options.listing != app::Listing::none) {
+        return app::run_listing(parsed.options);
     }
     // -o: frames straight to files, with no terminal and no screen.
     if (parsed.options.output) {

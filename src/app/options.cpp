@@ -151,6 +151,17 @@ consteval std::array<HelpForm, sizeof...(Row)> format_forms(std::index_sequence<
 }
 constexpr auto kFormatForms = format_forms(std::make_index_sequence<format::kPictureFormats.size()>{});
 
+// --list-sources and --list-settings are two runs of their own: one of them at a time.
+bool choose_listing(Listing listing, Options& options, std::string& error)
+{
+    if (options.listing != Listing::none && options.listing != listing) {
+        error = "--list-sources and --list-settings go one at a time";
+        return false;
+    }
+    options.listing = listing;
+    return true;
+}
+
 // Why an option that only the screens use has no place beside -o, which would pass over it
 // in silence; empty when there is none. "none" asks for what -o does anyway.
 std::string screens_only(const Options& options)
@@ -300,8 +311,8 @@ const std::vector<OptionRow>& option_table()
          "FORMAT",
          "the picture format frames are saved in (U, A and -o):\n"
          "each keeps the card's frame whole, 512 x 256 in 8-bit\n"
-         "grey; a camera's or a file's own size, colour and depth\n"
-         "are not kept, the card holds them as 512 x 256 grey;\n"
+         "grey (with --pixels=source, a source's own size, colour\n"
+         "and depth, in a format that holds them);\n"
          "U and A name their files with its extension (img001.png)",
          [](std::string_view v, ParsedCommandLine& p, std::string& e) {
              p.options.format = format::format_named(v);
@@ -312,6 +323,30 @@ const std::vector<OptionRow>& option_table()
              return true;
          },
          {kFormatForms.begin(), kFormatForms.end()}},
+        {"pixels", 0, "WHAT",
+         "what U, A and -o save of each frame: card (default), the\n"
+         "card's 512 x 256 8-bit grey frame; source, the frame as\n"
+         "the source delivers it: its own size, 8- or 16-bit grey\n"
+         "(a camera's 10 to 16-bit values as they are) or RGB",
+         [](std::string_view v, ParsedCommandLine& p, std::string& e) {
+             if (!pick(v, {{"card", PixelsKind::card}, {"source", PixelsKind::source}}, p.options.pixels)) {
+                 e = "--pixels must be card or source";
+                 return false;
+             }
+             return true;
+         }},
+        {"bayer", 0, "FORM",
+         "with --pixels=source, a Bayer camera's frames: demosaic\n"
+         "(default), in colour as RGB; raw, the sensor's mosaic\n"
+         "as grey, one value a pixel",
+         [](std::string_view v, ParsedCommandLine& p, std::string& e) {
+             p.options.bayer_given = true;
+             if (!pick(v, {{"demosaic", false}, {"raw", true}}, p.options.bayer_raw)) {
+                 e = "--bayer must be demosaic or raw";
+                 return false;
+             }
+             return true;
+         }},
         {"output", 'o', "PATTERN",
          "headless capture: saves frames with no terminal and exits;\n"
          "the files are named as ffmpeg's image2 names them: one %d,\n"
@@ -415,6 +450,25 @@ const std::vector<OptionRow>& option_table()
                  return false;
              }
              p.options.serve_token = std::string(v);
+             return true;
+         }},
+        {"list-sources", 0, nullptr,
+         "list the GenICam cameras that answer and the V4L2\n"
+         "capture devices, one a line (tab-separated under a header\n"
+         "line, or JSON Lines with --json), and exit",
+         [](std::string_view, ParsedCommandLine& p, std::string& e) {
+             return choose_listing(Listing::sources, p.options, e);
+         }},
+        {"list-settings", 0, nullptr,
+         "list the --source's settings, as --list-sources does, and\n"
+         "exit: a camera's features, a V4L2 device's controls and\n"
+         "formats, a file's or a stream's size, pixel format and rate",
+         [](std::string_view, ParsedCommandLine& p, std::string& e) {
+             return choose_listing(Listing::settings, p.options, e);
+         }},
+        {"json", 0, nullptr, "--list-sources and --list-settings as JSON Lines, one\nobject a line",
+         [](std::string_view, ParsedCommandLine& p, std::string&) {
+             p.options.json = true;
              return true;
          }},
         {"help", 'h', nullptr, "show this help and exit",
@@ -550,6 +604,12 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
     if (help_or_version) {
         return parsed;
     }
+    if (parsed.options.listing != Listing::none && parsed.options.output) {
+        return fail("--list-sources and --list-settings list and exit: they go without -o (see --help)");
+    }
+    if (parsed.options.json && parsed.options.listing == Listing::none) {
+        return fail("--json goes with --list-sources or --list-settings (see --help)");
+    }
     if (parsed.options.output) {
         if (std::string why = screens_only(parsed.options); !why.empty()) {
             return fail(why + " (see --help)");
@@ -577,7 +637,37 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
     if (std::string error = check_serve_options(parsed.options); !error.empty()) {
         return fail(error);
     }
+    if (parsed.options.pixels == PixelsKind::source && parsed.options.card == CardKind::isa) {
+        return fail("--pixels=source needs the simulated card: the real card has only its own 512 x 256 frame");
+    }
+    if (parsed.options.bayer_given && parsed.options.pixels != PixelsKind::source) {
+        return fail("--bayer goes with --pixels=source (see --help)");
+    }
+    if (parsed.options.format && !parsed.options.output) {
+        if (base::Result<void> fits = check_pixels_format(parsed.options, *parsed.options.format); !fits) {
+            return fail(fits.error().reason);
+        }
+    }
     return parsed;
+}
+
+base::Result<void> check_pixels_format(const Options& options, format::PictureFormat format)
+{
+    if (options.pixels == PixelsKind::source) {
+        return {};  // known once the source is open
+    }
+    if (base::Result<void> holds = format::check_layouts(format, {format::PixelLayout::grey8}); !holds) {
+        return base::Failure{holds.error().reason + ": the card's frame needs another format, or --pixels=source"};
+    }
+    return {};
+}
+
+std::optional<frame::NativeWanted> native_wanted(const Options& options)
+{
+    if (options.pixels != PixelsKind::source) {
+        return std::nullopt;
+    }
+    return frame::NativeWanted{options.bayer_raw};
 }
 
 namespace {
@@ -656,12 +746,20 @@ Examples of headless capture:
                                           10 frames of a GigE Vision camera, as
                                           the card holds them: 512 x 256 grey
 
+Examples of listing:
+  framegrab --list-sources                the cameras and V4L2 devices there are
+  framegrab --source=genicam:Basler-acA1300-22182712 --list-settings
+                                          a camera's features, their values and ranges
+  framegrab --source=v4l2:/dev/video0 --list-settings --json | jq .name
+                                          a device's controls and formats, for a script
+
 Exit status: 0 after the operator quits, 1 for a machine that cannot be used
 (no terminal, no port access, an unreadable source, no display for a window),
 2 for a bad command line. Headless: 0 when every frame was saved, 1 when the
 machine or a save failed (saying how many were saved), 2 for a bad command
 line, 128+n after signal n (SIGINT, SIGTERM, SIGHUP) with the files in hand
-finished, named in order and recorded.
+finished, named in order and recorded. Listing: 0 when the list is whole (an
+empty one too), 1 when a source or a device could not be looked at.
 )";
 }
 

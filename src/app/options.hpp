@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "app/timing_table.hpp"
+#include "base/result.hpp"
 #include "format/picture_format.hpp"
+#include "frame/native_picture.hpp"
 #include "host/web/listen_address.hpp"
 #include "machine/bus/card_registers.hpp"
 
@@ -17,6 +19,10 @@ namespace app {
 enum class CardKind { sim, isa };
 enum class PreviewForm { automatic, sixel, kitty, blocks, none, window };
 enum class MonitorKind { none, window };
+enum class Listing { none, sources, settings };
+// What U, A and -o save of each frame: the card's 512 x 256 grey frame, or the picture as
+// the source delivered it.
+enum class PixelsKind { card, source };
 
 struct Options {
     CardKind card = CardKind::sim;
@@ -35,6 +41,9 @@ struct Options {
     MonitorKind monitor = MonitorKind::none;
     // The picture format saved in; unset: PCX on the screens, the output's extension headless.
     std::optional<format::PictureFormat> format;
+    PixelsKind pixels = PixelsKind::card;
+    bool bayer_raw = false;    // a Bayer camera's mosaic saved as grey, not demosaiced
+    bool bayer_given = false;  // --bayer, which goes with --pixels=source
 
     // Headless capture, when `output` is set (-o): no terminal, frames straight to files.
     std::optional<std::string> output;  // an image2-style pattern, or "-" for stdout
@@ -49,6 +58,10 @@ struct Options {
     // The web server, when `serve` is set: where it listens, and the file its token is in.
     std::optional<host::web::ListenAddress> serve;
     std::string serve_token;
+
+    // Instead of a run: what sources there are, or what the source's settings are.
+    Listing listing = Listing::none;
+    bool json = false;  // the listing as JSON Lines
 };
 
 struct ParsedCommandLine {
@@ -58,6 +71,13 @@ struct ParsedCommandLine {
 };
 
 ParsedCommandLine parse_command_line(const std::vector<std::string>& args);
+
+// Whether `format` can hold what the options save: with --pixels=card the card's 8-bit grey
+// frame (a source's own pictures are known only once it is open); otherwise why not.
+base::Result<void> check_pixels_format(const Options& options, format::PictureFormat format);
+
+// What the source is asked to keep for a run that saves its own pictures; none otherwise.
+std::optional<frame::NativeWanted> native_wanted(const Options& options);
 
 std::string usage_text();
 std::string version_text();

@@ -8,6 +8,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "app/source_finding.hpp"
+#include "app/source_settings.hpp"
 #include "host/cameras/aravis_camera.hpp"
 #include "host/cameras/stream_camera.hpp"
 #include "host/cameras/v4l2_camera.hpp"
@@ -28,7 +30,7 @@ constexpr SettingsSyntax kDeviceSettings{"a device setting", "name=value"};
 // A camera keeps its own pace: the card's timing does not apply to it.
 Opened live(const SourceRequest& request, std::unique_ptr<machine::Camera> camera)
 {
-    auto source = machine::LiveSource::open(std::move(camera), request.clock);
+    auto source = machine::LiveSource::open(std::move(camera), request.clock, request.native.has_value());
     if (!source) {
         return base::Failure{request.source + ": " + source.error().reason, source.error().code};
     }
@@ -41,6 +43,15 @@ std::vector<std::pair<std::string, std::string>> pairs_of(const std::vector<Sett
     std::transform(settings.begin(), settings.end(), std::back_inserter(pairs),
                    [](const Setting& s) { return std::pair(s.name, s.value); });
     return pairs;
+}
+
+// v4l2: alone names no device.
+base::Result<void> names_a_device(const SourceRequest& request)
+{
+    if (request.settings.head.value_or("").empty()) {
+        return base::Failure{request.source + ": v4l2: needs the device, as in v4l2:/dev/video0"};
+    }
+    return {};
 }
 
 bool is_stream(const SourceKind& kind)
@@ -65,27 +76,48 @@ base::Failure not_a_stream(const std::string& source, std::string_view scheme)
 // Where Debian keeps the certificate authorities the system trusts.
 constexpr const char* kSystemAuthorities = "/etc/ssl/certs/ca-certificates.crt";
 
-SourceKind::Opener stream(host::cameras::StreamScheme scheme)
+// The scheme as the request opens it: only where the installed libraries have it, and over
+// TLS with the certificate checked.
+base::Result<host::cameras::StreamScheme> scheme_for(const SourceRequest& request,
+                                                     const host::cameras::StreamScheme& scheme)
 {
-    return [scheme = std::move(scheme)](const SourceRequest& request) -> Opened {
-        if (!host::cameras::StreamCamera::available(scheme)) {
-            return not_a_stream(request.source, scheme.name);
+    if (!host::cameras::StreamCamera::available(scheme)) {
+        return not_a_stream(request.source, scheme.name);
+    }
+    host::cameras::StreamScheme opened = scheme;
+    if (scheme.over_tls) {
+        // The libraries take any certificate unless told to check it, and against what;
+        // authorities they cannot read would refuse every certificate for no reason said.
+        const std::string authorities = request.ca_file.empty() ? kSystemAuthorities : request.ca_file;
+        if (::access(authorities.c_str(), R_OK) != 0) {
+            return base::Failure{
+                request.source + ": the certificate authorities " + authorities + ": " + std::strerror(errno), errno};
         }
-        host::cameras::StreamScheme opened = scheme;
-        if (scheme.over_tls) {
-            // The libraries take any certificate unless told to check it, and against what;
-            // authorities they cannot read would refuse every certificate for no reason said.
-            const std::string authorities = request.ca_file.empty() ? kSystemAuthorities : request.ca_file;
-            if (::access(authorities.c_str(), R_OK) != 0) {
-                return base::Failure{request.source + ": the certificate authorities " + authorities + ": " +
-                                         std::strerror(errno),
-                                     errno};
-            }
-            opened.options.emplace_back("tls_verify", "1");
-            opened.options.emplace_back("ca_file", authorities);
+        opened.options.emplace_back("tls_verify", "1");
+        opened.options.emplace_back("ca_file", authorities);
+    }
+    return opened;
+}
+
+// A row for the streams of one URL scheme, opened and described alike.
+SourceKind stream_kind(const char* text, const char* form, HelpText help, const host::cameras::StreamScheme& scheme)
+{
+    auto open = [scheme](const SourceRequest& request) -> Opened {
+        base::Result<host::cameras::StreamScheme> opened = scheme_for(request, scheme);
+        if (!opened) {
+            return opened.error();
         }
-        return live(request, std::make_unique<host::cameras::StreamCamera>(request.source, std::move(opened)));
+        return live(request,
+                    std::make_unique<host::cameras::StreamCamera>(request.source, std::move(*opened), request.native));
     };
+    auto describe = [scheme](const SourceRequest& request) -> Settings {
+        base::Result<host::cameras::StreamScheme> opened = scheme_for(request, scheme);
+        if (!opened) {
+            return opened.error();
+        }
+        return stream_settings(request, *opened);
+    };
+    return {text, Match::prefix, text, nullptr, form, help, std::move(open), std::move(describe)};
 }
 
 // Written as a URL's scheme is: a letter, then letters, digits, '+', '-' or '.'.
@@ -168,15 +200,17 @@ const std::vector<SourceKind>& source_kinds()
         {"test", Match::name, "test", nullptr, "test", "a moving test chart (the default)",
          [](const SourceRequest&) -> Opened {
              return std::unique_ptr<machine::VideoSource>(std::make_unique<machine::TestChart>());
-         }},
+         },
+         test_chart_settings},
         {"a file", Match::regular_file, "", nullptr, "FILE",
          "a picture file (PNG, JPEG, TIFF, PGM, PCX...), or a video\n"
          "file played one frame per card frame, looping",
-         [](const SourceRequest& r) { return machine::open_picture_file(r.source, r.timing, r.clock); }},
+         [](const SourceRequest& r) { return machine::open_picture_file(r.source, r.timing, r.clock, r.native); },
+         picture_file_settings},
         {"a folder", Match::folder, "", nullptr, "FOLDER",
          "a folder of pictures shown in natural order (a2 before\n"
          "a10) one per frame",
-         [](const SourceRequest& r) { return machine::open_picture_folder(r.source); }},
+         [](const SourceRequest& r) { return machine::open_picture_folder(r.source, r.native); }, folder_settings},
         {"genicam", Match::kind, "genicam", &kCameraSettings, "genicam[:ID][,Feature=Value,...]",
          "a GenICam camera through Aravis (the first one found,\n"
          "or the camera ID), its features set before acquisition\n"
@@ -186,36 +220,43 @@ const std::vector<SourceKind>& source_kinds()
              if (trigger == "software") {
                  trigger = AravisCamera::kSoftware;
              }
-             return live(r, std::make_unique<AravisCamera>(AravisCamera::Wanted{r.settings.head.value_or(""),
-                                                                                pairs_of(r.settings.settings), trigger,
-                                                                                r.camera.read_back}));
+             return live(r, std::make_unique<AravisCamera>(AravisCamera::Wanted{
+                                r.settings.head.value_or(""), pairs_of(r.settings.settings), trigger,
+                                r.camera.read_back, r.native.value_or(frame::NativeWanted{}), r.notice}));
          },
-         true},
+         genicam_settings, find_genicam_cameras, true},
         {"v4l2:", Match::prefix, "v4l2:", &kDeviceSettings, "v4l2:DEVICE[,NAME=VALUE,...]",
          "a V4L2 camera through FFmpeg's v4l2 input, with its\n"
-         "settings (input_format, video_size, framerate...)",
+         "settings (input_format, video_size, framerate...) and\n"
+         "the device's controls (exposure_time_absolute, gain...)",
          [](const SourceRequest& r) -> Opened {
-             if (r.settings.head.value_or("").empty()) {
-                 return base::Failure{r.source + ": v4l2: needs the device, as in v4l2:/dev/video0"};
+             if (base::Result<void> named = names_a_device(r); !named) {
+                 return named.error();
              }
-             return live(
-                 r, std::make_unique<V4l2Camera>(V4l2Camera::Wanted{*r.settings.head, pairs_of(r.settings.settings)}));
-         }},
+             return live(r, std::make_unique<V4l2Camera>(
+                                V4l2Camera::Wanted{*r.settings.head, pairs_of(r.settings.settings), r.native}));
+         },
+         [](const SourceRequest& r) -> Settings {
+             if (base::Result<void> named = names_a_device(r); !named) {
+                 return named.error();
+             }
+             return v4l2_settings(r);
+         },
+         find_v4l2_devices},
         {"a V4L2 device", Match::v4l2_device, "", nullptr, "/dev/videoN",
          "a V4L2 camera's character device, as v4l2:/dev/videoN",
          [](const SourceRequest& r) {
-             return live(r, std::make_unique<V4l2Camera>(V4l2Camera::Wanted{r.source, {}}));
-         }},
-        {"rtsp://", Match::prefix, "rtsp://", nullptr, "rtsp://HOST/PATH", "an RTSP stream (RTP over UDP or TCP)",
-         stream({"rtsp", "rtsp,rtp,udp,tcp", {}})},
-        {"http://", Match::prefix, "http://", nullptr, "http://HOST/PATH", "a stream or a video served over HTTP",
-         stream({"http", "http,tcp", {}})},
-        {"https://", Match::prefix, "https://", nullptr, "https://HOST/PATH", "the same over HTTPS",
-         stream({"https", "https,tls,tcp", {}, true})},
+             return live(r, std::make_unique<V4l2Camera>(V4l2Camera::Wanted{r.source, {}, r.native}));
+         },
+         v4l2_settings},
+        stream_kind("rtsp://", "rtsp://HOST/PATH", "an RTSP stream (RTP over UDP or TCP)",
+                    {"rtsp", "rtsp,rtp,udp,tcp", {}}),
+        stream_kind("http://", "http://HOST/PATH", "a stream or a video served over HTTP", {"http", "http,tcp", {}}),
+        stream_kind("https://", "https://HOST/PATH", "the same over HTTPS", {"https", "https,tls,tcp", {}, true}),
         // A reader that falls behind loses packets, not the stream.
-        {"udp://", Match::prefix, "udp://", nullptr, "udp://HOST:PORT", "a stream sent to a UDP port (MPEG-TS, say)",
-         stream({"udp", "udp", {{"overrun_nonfatal", "1"}}})},
-        {"srt://", Match::prefix, "srt://", nullptr, "srt://HOST:PORT", "an SRT stream", stream({"srt", "srt", {}})},
+        stream_kind("udp://", "udp://HOST:PORT", "a stream sent to a UDP port (MPEG-TS, say)",
+                    {"udp", "udp", {{"overrun_nonfatal", "1"}}}),
+        stream_kind("srt://", "srt://HOST:PORT", "an SRT stream", {"srt", "srt", {}}),
     };
     return rows;
 }

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "app/kind_settings.hpp"
+#include "app/listing_rows.hpp"
 #include "app/option_row.hpp"
 #include "base/result.hpp"
+#include "frame/native_picture.hpp"
 #include "machine/clock.hpp"
 #include "machine/grabber/video_source.hpp"
 #include "machine/grabber/video_timing.hpp"
@@ -34,6 +36,9 @@ struct SourceRequest {
     const machine::Clock& clock;  // safe to read from another thread
     CameraRequest camera;
     std::string ca_file;  // for a stream over TLS: the authorities it must come from (empty: the system's)
+    std::optional<frame::NativeWanted> native;  // set: the source keeps its own pictures too
+    // Told what the opening waits for, when it waits (a camera another program holds).
+    std::function<void(const std::string&)> notice = nullptr;
 };
 
 struct SourceKind {
@@ -46,6 +51,8 @@ struct SourceKind {
         v4l2_device,
     };
     using Opener = std::function<base::Result<std::unique_ptr<machine::VideoSource>>(const SourceRequest&)>;
+    using Describer = std::function<base::Result<std::vector<SettingRow>>(const SourceRequest&)>;
+    using Finder = std::function<FoundSources()>;
 
     const char* name;  // as the list of kinds in a refusal names it
     Match match;
@@ -54,6 +61,8 @@ struct SourceKind {
     const char* form;                // as --help and the manual page write it after --source=
     HelpText help;
     Opener open;
+    Describer describe;     // what --list-settings shows of such a source
+    Finder find = nullptr;  // how --list-sources looks for them; null: they are not looked for
     bool has_trigger = false;  // --trigger applies to it
 };
 

@@ -1,21 +1,22 @@
 #include "app/source_setup.hpp"
 
-#include "app/source_kinds.hpp"
-
 namespace app {
+namespace {
 
-base::Result<std::unique_ptr<machine::VideoSource>> open_source(const std::string& source, machine::VideoTiming timing,
-                                                                const machine::Clock& clock,
-                                                                const CameraRequest& camera, const std::string& ca_file)
+base::Failure refused(const base::Failure& why)
 {
-    auto refused = [](const base::Failure& why) {
-        return base::Failure{"cannot use the source " + why.reason, why.code};
-    };
+    return {"cannot use the source " + why.reason, why.code};
+}
+
+}  // namespace
+
+base::Result<NamedSource> read_source(const std::string& source)
+{
     base::Result<const SourceKind*> kind = source_kind_of(source);
     if (!kind) {
         return refused(kind.error());
     }
-    SourceRequest request{source, {}, timing, clock, camera, ca_file};
+    NamedSource named{*kind, {}};
     if ((*kind)->settings != nullptr) {
         // A prefix ends where the settings' head begins (v4l2:DEVICE); a kind's name is
         // followed by ':' or ',' (genicam:ID, genicam,Feature=Value).
@@ -27,9 +28,23 @@ base::Result<std::unique_ptr<machine::VideoSource>> open_source(const std::strin
         if (!settings) {
             return refused({source + ": " + settings.error().reason});
         }
-        request.settings = std::move(*settings);
+        named.settings = std::move(*settings);
     }
-    base::Result<std::unique_ptr<machine::VideoSource>> opened = (*kind)->open(request);
+    return named;
+}
+
+base::Result<std::unique_ptr<machine::VideoSource>> open_source(const std::string& source, machine::VideoTiming timing,
+                                                                const machine::Clock& clock,
+                                                                const CameraRequest& camera, const std::string& ca_file,
+                                                                std::optional<frame::NativeWanted> native,
+                                                                const std::function<void(const std::string&)>& notice)
+{
+    base::Result<NamedSource> named = read_source(source);
+    if (!named) {
+        return named.error();
+    }
+    SourceRequest request{source, std::move(named->settings), timing, clock, camera, ca_file, native, notice};
+    base::Result<std::unique_ptr<machine::VideoSource>> opened = named->kind->open(request);
     if (!opened) {
         return refused(opened.error());
     }

@@ -9,6 +9,7 @@
 
 #include "base/result.hpp"
 #include "frame/frame.hpp"
+#include "frame/native_picture.hpp"
 
 namespace format {
 
@@ -29,6 +30,18 @@ inline base::Result<std::span<const std::uint8_t>> encode_frame(FrameEncoder& en
                                                                 frame::ConstHalf pimagehi)
 {
     const std::array<std::span<const std::uint8_t>, 2> rows{pimagehi, pimagelow};
+    return encoder.encode(rows);
+}
+
+}  // namespace format
+
+namespace format {
+
+// A source's own picture as an encoder made for its shape takes it: its rows in one part.
+inline base::Result<std::span<const std::uint8_t>> encode_native(FrameEncoder& encoder,
+                                                                 const frame::NativePicture& picture)
+{
+    const std::array<std::span<const std::uint8_t>, 1> rows{std::span<const std::uint8_t>(picture.bytes)};
     return encoder.encode(rows);
 }
 

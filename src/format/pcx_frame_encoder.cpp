@@ -2,11 +2,13 @@
 
 #include <string>
 
+#include "pcx/pcx_any_size.hpp"
 #include "pcx/pcx_file_buffer.hpp"
 
 namespace format {
 namespace {
 
+// The card's frame, by the row encoders made for its 512-pixel rows: byte for byte what U writes.
 class PcxFrameEncoder final : public FrameEncoder {
 public:
     base::Result<std::span<const std::uint8_t>> encode(std::span<const std::span<const std::uint8_t>> rows) override
@@ -29,15 +31,31 @@ private:
     pcx::PcxFileBuffer buffer_;
 };
 
+// Any other size of 8-bit grey: a source's own pictures.
+class PcxPictureEncoder final : public FrameEncoder {
+public:
+    explicit PcxPictureEncoder(PictureShape shape) : shape_(shape) {}
+    base::Result<std::span<const std::uint8_t>> encode(std::span<const std::span<const std::uint8_t>> rows) override
+    {
+        return encoder_.encode(shape_.width, shape_.height, rows);
+    }
+
+private:
+    PictureShape shape_;
+    pcx::PcxAnySize encoder_;
+};
+
 }  // namespace
 
 MadeEncoder make_pcx_encoder(PictureShape shape)
 {
-    if (shape.width != kCardFrame.width || shape.height != kCardFrame.height || shape.layout != kCardFrame.layout) {
-        return base::Failure{"PCX files are written at the card's " + std::to_string(kCardFrame.width) + " x " +
-                             std::to_string(kCardFrame.height) + " only"};
+    if (shape == kCardFrame) {
+        return std::unique_ptr<FrameEncoder>(std::make_unique<PcxFrameEncoder>());
     }
-    return std::unique_ptr<FrameEncoder>(std::make_unique<PcxFrameEncoder>());
+    if (base::Result<void> holds = pcx::pcx_holds_size(shape.width, shape.height); !holds) {
+        return holds.error();
+    }
+    return std::unique_ptr<FrameEncoder>(std::make_unique<PcxPictureEncoder>(shape));
 }
 
 }  // namespace format

@@ -1,4 +1,5 @@
-// PCX files through this program's own encoder (pcx/), behind the frame-encoder interface.
+// PCX files through this program's own encoder (pcx/), behind the frame-encoder interface:
+// the card's frame by its fast row encoders, any other 8-bit grey picture line by line.
 #pragma once
 
 #include "format/frame_encoder.hpp"
@@ -6,7 +7,8 @@
 
 namespace format {
 
-// The PCX encoder writes the card's 512 x 256 frame; another shape is refused, saying so.
+// 8-bit grey pictures (the table keeps other layouts away) of any size a PCX file holds;
+// another size is refused, saying so.
 MadeEncoder make_pcx_encoder(PictureShape shape);
 
 }  // namespace format

@@ -5,9 +5,6 @@
 #include <iterator>
 #include <vector>
 
-#include "format/ffmpeg_encoder.hpp"
-#include "format/pcx_frame_encoder.hpp"
-
 namespace format {
 namespace {
 
@@ -83,13 +80,32 @@ std::string extension_names(PictureFormat format)
     return listed(extensions);
 }
 
+base::Result<void> check_layouts(PictureFormat format, Layouts layouts)
+{
+    const PictureFormatRow& row = row_of(format);
+    for (PixelLayout layout : frame::kAllLayouts) {
+        if (!layouts.holds(layout) || row.layouts.holds(layout)) {
+            continue;
+        }
+        std::vector<std::string_view> able;
+        for (const PictureFormatRow& other : kPictureFormats) {
+            if (other.layouts.holds(layout)) {
+                able.emplace_back(other.name);
+            }
+        }
+        return base::Failure{std::string(row.name) + " files cannot hold " + name_of(layout) + " pictures (" +
+                             listed(able) + " can)"};
+    }
+    return {};
+}
+
 MadeEncoder make_encoder(PictureFormat format, PictureShape shape)
 {
     const PictureFormatRow& row = row_of(format);
-    if (!row.layouts.holds(shape.layout)) {
-        return base::Failure{std::string(row.name) + " files cannot hold " + name_of(shape.layout) + " pictures"};
+    if (base::Result<void> holds = check_layouts(format, {shape.layout}); !holds) {
+        return holds.error();
     }
-    return row.ffmpeg_encoder != nullptr ? make_ffmpeg_encoder(row.ffmpeg_encoder, shape) : make_pcx_encoder(shape);
+    return row.make_encoder(shape);
 }
 
 }  // namespace format

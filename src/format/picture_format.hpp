@@ -1,7 +1,7 @@
 // The picture formats frames are saved in, one row each: its name on the command line, its
 // files' extensions, the pixel layouts its files hold, its help line and its encoder. The
 // option, the extension detection, the error texts and the help are all made from it, so a
-// format is added here (and its encoder, when FFmpeg has none).
+// format is added here, with the maker of its encoder.
 #pragma once
 
 #include <array>
@@ -10,12 +10,15 @@
 #include <string>
 #include <string_view>
 
+#include "format/ffmpeg_encoder.hpp"
 #include "format/frame_encoder.hpp"
+#include "format/pcx_frame_encoder.hpp"
 #include "format/pixel_layout.hpp"
+#include "format/png_encoder.hpp"
 
 namespace format {
 
-enum class PictureFormat : std::uint8_t { pcx, png, tiff, pgm };
+enum class PictureFormat : std::uint8_t { pcx, png, tiff, pgm, ppm };
 
 struct PictureFormatRow {
     PictureFormat format;
@@ -23,16 +26,21 @@ struct PictureFormatRow {
     std::array<std::string_view, 2> extensions;  // with the dot, lower case; saved files take the first
     Layouts layouts;                             // what its files can hold
     const char* help;                            // --help's line for --format=NAME
-    const char* ffmpeg_encoder;                  // FFmpeg's name for its encoder; nullptr: this program's own
+    MadeEncoder (*make_encoder)(PictureShape);   // its encoder, for pictures of a shape it holds
 };
 
 // clang-format off
-inline constexpr std::array<PictureFormatRow, 4> kPictureFormats = {{
-    // format            name    extensions        layouts               help                                         FFmpeg's
-    {PictureFormat::pcx,  "pcx",  {".pcx"},         {PixelLayout::grey8}, "PCX: 8-bit grey, run-length, .pcx (default)", nullptr},
-    {PictureFormat::png,  "png",  {".png"},         {PixelLayout::grey8}, "PNG: 8-bit grey, lossless, .png",             "png"},
-    {PictureFormat::tiff, "tiff", {".tif", ".tiff"}, {PixelLayout::grey8}, "TIFF: 8-bit grey, lossless, .tif or .tiff",  "tiff"},
-    {PictureFormat::pgm,  "pgm",  {".pgm"},         {PixelLayout::grey8}, "PGM (netpbm): 8-bit grey, .pgm",              "pgm"},
+inline constexpr Layouts kGrey8{PixelLayout::grey8};
+inline constexpr Layouts kGrey{PixelLayout::grey8, PixelLayout::grey16};
+inline constexpr Layouts kGreyAndRgb{PixelLayout::grey8, PixelLayout::grey16, PixelLayout::rgb24};
+inline constexpr Layouts kRgb{PixelLayout::rgb24};
+inline constexpr std::array<PictureFormatRow, 5> kPictureFormats = {{
+    // format            name    extensions         layouts     help                                                     encoder
+    {PictureFormat::pcx,  "pcx",  {".pcx"},          kGrey8,     "PCX: 8-bit grey, run-length, .pcx (default)",           make_pcx_encoder},
+    {PictureFormat::png,  "png",  {".png"},          kGreyAndRgb, "PNG: 8- or 16-bit grey or RGB, lossless, .png",        make_png_encoder},
+    {PictureFormat::tiff, "tiff", {".tif", ".tiff"}, kGreyAndRgb, "TIFF: 8- or 16-bit grey or RGB, .tif or .tiff",       make_tiff_encoder},
+    {PictureFormat::pgm,  "pgm",  {".pgm"},          kGrey,      "PGM (netpbm): 8- or 16-bit grey, .pgm",                 make_pgm_encoder},
+    {PictureFormat::ppm,  "ppm",  {".ppm"},          kRgb,       "PPM (netpbm): RGB, .ppm",                               make_ppm_encoder},
 }};
 // clang-format on
 
@@ -73,6 +81,10 @@ std::string format_names();
 std::string extension_names();
 // One format's: ".tif or .tiff".
 std::string extension_names(PictureFormat format);
+
+// Whether `format`'s files can hold pictures of every layout of `layouts`; otherwise why
+// not, naming the formats that can.
+base::Result<void> check_layouts(PictureFormat format, Layouts layouts);
 
 // An encoder of `format` for pictures of `shape`; or why there is none (the format does not
 // hold that layout, or its encoder cannot be had), in words for the user.

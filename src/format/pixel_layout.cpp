@@ -5,6 +5,10 @@ namespace format {
 const char* name_of(PixelLayout layout)
 {
     switch (layout) {
+    case PixelLayout::grey16:
+        return "16-bit grey";
+    case PixelLayout::rgb24:
+        return "RGB";
     case PixelLayout::grey8:
         break;
     }

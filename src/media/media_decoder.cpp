@@ -10,8 +10,8 @@ extern "C" {
 
 namespace media {
 
-MediaDecoder::MediaDecoder(OpenPolicy policy, int width, int height)
-    : path_(policy.top), io_(std::move(policy)), input_(width, height)
+MediaDecoder::MediaDecoder(OpenPolicy policy, int width, int height, std::optional<frame::NativeWanted> native)
+    : path_(policy.top), io_(std::move(policy)), native_(native), input_(width, height)
 {
 }
 
@@ -31,6 +31,7 @@ base::Result<void> MediaDecoder::open_input(std::optional<int> lowres)
     spec.options = {{"protocol_whitelist", "file"}, {"pattern_type", "none"}};
     spec.io = &io_;
     spec.lowres = lowres;
+    spec.native = native_;
     base::Result<void> opened = input_.open(spec);
     if (!opened) {
         return named(opened.error());
@@ -38,14 +39,16 @@ base::Result<void> MediaDecoder::open_input(std::optional<int> lowres)
     return {};
 }
 
-base::Result<std::unique_ptr<MediaDecoder>> MediaDecoder::open(const std::string& path, int width, int height)
+base::Result<std::unique_ptr<MediaDecoder>> MediaDecoder::open(const std::string& path, int width, int height,
+                                                               std::optional<frame::NativeWanted> native)
 {
-    return open(OpenPolicy::local_file(path), width, height);
+    return open(OpenPolicy::local_file(path), width, height, native);
 }
 
-base::Result<std::unique_ptr<MediaDecoder>> MediaDecoder::open(OpenPolicy policy, int width, int height)
+base::Result<std::unique_ptr<MediaDecoder>> MediaDecoder::open(OpenPolicy policy, int width, int height,
+                                                               std::optional<frame::NativeWanted> native)
 {
-    std::unique_ptr<MediaDecoder> decoder(new MediaDecoder(std::move(policy), width, height));
+    std::unique_ptr<MediaDecoder> decoder(new MediaDecoder(std::move(policy), width, height, native));
     if (auto opened = decoder->open_input(std::nullopt); !opened) {
         return opened.error();
     }
@@ -70,7 +73,7 @@ base::Result<std::unique_ptr<MediaDecoder>> MediaDecoder::open(OpenPolicy policy
     return decoder;
 }
 
-base::Result<MediaDecoder::Step> MediaDecoder::next(std::span<std::uint8_t> out)
+base::Result<MediaDecoder::Step> MediaDecoder::next(std::span<std::uint8_t> out, frame::NativePicture* native)
 {
     while (true) {
         base::Result<MediaInput::Step> step = input_.next();
@@ -89,6 +92,9 @@ base::Result<MediaDecoder::Step> MediaDecoder::next(std::span<std::uint8_t> out)
         }
         if (!out.empty() && !input_.convert(out)) {
             return base::Failure{path_ + ": its pixel format cannot be turned into grey"};
+        }
+        if (native != nullptr && !input_.convert_native(*native)) {
+            return base::Failure{path_ + ": its pixel format cannot be kept"};
         }
         return Step::picture;
     }

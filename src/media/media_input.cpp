@@ -1,5 +1,6 @@
 #include "media/media_input.hpp"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "media/av_error.hpp"
@@ -119,6 +120,12 @@ base::Result<void> MediaInput::open(const InputSpec& spec)
     close();
     silence_av_libraries();
     spec_ = spec;
+    if (spec_.native) {
+        spec_.lowres = 0;  // its own pictures are whole
+        native_ = std::make_unique<NativeConverter>(*spec_.native);
+    } else {
+        native_.reset();
+    }
     refused_width_ = 0;
     refused_height_ = 0;
     base::Result<void> opened = open_container(spec_);
@@ -326,18 +333,64 @@ base::Result<MediaInput::Step> MediaInput::next()
     }
 }
 
+bool MediaInput::picture_planes(const std::uint8_t* planes[4], int strides[4], int& format) const
+{
+    if (container_ == nullptr || stream_ < 0) {
+        return false;
+    }
+    if (decoder_ != nullptr) {
+        std::copy_n(frame_->data, 4, planes);
+        std::copy_n(frame_->linesize, 4, strides);
+        format = frame_->format;
+        return frame_->data[0] != nullptr;
+    }
+    // A raw picture, straight from the packet: a device's own buffer.
+    format = container_->streams[stream_]->codecpar->format;
+    std::uint8_t* filled[4] = {};
+    const int needed = av_image_fill_arrays(filled, strides, packet_->data, static_cast<AVPixelFormat>(format),
+                                            picture_width_, picture_height_, 1);
+    std::copy_n(filled, 4, planes);
+    return needed > 0 && packet_->size >= needed;
+}
+
 bool MediaInput::convert(std::span<std::uint8_t> out)
 {
     if (decoder_ != nullptr) {
         return scaler_.scale(*frame_, out);
     }
-    // A raw picture, straight from the packet: a device's own buffer.
-    const auto format = static_cast<AVPixelFormat>(container_->streams[stream_]->codecpar->format);
-    std::uint8_t* planes[4] = {};
+    const std::uint8_t* planes[4] = {};
     int strides[4] = {};
-    const int needed = av_image_fill_arrays(planes, strides, packet_->data, format, picture_width_, picture_height_, 1);
-    return needed > 0 && packet_->size >= needed &&
+    int format = AV_PIX_FMT_NONE;
+    return picture_planes(planes, strides, format) &&
            scaler_.scale(planes, strides, picture_width_, picture_height_, format, out);
+}
+
+bool MediaInput::convert_native(frame::NativePicture& out)
+{
+    const std::uint8_t* planes[4] = {};
+    int strides[4] = {};
+    int format = AV_PIX_FMT_NONE;
+    if (native_ == nullptr || !picture_planes(planes, strides, format)) {
+        return false;
+    }
+    // A decoded picture is at its own size: lowres is never used for these.
+    const int width = decoder_ != nullptr ? frame_->width : picture_width_;
+    const int height = decoder_ != nullptr ? frame_->height : picture_height_;
+    return native_->convert(planes, strides, width, height, format, out);
+}
+
+std::optional<frame::PixelLayout> MediaInput::native_layout() const
+{
+    if (native_ == nullptr || container_ == nullptr || stream_ < 0) {
+        return std::nullopt;
+    }
+    int format = container_->streams[stream_]->codecpar->format;
+    if (decoder_ != nullptr && frame_->format != AV_PIX_FMT_NONE && frame_->data[0] != nullptr) {
+        format = frame_->format;
+    } else if (decoder_ != nullptr && decoder_->pix_fmt != AV_PIX_FMT_NONE) {
+        format = decoder_->pix_fmt;
+    }
+    return format == AV_PIX_FMT_NONE ? std::nullopt : native_->layout_of(format);
 }
 
 std::optional<std::int64_t> MediaInput::picture_pts() const

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,7 +16,9 @@
 
 #include "base/result.hpp"
 #include "frame/grey_image.hpp"
+#include "frame/native_picture.hpp"
 #include "media/grey_scaler.hpp"
+#include "media/native_converter.hpp"
 
 struct AVCodec;
 struct AVCodecContext;
@@ -48,6 +51,9 @@ struct InputSpec {
     bool find_streams = true;   // decode a little to learn the streams (a device says what it sends)
     bool raw_pictures = false;  // uncompressed pictures are taken from the packet as they are
     bool skip_damaged = false;  // a packet the decoder refuses costs its own picture only
+    // Set: pictures are also kept at their own size and depth (convert_native), and are
+    // therefore decoded whole, whatever `lowres` says.
+    std::optional<frame::NativeWanted> native;
     // JPEG-like decoders shrink by 2^lowres while decoding. Unset: as far as the picture
     // stays at least twice the wanted size, or as far as the codec goes when the container
     // does not know the size (size_unknown() then says so).
@@ -75,6 +81,12 @@ public:
     // The picture next() gave, into `out` (width * height bytes); false when swscale
     // cannot convert its pixel format.
     bool convert(std::span<std::uint8_t> out);
+    // The same picture at its own size and depth; false when it cannot be converted, or
+    // the input was not opened for it.
+    bool convert_native(frame::NativePicture& out);
+    // The layout convert_native gives, as far as the input says before a picture is read
+    // (a picture read says for sure); none while it is not known.
+    std::optional<frame::PixelLayout> native_layout() const;
     // Of the picture next() gave: its size at full resolution, its timestamp in the
     // stream's time base (unset when it has none), and that time from the stream's origin.
     int picture_width() const { return picture_width_; }
@@ -99,10 +111,13 @@ private:
     base::Result<void> open_decoder(const InputSpec& spec);
     base::Failure failure(int code) const;
     base::Failure refusal_first(std::string reason) const;
+    // The planes of the picture next() gave, as the converters take them; false for none.
+    bool picture_planes(const std::uint8_t* planes[4], int strides[4], int& format) const;
 
     int width_;
     int height_;
     GreyScaler scaler_;
+    std::unique_ptr<NativeConverter> native_;  // when the input is opened for its own pictures
     InputSpec spec_;
     AVFormatContext* container_ = nullptr;
     AVCodecContext* decoder_ = nullptr;  // null for raw pictures

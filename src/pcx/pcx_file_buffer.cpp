@@ -6,25 +6,6 @@
 #include <string>
 
 namespace pcx {
-namespace {
-
-// The marker and the grey ramp, which never change.
-constexpr std::array<std::uint8_t, 769> make_trailer()
-{
-    std::array<std::uint8_t, 769> t{};
-    t[0] = kPaletteMarker;
-    for (std::size_t n = 0; n < 256; ++n) {
-        for (std::size_t component = 0; component < 3; ++component) {
-            t[1 + 3 * n + component] = static_cast<std::uint8_t>(n);
-        }
-    }
-    return t;
-}
-
-constexpr std::array<std::uint8_t, 769> kTrailer = make_trailer();
-
-}  // namespace
-
 PcxFileBuffer::PcxFileBuffer(RowEncoder path) : path_(path), storage_(std::make_unique_for_overwrite<Storage>()) {}
 
 base::Result<PcxFileBuffer> PcxFileBuffer::using_path(RowEncoder path)

@@ -13,7 +13,9 @@ namespace pcx {
 
 inline constexpr std::uint8_t kPaletteMarker = pcx::header::kPaletteMarker;
 
-constexpr std::array<std::uint8_t, pcx::header::kSize> make_header()
+// The header of a picture of `width` x `height` whose scan lines are `bytes_per_line` long.
+constexpr std::array<std::uint8_t, pcx::header::kSize>
+make_header(int width = frame::kFrameWidth, int height = frame::kFrameHeight, int bytes_per_line = frame::kFrameWidth)
 {
     namespace field = pcx::header;
     std::array<std::uint8_t, field::kSize> h{};
@@ -27,17 +29,32 @@ constexpr std::array<std::uint8_t, pcx::header::kSize> make_header()
     h[field::kBitsPerPixel] = 8;
     le16(field::kXMin, 0);
     le16(field::kYMin, 0);
-    le16(field::kXMax, frame::kFrameWidth - 1);
-    le16(field::kYMax, frame::kFrameHeight - 1);
+    le16(field::kXMax, width - 1);
+    le16(field::kYMax, height - 1);
     le16(field::kHorizontalDpi, 72);
     le16(field::kVerticalDpi, 72);
     h[field::kPlanes] = 1;
-    le16(field::kBytesPerLine, frame::kFrameWidth);
+    le16(field::kBytesPerLine, bytes_per_line);
     le16(field::kPaletteType, field::kGreyPalette);
     h[field::kReserved96] = 4;
     return h;
 }
 
 inline constexpr std::array<std::uint8_t, pcx::header::kSize> kHeader = make_header();
+
+// The marker and the grey ramp, which never change.
+constexpr std::array<std::uint8_t, 1 + pcx::header::kPaletteBytes> make_trailer()
+{
+    std::array<std::uint8_t, 1 + pcx::header::kPaletteBytes> t{};
+    t[0] = kPaletteMarker;
+    for (std::size_t n = 0; n < 256; ++n) {
+        for (std::size_t component = 0; component < 3; ++component) {
+            t[1 + 3 * n + component] = static_cast<std::uint8_t>(n);
+        }
+    }
+    return t;
+}
+
+inline constexpr std::array<std::uint8_t, 1 + pcx::header::kPaletteBytes> kTrailer = make_trailer();
 
 }  // namespace pcx

@@ -41,15 +41,27 @@ CaptureEnd acquire_all(const CaptureRun& run, FrameSink& sink, CaptureWatcher& w
             missed = std::max(0L, latest - slot);
             slot += missed;
         }
-        const Acquisition acquisition{i, std::chrono::system_clock::now(), since_start, missed};
+        Acquisition acquisition{i, std::chrono::system_clock::now(), since_start, missed};
         if (!card::lecture_sram(run.card, run.state, run.frame.low(), run.frame.hi())) {
             return machine::stop_requested() != 0 ? CaptureEnd::stop_signal : CaptureEnd::card_silent;
         }
         if (machine::stop_requested() != 0) {
             return CaptureEnd::stop_signal;  // a stop signal starts no new file
         }
+        frame::NativeRef native;
+        if (run.native != nullptr) {
+            base::Result<frame::NativeRef> own = run.native->last_read();
+            if (!own) {
+                watcher.source_failed(own.error());
+                return CaptureEnd::source_failed;
+            }
+            native = std::move(*own);
+        }
+        if (native) {
+            acquisition.picture = format::shape_of(*native);
+        }
         watcher.acquired(acquisition);
-        if (!sink.take(i, run.frame)) {
+        if (!sink.take(i, run.frame, native.get())) {
             return CaptureEnd::sink_failed;
         }
         if (!watcher.progressed(sink.saved())) {

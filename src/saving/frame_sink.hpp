@@ -4,6 +4,7 @@
 
 #include "base/result.hpp"
 #include "frame/frame.hpp"
+#include "frame/native_picture.hpp"
 #include "saving/file_target.hpp"
 
 namespace saving {
@@ -26,9 +27,11 @@ class FrameSink {
 public:
     virtual ~FrameSink() = default;
 
-    // Takes the frame of acquisition `index` (from 0), copied. False when the capture stops
-    // here: this frame cannot be taken, or an earlier one failed (failure() says which).
-    virtual bool take(long index, const frame::Frame& frame) = 0;
+    // Takes the frame of acquisition `index` (from 0), copied: the source's own picture of
+    // it when `native` is given (a run that saves those), otherwise the card's frame. False
+    // when the capture stops here: this frame cannot be taken, or an earlier one failed
+    // (failure() says which).
+    virtual bool take(long index, const frame::Frame& frame, const frame::NativePicture* native) = 0;
     // How many frames are out so far: always the first ones taken.
     virtual long saved() = 0;
     // Waits for the frames in hand and puts them out in order, up to the first that failed.

@@ -67,16 +67,19 @@ void flush_folder(SaveResult& result)
 }
 
 SaveResult sauvegarde(settings::RunState& state, const machine::DriveMap& drives, frame::ConstHalf pimagelow,
-                      frame::ConstHalf pimagehi, format::PictureFormat format)
+                      frame::ConstHalf pimagehi, format::PictureFormat format, const frame::NativePicture* native)
 {
     SaveResult result = name_next_file(state, format::extension_of(format));
     if (!result.reason.empty()) {
         return result;
     }
     machine::check_stop();  // a stop signal starts no new file
-    format::MadeEncoder encoder = format::make_encoder(format);
+    format::MadeEncoder encoder =
+        format::make_encoder(format, native != nullptr ? format::shape_of(*native) : format::kCardFrame);
     base::Result<std::span<const std::uint8_t>> bytes =
-        encoder ? format::encode_frame(**encoder, pimagelow, pimagehi) : encoder.error();
+        !encoder            ? base::Result<std::span<const std::uint8_t>>(encoder.error())
+        : native != nullptr ? format::encode_native(**encoder, *native)
+                            : format::encode_frame(**encoder, pimagelow, pimagehi);
     if (!bytes) {
         result.reason = kNotEncoded;
         return result;

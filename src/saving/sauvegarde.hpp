@@ -8,6 +8,7 @@
 
 #include "format/picture_format.hpp"
 #include "frame/frame.hpp"
+#include "frame/native_picture.hpp"
 #include "machine/files/dos_paths.hpp"
 #include "saving/save_reasons.hpp"
 #include "settings/run_state.hpp"
@@ -42,9 +43,10 @@ void save_bytes(SaveResult& result, const machine::DriveMap& drives, std::span<c
 // turns the result into one.
 void flush_folder(SaveResult& result);
 
-// U's whole save: names the next file, encodes the frame in `format`, saves it and
-// flushes its folder.
+// U's whole save: names the next file, encodes the frame in `format` (or, given `native`,
+// the source's own picture of it), saves it and flushes its folder.
 SaveResult sauvegarde(settings::RunState& state, const machine::DriveMap& drives, frame::ConstHalf pimagelow,
-                      frame::ConstHalf pimagehi, format::PictureFormat format = format::PictureFormat::pcx);
+                      frame::ConstHalf pimagehi, format::PictureFormat format = format::PictureFormat::pcx,
+                      const frame::NativePicture* native = nullptr);
 
 }  // namespace saving

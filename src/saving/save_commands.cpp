@@ -47,7 +47,15 @@ void save_one_command(SaveContext c)
 {
     ui::nom_fichier(c.con, c.state);
     c.state.compteur = 0;
-    SaveResult result = sauvegarde(c.state, c.drives, c.frame.low(), c.frame.hi(), c.format);
+    // The source's own picture of the frame last read, which is the one U saves.
+    base::Result<frame::NativeRef> native =
+        c.native != nullptr ? c.native->last_read() : base::Result<frame::NativeRef>(frame::NativeRef{});
+    if (!native) {
+        show_failure(c.con, nom_de_fichier(c.state, c.state.compteur + 1, format::extension_of(c.format)),
+                     native.error().reason);
+        return;
+    }
+    SaveResult result = sauvegarde(c.state, c.drives, c.frame.low(), c.frame.hi(), c.format, native->get());
     if (!result.ok) {
         show_failure(c.con, result.fichier, result.reason);
         return;
@@ -140,7 +148,7 @@ void acquire_series_command(SaveContext c, card::CardLink card)
     });
     SeriesProgress progress(c.report, writer, c.state.nb_bcle);
     c.report.series_progress(0, c.state.nb_bcle, {});
-    const CaptureEnd end = capture({card, c.state, c.frame, c.state.nb_bcle, {}, c.camera}, writer, progress);
+    const CaptureEnd end = capture({card, c.state, c.frame, c.state.nb_bcle, {}, c.native, c.camera}, writer, progress);
     if (end == CaptureEnd::stop_signal) {
         machine::check_stop();  // the files in hand are named: the stop goes on to main
     }

@@ -7,29 +7,50 @@
 namespace saving {
 namespace {
 
-// A writer's encoder, as the durable series makes a file's bytes: the frame comes as one
-// part, its rows top to bottom.
+// What the writer that encodes a file learns of its picture besides the rows: its shape,
+// sent ahead of the rows in the file's input.
+constexpr std::size_t kShapeBytes = sizeof(format::PictureShape);
+
+std::array<std::uint8_t, kShapeBytes> shape_bytes(const format::PictureShape& shape)
+{
+    std::array<std::uint8_t, kShapeBytes> bytes{};
+    std::memcpy(bytes.data(), &shape, kShapeBytes);
+    return bytes;
+}
+
+// A writer's encoder, as the durable series makes a file's bytes: the picture's shape, then
+// its rows top to bottom. A picture of another shape than the last (a folder of pictures
+// of several sizes) gets an encoder of its own shape.
 class EncodedFile final : public machine::DurableSeries::FileMaker {
 public:
-    explicit EncodedFile(std::unique_ptr<format::FrameEncoder> encoder) : encoder_(std::move(encoder)) {}
+    explicit EncodedFile(SeriesWriter::EncoderMaker make) : make_(std::move(make)) {}
     base::Result<std::span<const std::uint8_t>> make(std::span<const std::uint8_t> input) override
     {
-        const std::array<std::span<const std::uint8_t>, 1> rows{input};
+        format::PictureShape shape;
+        std::memcpy(&shape, input.data(), kShapeBytes);
+        if (!encoder_ || shape != shape_) {
+            encoder_.reset();
+            format::MadeEncoder made = make_(shape);
+            if (!made) {
+                return made.error();
+            }
+            encoder_ = std::move(*made);
+            shape_ = shape;
+        }
+        const std::array<std::span<const std::uint8_t>, 1> rows{input.subspan(kShapeBytes)};
         return encoder_->encode(rows);
     }
 
 private:
+    SeriesWriter::EncoderMaker make_;
     std::unique_ptr<format::FrameEncoder> encoder_;
+    format::PictureShape shape_;
 };
 
 machine::DurableSeries::MakerFactory files_made_by(SeriesWriter::EncoderMaker make_encoder)
 {
     return [make = std::move(make_encoder)]() -> base::Result<std::unique_ptr<machine::DurableSeries::FileMaker>> {
-        format::MadeEncoder encoder = make();
-        if (!encoder) {
-            return encoder.error();
-        }
-        return std::unique_ptr<machine::DurableSeries::FileMaker>(std::make_unique<EncodedFile>(std::move(*encoder)));
+        return std::unique_ptr<machine::DurableSeries::FileMaker>(std::make_unique<EncodedFile>(make));
     };
 }
 
@@ -41,7 +62,8 @@ base::Failure errno_failure(int error)
 }  // namespace
 
 SeriesWriter::SeriesWriter(format::PictureFormat format, Namer namer, int in_flight, machine::ExistingName existing)
-    : SeriesWriter([format] { return format::make_encoder(format); }, std::move(namer), in_flight, existing)
+    : SeriesWriter([format](format::PictureShape shape) { return format::make_encoder(format, shape); },
+                   std::move(namer), in_flight, existing)
 {
 }
 
@@ -51,7 +73,7 @@ SeriesWriter::SeriesWriter(EncoderMaker make_encoder, Namer namer, int in_flight
 {
 }
 
-bool SeriesWriter::take(long index, const frame::Frame& frame)
+bool SeriesWriter::take(long index, const frame::Frame& frame, const frame::NativePicture* native)
 {
     NamedFile named = namer_(index);
     if (!named.target) {
@@ -59,13 +81,15 @@ bool SeriesWriter::take(long index, const frame::Frame& frame)
         return false;
     }
     const FileTarget& target = *named.target;
-    if (!files_.add(target.folder, target.name, {frame.hi(), frame.low()})) {
+    const auto shape = shape_bytes(native != nullptr ? format::shape_of(*native) : format::kCardFrame);
+    const bool added = native != nullptr ? files_.add(target.folder, target.name, {shape, native->bytes})
+                                         : files_.add(target.folder, target.name, {shape, frame.hi(), frame.low()});
+    if (!added) {
         return false;
     }
     in_hand_.push_back({std::move(named.shown), std::move(*named.target)});
     return true;
 }
-
 void SeriesWriter::take_named(long long count)
 {
     while (saved_ < count && !in_hand_.empty()) {

@@ -1,5 +1,6 @@
-// A series' files through the durable series writer: each frame copied in and encoded in
-// the run's format on the writer that writes its file, several at once, and the files
+// A series' files through the durable series writer: each frame (or the source's own
+// picture of it) copied in and encoded in the run's format on the writer that writes its
+// file, several at once, with an encoder for each shape of picture, and the files
 // named strictly in order, so that the files saved are always the first ones handed over.
 // A and -o give it resolved host targets: it knows nothing of DOS names.
 #pragma once
@@ -19,8 +20,8 @@ class SeriesWriter final : public FrameSink {
 public:
     // The file of acquisition `index`, as the run names it.
     using Namer = std::function<NamedFile(long index)>;
-    // Makes one writer's encoder.
-    using EncoderMaker = std::function<format::MadeEncoder()>;
+    // Makes one writer's encoder, for pictures of one shape.
+    using EncoderMaker = std::function<format::MadeEncoder(format::PictureShape)>;
 
     // A name that exists when its file is named is replaced, or kept (the series then
     // stops there, EEXIST).
@@ -29,7 +30,7 @@ public:
     SeriesWriter(EncoderMaker make_encoder, Namer namer, int in_flight = machine::DurableSeries::kDefaultInFlight,
                  machine::ExistingName existing = machine::ExistingName::replaced);
 
-    bool take(long index, const frame::Frame& frame) override;
+    bool take(long index, const frame::Frame& frame, const frame::NativePicture* native) override;
     long saved() override;
     // Also flushes the folders the names went into before any file counts as saved.
     bool finish() override;

@@ -17,12 +17,13 @@ base::Result<StreamSink> StreamSink::open(format::PictureFormat format, int fd, 
         }
         return encoder.error();
     }
-    return StreamSink(std::move(*encoder), fd, std::move(shown), owned);
+    return StreamSink(format, std::move(*encoder), fd, std::move(shown), owned);
 }
 
 StreamSink::StreamSink(StreamSink&& other) noexcept
-    : encoder_(std::move(other.encoder_)), fd_(std::exchange(other.fd_, -1)), shown_(std::move(other.shown_)),
-      owned_(std::exchange(other.owned_, false)), saved_(other.saved_), failure_(std::move(other.failure_))
+    : format_(other.format_), encoder_(std::move(other.encoder_)), shape_(other.shape_),
+      fd_(std::exchange(other.fd_, -1)), shown_(std::move(other.shown_)), owned_(std::exchange(other.owned_, false)),
+      saved_(other.saved_), failure_(std::move(other.failure_))
 {
 }
 
@@ -33,9 +34,21 @@ StreamSink::~StreamSink()
     }
 }
 
-bool StreamSink::take(long /*index*/, const frame::Frame& frame)
+bool StreamSink::take(long /*index*/, const frame::Frame& frame, const frame::NativePicture* native)
 {
-    base::Result<std::span<const std::uint8_t>> bytes = format::encode_frame(*encoder_, frame.low(), frame.hi());
+    const format::PictureShape shape = native != nullptr ? format::shape_of(*native) : format::kCardFrame;
+    if (shape != shape_) {
+        format::MadeEncoder made = format::make_encoder(format_, shape);
+        if (!made) {
+            failure_ = {SinkFailure::Stage::encoding, shown_, {}, made.error()};
+            return false;
+        }
+        encoder_ = std::move(*made);
+        shape_ = shape;
+    }
+    base::Result<std::span<const std::uint8_t>> bytes = native != nullptr
+                                                            ? format::encode_native(*encoder_, *native)
+                                                            : format::encode_frame(*encoder_, frame.low(), frame.hi());
     if (!bytes) {
         failure_ = {SinkFailure::Stage::encoding, shown_, {}, bytes.error()};
         return false;

@@ -16,8 +16,9 @@ class StreamSink final : public FrameSink {
 public:
     static constexpr const char* kStandardOutput = "standard output";
 
-    // With its encoder made at once: one that cannot be made is said before any frame is
-    // read. `shown` is how failures name the stream; `owned`: the sink closes `fd`.
+    // With its encoder for the card's frame made at once: one that cannot be made is said
+    // before any frame is read. A source's own picture gets an encoder of its shape.
+    // `shown` is how failures name the stream; `owned`: the sink closes `fd`.
     static base::Result<StreamSink> open(format::PictureFormat format, int fd = STDOUT_FILENO,
                                          std::string shown = kStandardOutput, bool owned = false);
     ~StreamSink() override;
@@ -26,18 +27,21 @@ public:
     StreamSink(const StreamSink&) = delete;
     StreamSink& operator=(const StreamSink&) = delete;
 
-    bool take(long index, const frame::Frame& frame) override;
+    bool take(long index, const frame::Frame& frame, const frame::NativePicture* native) override;
     long saved() override { return saved_; }
     bool finish() override { return failure_.stage == SinkFailure::Stage::none; }
     const SinkFailure& failure() const override { return failure_; }
 
 private:
-    StreamSink(std::unique_ptr<format::FrameEncoder> encoder, int fd, std::string shown, bool owned)
-        : encoder_(std::move(encoder)), fd_(fd), shown_(std::move(shown)), owned_(owned)
+    StreamSink(format::PictureFormat format, std::unique_ptr<format::FrameEncoder> encoder, int fd, std::string shown,
+               bool owned)
+        : format_(format), encoder_(std::move(encoder)), fd_(fd), shown_(std::move(shown)), owned_(owned)
     {
     }
 
+    format::PictureFormat format_;
     std::unique_ptr<format::FrameEncoder> encoder_;
+    format::PictureShape shape_ = format::kCardFrame;  // what encoder_ was made for
     int fd_;
     std::string shown_;
     bool owned_;

@@ -13,19 +13,21 @@ ADDRESS = "127.0.0.1"
 
 
 class FakeCamera:
-    """arv-fake-gv-camera on the namespace's loopback (net_namespace.py)."""
+    """arv-fake-gv-camera on the interface of `address` (the namespace's loopback unless
+    told; net_namespace.py), with `serial` or one of its own."""
 
-    def __init__(self, test, namespace):
+    def __init__(self, test, namespace, address=ADDRESS, serial=None):
         self.test = test
         self.namespace = namespace
-        self.serial = uuid.uuid4().hex[:12].upper()
+        self.address = address
+        self.serial = serial or uuid.uuid4().hex[:12].upper()
         self.id = f"Aravis-Fake-{self.serial}"  # vendor-model-serial, as discovery names it
         self.process = None
 
     def start(self):
         # Killed with the test process if that dies first.
         self.process = subprocess.Popen(
-            self.namespace.command(["setpriv", "--pdeathsig", "KILL", "arv-fake-gv-camera-0.8", "-i", ADDRESS,
+            self.namespace.command(["setpriv", "--pdeathsig", "KILL", "arv-fake-gv-camera-0.8", "-i", self.address,
                                     "-s", self.serial]),
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         self.test.addCleanup(self.stop)
@@ -36,11 +38,16 @@ class FakeCamera:
             self.process.send_signal(sig)
             self.process.wait(timeout=30)
 
+    def restart(self):
+        """Afresh: its frames are numbered from the first again."""
+        self.stop()
+        self.start()
+
     def control(self, *settings):
         """Reads (Name) or writes (Name=Value) features in turn through Aravis's tool: the
         values it gives, by name, empty while no camera answers. Fails if the camera that
         answers is not this one."""
-        result = subprocess.run(self.namespace.command(["arv-tool-0.8", "-n", ADDRESS, "control", "DeviceID",
+        result = subprocess.run(self.namespace.command(["arv-tool-0.8", "-n", self.address, "control", "DeviceID",
                                                         *settings]),
                                 stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
         values = {}
@@ -49,7 +56,7 @@ class FakeCamera:
             if value:
                 values[key.strip()] = value.split()[0]
         if values and values.get("DeviceID") != self.serial:
-            raise AssertionError(f"the camera at {ADDRESS} is {values.get('DeviceID')}, not {self.serial}")
+            raise AssertionError(f"the camera at {self.address} is {values.get('DeviceID')}, not {self.serial}")
         return values
 
     def feature(self, name):

@@ -1,6 +1,7 @@
 """Steps the tests of live sources (cameras, streams) share: the run started on one, a
-saved frame read back, Q, and whether the card answers, asked as the operator would: a
-series of one frame (A), which stays on the main screen either way."""
+frame shown and saved (M, then U), a saved frame read back, Q, and whether the card
+answers, asked as the operator would: a series of one frame (A), which stays on the main
+screen either way."""
 from tmux_driver import Session, main_screen_shown, message_line
 
 NO_ANSWER = "Pas de réponse de la carte au port 769"
@@ -20,6 +21,19 @@ def save_series(s, count, prefix):
     rows = s.wait_for(lambda r: "terminée" in message_line(r) or message_line(r).startswith(NO_ANSWER), timeout=60,
                       what="the end of the series")
     return message_line(rows)
+
+
+def show_and_save_one(s, prefix="vue"):
+    """M, then U of the frame it showed."""
+    s.keys("m")
+    s.wait_for(lambda r: not main_screen_shown(r), what="the preview")
+    s.keys("x")
+    s.wait_for_text("Visualisation terminée.", timeout=20)
+    s.keys("u")
+    s.wait_for_text("Entrer les 3 premieres lettres")
+    s.type(prefix)
+    s.keys("Enter")
+    s.wait_for_text("Enregistrement de l'image dans C:/capture/ terminée.", timeout=20)
 
 
 def card_answers(s):

@@ -25,8 +25,8 @@ import urllib.parse
 import launcher
 from net_namespace import net_namespace
 from private_home import private_home
-from test_v4l2 import preload
 from tmux_driver import Session, main_screen_shown, temp_dir
+from v4l2_test_device import preload
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 BIN = pathlib.Path(launcher.FRAMEGRAB).resolve().parent
@@ -154,7 +154,8 @@ def hardware(args):
     """What the example needs that a test machine has not: a camera or stream, the real
     card, a display; None for nothing."""
     source = source_of(args) or ""
-    if source.startswith(("genicam", "v4l2:", "/dev/")) or "://" in source:
+    # --list-sources looks for cameras on every network the machine has.
+    if source.startswith(("genicam", "v4l2:", "/dev/")) or "://" in source or "--list-sources" in args:
         return "camera"
     if "--card=isa" in args or " --card isa " in f" {' '.join(args)} ":
         return "card"
@@ -304,7 +305,7 @@ class Examples(unittest.TestCase):
     def run_up_to_opening(self, kind, program, args):
         env = dict(self.env)
         runner = []
-        source = source_of(args)
+        source = source_of(args) or ""
         if kind == "camera":
             runner = self.network_namespace()
             device = re.match(r"(?:v4l2:)?(/dev/[^,]*)", source)
@@ -314,7 +315,7 @@ class Examples(unittest.TestCase):
             if not ISA_HARNESS:
                 self.skipTest("the port-trapping harness is built on x86-64 Linux only")
             runner = [ISA_HARNESS]
-        self.assertTrue(documentation_addresses(source or ""), f"{source}: use 192.0.2.x, an address for examples")
+        self.assertTrue(documentation_addresses(source), f"{source}: use 192.0.2.x, an address for examples")
         binary = shutil.which(program, path=self.env["PATH"]) if program == "framegrab" else self.scratch / program
         self.assertIsNotNone(binary, f"{program}: not on PATH")
         done = subprocess.run(launcher.command(*args, runner=runner, binary=binary), cwd=self.scratch, env=env,

@@ -70,7 +70,9 @@ class DyingCard(unittest.TestCase):
 class StoppedSeries(unittest.TestCase):
     def test_sigterm_during_a_series_leaves_only_complete_files(self):
         w = Workspace(self)
-        s = Session(self, "--preview=none", "--timing=instant", f"--source={w.source}", f"--drive=C:{w.root}")
+        # At PAL's 25 frames/s the 999 take 40 s: the signal lands mid-series however loaded the
+        # machine (at instant timing the series could end between the count and the kill).
+        s = Session(self, "--preview=none", "--timing=pal", f"--source={w.source}", f"--drive=C:{w.root}")
         s.wait_for(main_screen_shown)
         s.keys("A")
         s.wait_for_text("Entrer le nombre")

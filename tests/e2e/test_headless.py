@@ -1,5 +1,5 @@
 """framegrab -o: headless capture with no terminal at all (stdin from /dev/null, no TERM),
-files read back by Pillow and ffmpeg, records, refusals, signals and exit statuses."""
+files read back by Pillow, ffmpeg, ImageMagick and netpbm, records, refusals, signals and exit statuses."""
 import csv
 import json
 import os
@@ -40,6 +40,37 @@ def ffmpeg_grey(path):
             "rgb24" if rgb else "gray", "pipe:1"]
     out = subprocess.run(args, capture_output=True, timeout=60, check=True).stdout
     return out[::3] if rgb else out
+
+
+def pgm_raster(pgm):
+    """The grey levels of a binary 8-bit PGM."""
+    fields, at = [], 0
+    while len(fields) < 4:
+        while pgm[at:at + 1].isspace():
+            at += 1
+        start = at
+        while not pgm[at:at + 1].isspace():
+            at += 1
+        fields.append(pgm[start:at])
+    assert fields[0] == b"P5" and fields[3] == b"255", fields
+    return pgm[at + 1:]
+
+
+def magick_grey(path):
+    """ImageMagick's reading of a picture, as 8-bit grey."""
+    args = ["convert", str(path), "-depth", "8", "pgm:-"]
+    return pgm_raster(subprocess.run(args, capture_output=True, timeout=60, check=True).stdout)
+
+
+NETPBM_READERS = {".png": ["pngtopnm"], ".tif": ["tifftopnm"], ".tiff": ["tifftopnm"], ".pgm": ["pamtopnm"]}
+
+
+def netpbm_grey(path):
+    """netpbm's reading of a PNG, TIFF or PGM file, as 8-bit grey."""
+    reader = NETPBM_READERS[path.suffix]
+    with open(path, "rb") as picture:
+        out = subprocess.run(reader, stdin=picture, capture_output=True, timeout=60, check=True).stdout
+    return pgm_raster(out)
 
 
 def read_terminal(master, wait=60):
@@ -92,7 +123,7 @@ class HeadlessRun(unittest.TestCase):
 
 class Headless(HeadlessRun):
 
-    def test_every_format_reads_back_as_the_cards_picture_in_pillow_and_ffmpeg(self):
+    def test_every_format_reads_back_as_the_cards_picture_in_every_reader(self):
         for ext in ("png", "tif", "tiff", "pgm", "pcx"):
             with self.subTest(ext=ext):
                 done = self.run_fg("-o", f"shot%03d.{ext}", "-n", "3")
@@ -104,6 +135,9 @@ class Headless(HeadlessRun):
                         self.assertEqual((im.mode, im.size), ("L", (WIDTH, HEIGHT)), name)
                         self.assertEqual(im.tobytes(), self.picture, name)
                     self.assertEqual(ffmpeg_grey(self.out / name), self.picture, name)
+                    self.assertEqual(magick_grey(self.out / name), self.picture, name)
+                    if ext != "pcx":  # tests/interop holds PCX to netpbm
+                        self.assertEqual(netpbm_grey(self.out / name), self.picture, name)
                     (self.out / name).unlink()
 
     def test_format_option_overrides_the_extension(self):

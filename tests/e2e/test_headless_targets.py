@@ -195,7 +195,7 @@ class StandardStreams(HeadlessRun):
         done = self.shell(">&-", "-o", "-", "--format=pgm", "--metadata=m.csv", status=1)
         self.assertIn(b"standard output: Bad file descriptor; 0 frames saved", done.stderr)
         self.assertEqual((self.out / "m.csv").read_bytes(), b"file,index,time_utc,seconds,source,timing,base,frame_id,"
-                         b"frame_time,exposure_us,gain,dropped,reconnects,slots_missed\n")
+                         b"frame_time,exposure_us,gain,dropped,reconnects,slots_missed,width,height,layout\n")
         (self.out / "m.csv").unlink()
         # All three closed: the records and the frame land where they are named.
         self.shell("<&- >&- 2>&-", "-o", "x.png", "--metadata=m.csv")

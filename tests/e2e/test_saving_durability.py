@@ -1,7 +1,8 @@
 """The order of a series' flushes, watched with strace on the real binary: every file's
-data is flushed before its name appears, the names appear in the series' order although
-several files are written at once, and the folder is flushed after the last name and
-before "terminée" reaches the terminal."""
+data is flushed (by a flush of the file or of its whole file system begun after its last
+write) before its name appears, the names appear in the series' order although several
+files are written at once, and the folder is flushed after the last name and before
+"terminée" reaches the terminal."""
 import pathlib
 import re
 import shutil
@@ -52,8 +53,9 @@ class Durability(unittest.TestCase):
         s.wait_for(main_screen_shown)
         pid = s.pid()
         log = root / "trace"
+        calls = "openat,open,fdatasync,fsync,syncfs,linkat,renameat,renameat2,write,close"
         strace = subprocess.Popen(["strace", "-f", "-qq", "-s", "256", "-o", str(log), "-p", str(pid),
-                                   "-e", "trace=openat,open,fdatasync,fsync,linkat,renameat,renameat2,write,close"],
+                                   "-e", f"trace={calls}"],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(strace.wait)
         self.addCleanup(strace.terminate)
@@ -76,19 +78,33 @@ class Durability(unittest.TestCase):
         """Each name appears only after its data is flushed, and the folder is flushed
         after the last name and before `message` is written."""
         flushed = set()    # descriptors of unnamed files whose data is on the disk
+        written = set()    # descriptors whose writes have returned
+        syncing = {}       # a file system flush begun: the descriptors written before it
         folders = set()    # descriptors of the capture folder opened for flushing
         named = []
         folder_flushed_after_last_name = False
         for when, name, args, result in calls:
             if when == "end" and name in ("openat", "open") and result >= 0:
                 flushed.discard(result)  # a new file behind that number, not flushed yet
+                written.discard(result)
                 if "O_TMPFILE" not in args and "capture" in args and "O_DIRECTORY" in args:
                     folders.add(result)
             elif when == "end" and name == "close" and result == 0:
                 flushed.discard(int(args))
+                written.discard(int(args))
                 folders.discard(int(args))
+            elif when == "start" and name == "write" and message not in args:
+                flushed.discard(int(args.split(",")[0]))  # what it writes is not flushed yet
+            elif when == "end" and name == "write" and result >= 0:
+                written.add(int(args.split(",")[0]))
             elif when == "end" and name == "fdatasync" and result == 0:
                 flushed.add(int(args))
+            elif when == "start" and name == "syncfs":
+                syncing[args] = set(written)
+            elif when == "end" and name == "syncfs":
+                done = syncing.pop(args, set())
+                if result == 0:
+                    flushed |= done
             elif when == "start" and name == "linkat":
                 fd = int(re.search(r'"/proc/self/fd/(\d+)"', args).group(1))
                 self.assertIn(fd, flushed, f"data flushed before the name: {args}")

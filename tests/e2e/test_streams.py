@@ -4,18 +4,17 @@ test; the frames saved are ffmpeg's own decoding of the same pictures; a stream 
 mid-run leaves the card without an answer until it is back; other kinds of URL, and
 streams that never come, are refused at start."""
 import csv
-import functools
-import http.server
 import os
 import pathlib
 import socket
 import subprocess
-import threading
 import time
 import unittest
 
-import launcher
 from PIL import Image
+
+import launcher
+from file_server import serve_folder
 from live_probe import LiveSourceSteps, card_answers, largest_difference, save_series
 from private_home import private_home
 from tmux_driver import Session, main_screen_shown, temp_dir, wait_until
@@ -47,15 +46,6 @@ def free_udp_port():
         return s.getsockname()[1]
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-    def do_GET(self):
-        self.server.requests += 1
-        super().do_GET()
-
-
 class Streams(LiveSourceSteps, unittest.TestCase):
     def setUp(self):
         self.root = temp_dir(self, "framegrab-streams-")
@@ -68,16 +58,8 @@ class Streams(LiveSourceSteps, unittest.TestCase):
         return path
 
     def serve_http(self):
-        handler = functools.partial(QuietHandler, directory=str(self.root))
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-        server.requests = 0
-        self.server = server
-        thread = threading.Thread(target=server.serve_forever, daemon=True)
-        thread.start()
-        self.addCleanup(thread.join)
-        self.addCleanup(server.server_close)
-        self.addCleanup(server.shutdown)
-        return server.server_address[1]
+        self.server = serve_folder(self, self.root)
+        return self.server.server_address[1]
 
     def send_udp(self, ts, port):
         sender = subprocess.Popen(["ffmpeg", "-v", "error", "-re", "-stream_loop", "-1", "-i", str(ts), "-c", "copy",
@@ -140,6 +122,24 @@ class Streams(LiveSourceSteps, unittest.TestCase):
                 frame = im.tobytes()
             self.assertLessEqual(largest_difference(frame, pictures[round(float(row["frame_time"]) * 25)]), 1, row)
             self.assertEqual((row["frame_id"], row["timing"], row["base"]), ("", "", ""), row)
+
+    def test_pixels_source_saves_a_streams_own_pictures_in_colour_at_their_size(self):
+        clip = self.clip("clip.mp4", "-c:v", "mpeg4", "-q:v", "2", "-movflags", "+faststart")
+        port = self.serve_http()
+        launcher.run(f"--source=http://127.0.0.1:{port}/clip.mp4", "--pixels=source", "-o", "own%d.png", "-n", "3",
+                     "-q", cwd=self.root)
+        # ffmpeg's decoding of the same pictures, each turned into RGB whole, as framegrab does.
+        raw = subprocess.run(["ffmpeg", "-v", "error", "-i", str(clip), "-filter_threads", "1", "-pix_fmt", "rgb24",
+                              "-f", "rawvideo", "-"], check=True, stdin=subprocess.DEVNULL, capture_output=True).stdout
+        size = 640 * 480 * 3
+        pictures = {raw[i:i + size] for i in range(0, len(raw), size)}
+        saved = []
+        for n in range(1, 4):
+            with Image.open(self.root / f"own{n}.png") as im:
+                self.assertEqual((im.size, im.mode), ((640, 480), "RGB"))
+                saved.append(im.tobytes())
+            self.assertIn(saved[-1], pictures, f"own{n}.png")
+        self.assertEqual(len(set(saved)), 3, "never the same frame twice")
 
     def test_a_stream_that_ends_is_played_again_from_its_start(self):
         clip = self.clip("short.mp4", "-c:v", "mpeg4", "-q:v", "2", "-movflags", "+faststart", frames=10)

@@ -4,27 +4,19 @@ pattern reach the card as the camera sent them, A saves distinct frames, refused
 stop the start, a camera that stops delivering leaves the card without an answer until it
 runs again, and Q leaves at once whatever the camera does."""
 import csv
+import json
 import os
-import re
 import subprocess
 import unittest
 
 from PIL import Image
 
 import launcher
-from live_probe import LiveSourceSteps, card_answers, largest_difference, save_series
-from tmux_driver import main_screen_shown, temp_dir, wait_until
+from live_probe import LiveSourceSteps, card_answers, largest_difference, save_series, show_and_save_one
+from tmux_driver import temp_dir, wait_until
+from v4l2_test_device import DEVICE, device_env, read_state
 
-# No such file: only the preloaded camera answers for it, so no real device is touched.
-DEVICE = "/dev/framegrab-test-video"
 FRAME_BYTES = 512 * 256
-
-
-def preload():
-    """The fake camera, after the sanitizer's runtime when the binary has one (it must come first)."""
-    libraries = subprocess.run(["ldd", launcher.FRAMEGRAB], capture_output=True, text=True, check=True).stdout
-    asan = re.search(r"(\S*libasan\.so\S*) => (\S+)", libraries)
-    return ":".join(([asan.group(2)] if asan else []) + [os.environ["FAKE_V4L2"]])
 
 
 def pattern(k, width, height):
@@ -59,23 +51,11 @@ class V4l2Camera(LiveSourceSteps, unittest.TestCase):
         self.root = temp_dir(self, "framegrab-v4l2-")
         (self.root / "capture").mkdir()
         self.control = self.root / "control"
+        self.state = self.root / "controls"
 
     def camera(self, format_="GREY", size=(512, 256), jpegs=()):
-        return {"LD_PRELOAD": preload(), "FAKE_V4L2_DEVICE": DEVICE, "FAKE_V4L2_FORMAT": format_,
-                "FAKE_V4L2_SIZE": f"{size[0]}x{size[1]}", "FAKE_V4L2_CONTROL": str(self.control),
-                "FAKE_V4L2_JPEGS": ":".join(str(j) for j in jpegs)}
-
-    def show_and_save_one(self, s):
-        """M, then U of the frame it showed."""
-        s.keys("m")
-        s.wait_for(lambda r: not main_screen_shown(r), what="the preview")
-        s.keys("x")
-        s.wait_for_text("Visualisation terminée.", timeout=20)
-        s.keys("u")
-        s.wait_for_text("Entrer les 3 premieres lettres")
-        s.type("vue")
-        s.keys("Enter")
-        s.wait_for_text("Enregistrement de l'image dans C:/capture/ terminée.", timeout=20)
+        return device_env(self.state, format=format_, size=f"{size[0]}x{size[1]}", control=self.control,
+                          jpegs=":".join(str(j) for j in jpegs))
 
     def raw_frames(self, format_, width, height):
         """Every frame the camera can send, as the card should hold it (the pattern repeats
@@ -107,7 +87,7 @@ class V4l2Camera(LiveSourceSteps, unittest.TestCase):
         for format_, size, source, files in cases:
             with self.subTest(format_):
                 s = self.start(source, self.camera(format_, size, files))
-                self.show_and_save_one(s)
+                show_and_save_one(s)
                 self.assertIn("terminée", save_series(s, 5, format_[:3].lower()))
                 self.quit(s)
                 candidates = [decoded(j) for j in files] if files else self.raw_frames(format_, *size)
@@ -134,6 +114,35 @@ class V4l2Camera(LiveSourceSteps, unittest.TestCase):
             self.assertGreater(float(later["frame_time"]), float(earlier["frame_time"]))
             self.assertRegex(later["dropped"], r"^\d+$")
 
+    def test_pixels_source_saves_the_frames_at_the_cameras_own_size_in_grey_or_rgb(self):
+        def as_rgb(frames, width, height):
+            """YUYV frames as swscale turns each whole one into RGB."""
+            out = subprocess.run(["ffmpeg", "-v", "error", "-f", "rawvideo", "-pix_fmt", "yuyv422", "-s",
+                                  f"{width}x{height}", "-i", "-", "-filter_threads", "1", "-f", "rawvideo",
+                                  "-pix_fmt", "rgb24", "-"], input=b"".join(map(yuyv, frames)), check=True,
+                                 capture_output=True).stdout
+            size = width * height * 3
+            return [out[i:i + size] for i in range(0, len(out), size)]
+
+        cases = [
+            # the camera's format, its size, the frames it can send as they should be saved, Pillow's mode
+            ("GREY", (320, 240), lambda w, h: [pattern(k, w, h) for k in range(256)], "L"),
+            ("YUYV", (160, 120), lambda w, h: as_rgb([pattern(k, w, h) for k in range(256)], w, h), "RGB"),
+        ]
+        env = dict(os.environ)
+        for format_, (width, height), frames, mode in cases:
+            with self.subTest(format_):
+                launcher.run(f"--source={DEVICE}", "--pixels=source", "-o", "own%d.png", "-n", "3", "-q", "-y",
+                             cwd=self.root, timeout=60, env=dict(env, **self.camera(format_, (width, height))))
+                candidates = set(frames(width, height))
+                saved = []
+                for n in range(1, 4):
+                    with Image.open(self.root / f"own{n}.png") as im:
+                        self.assertEqual((im.size, im.mode), ((width, height), mode))
+                        saved.append(im.tobytes())
+                    self.assertIn(saved[-1], candidates, f"own{n}.png is a frame the camera sent, converted alike")
+                self.assertEqual(len(set(saved)), 3, "each file is a camera frame of its own")
+
     def test_what_cannot_be_opened_is_refused_at_start_with_the_reason(self):
         env = dict(os.environ, **self.camera())
         cases = [
@@ -154,6 +163,58 @@ class V4l2Camera(LiveSourceSteps, unittest.TestCase):
                 result = launcher.run(f"--source={source}", status=1, text=True, timeout=60, env=env)
                 self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
                 self.assertIn(reason, result.stderr)
+
+    def run_fg(self, *args, status):
+        return launcher.run(*args, status=status, text=True, timeout=60, env=dict(os.environ, **self.camera()),
+                            cwd=self.root)
+
+    def controls(self):
+        """The device's controls as --list-settings reads them: name -> (value, access)."""
+        rows = map(json.loads, self.run_fg(f"--source=v4l2:{DEVICE}", "--list-settings", "--json",
+                                           status=0).stdout.splitlines())
+        return {row["name"]: (row["value"], row["access"]) for row in rows if row["type"] != "format"}
+
+    def test_controls_are_set_in_order_with_ffmpegs_settings_and_read_back(self):
+        self.assertEqual(self.controls()["exposure_time_absolute"], ("156", "rw inactive"))
+        # The exposure is the camera's own until the mode is manual: the order written counts.
+        self.run_fg(f"--source=v4l2:{DEVICE},brightness=-10,auto_exposure=Manual Mode,input_format=gray,"
+                    "exposure_time_absolute=100,power_line_frequency=2,gain=0x10", "-o", "frame.pgm", status=0)
+        state = read_state(self.state)
+        self.assertEqual({name: state[name] for name in ("brightness", "auto_exposure", "exposure_time_absolute",
+                                                         "power_line_frequency", "gain")},
+                         {"brightness": -10, "auto_exposure": 1, "exposure_time_absolute": 100,
+                          "power_line_frequency": 2, "gain": 16}, "what reached the device")
+        controls = self.controls()
+        self.assertEqual(controls["exposure_time_absolute"], ("100", "rw"))
+        self.assertEqual(controls["auto_exposure"], ("Manual Mode", "rw"))
+        self.assertEqual(controls["power_line_frequency"], ("60 Hz", "rw"))
+        self.assertEqual(controls["brightness"], ("-10", "rw"))
+        # A menu entry by its number, as v4l2-ctl writes it.
+        self.run_fg(f"--source=v4l2:{DEVICE},auto_exposure=3", "-o", "frame.pgm", "-y", status=0)
+        self.assertEqual(self.controls()["auto_exposure"], ("Aperture Priority Mode", "rw"))
+
+    def test_a_control_refused_stops_the_start_with_the_reason_and_sets_nothing(self):
+        cases = [
+            ("exposure_time_absolute=100", "exposure_time_absolute=100: the driver refuses it: Permission denied "
+                                           "(the control is inactive: another control, such as an automatic mode, "
+                                           "decides it now)"),
+            ("pixel_rate=5", "pixel_rate=5: the driver refuses it: Permission denied (the control is read-only)"),
+            ("brightness=65", "brightness=65: the control takes a whole number from -64 to 64"),
+            ("sharpness=3", "sharpness=3: the control takes a whole number from 0 to 6 in steps of 2"),
+            ("auto_exposure=0", "auto_exposure=0: the control's choices are 1 (Manual Mode), "
+                                "3 (Aperture Priority Mode)"),
+            ("white_balance_automatic=yes", "white_balance_automatic=yes: the control is on (1) or off (0)"),
+            ("list_formats=all", f"list_formats: FFmpeg's v4l2 input would print its list where framegrab does not "
+                                 f"show it; framegrab --source=v4l2:{DEVICE} --list-settings lists the device's "
+                                 "formats"),
+        ]
+        for setting, reason in cases:
+            with self.subTest(setting):
+                result = self.run_fg(f"--source=v4l2:{DEVICE},{setting}", "-o", "frame.pgm", status=1)
+                self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
+                self.assertIn(reason, result.stderr)
+                self.assertFalse(self.state.exists(), "nothing reached the device")
+                self.assertFalse((self.root / "frame.pgm").exists())
 
     def test_a_video_size_the_device_has_is_taken(self):
         env = dict(os.environ, **self.camera("GREY"))

@@ -1,5 +1,6 @@
 // The one capture loop of A and -o: its pace on the program's clock, and every way it ends,
 // with the sink finished each time.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -19,13 +20,14 @@ using namespace std::chrono_literals;
 class CountingSink final : public saving::FrameSink {
 public:
     explicit CountingSink(long refuse_at = -1) : refuse_at_(refuse_at) {}
-    bool take(long index, const frame::Frame& /*frame*/) override
+    bool take(long index, const frame::Frame& /*frame*/, const frame::NativePicture* native) override
     {
         if (index == refuse_at_) {
             failure_.stage = saving::SinkFailure::Stage::writing;
             return false;
         }
         ++taken;
+        natives.push_back(native != nullptr ? native->width : 0);
         return true;
     }
     long saved() override { return taken; }
@@ -38,6 +40,7 @@ public:
 
     long taken = 0;
     int finished = 0;
+    std::vector<int> natives;  // the width of each source's own picture taken, 0 for the card's frame
 
 private:
     long refuse_at_;
@@ -49,7 +52,12 @@ class Starts final : public saving::CaptureWatcher {
 public:
     enum class Then { go_on, stop_run, signal };
     explicit Starts(Then then = Then::go_on, long after = 0) : then_(then), after_(after) {}
-    void acquired(const saving::Acquisition& a) override { starts.push_back(a.since_start); }
+    void acquired(const saving::Acquisition& a) override
+    {
+        starts.push_back(a.since_start);
+        widths.push_back(a.picture.width);
+    }
+    void source_failed(const base::Failure& why) override { failed = why.reason; }
     bool progressed(long saved) override
     {
         if (saved == after_ && then_ == Then::signal) {
@@ -59,6 +67,8 @@ public:
     }
 
     std::vector<machine::Clock::duration> starts;
+    std::vector<int> widths;  // of the picture handed to the sink
+    std::string failed;
 
 private:
     Then then_;
@@ -119,6 +129,69 @@ TEST(CaptureLoop, ASlotWhoseTimeCameAndWentIsMissedNotCaughtUpWith)
     EXPECT_EQ(sink.taken, 5) << "the run still takes every frame it was asked for";
 }
 
+// The source's own picture of the frame read out: 7 pixels wide, or why there is none
+// after `gives` of them; null (the chart's) when it keeps none.
+class OwnPictures final : public machine::NativeFrames {
+public:
+    explicit OwnPictures(const machine::SimCard& card, long gives = -1, bool keeps = true)
+        : card_(card), gives_(gives), keeps_(keeps)
+    {
+    }
+    base::Result<frame::NativeRef> last_read() const override
+    {
+        if (gives_ >= 0 && card_.frames_frozen() > gives_) {
+            return base::Failure{"gone.png: No such file or directory"};
+        }
+        if (!keeps_) {
+            return frame::NativeRef{};
+        }
+        auto picture = std::make_shared<frame::NativePicture>();
+        picture->reshape(7, 1, frame::PixelLayout::grey8);
+        return frame::NativeRef(std::move(picture));
+    }
+    frame::Layouts native_layouts() const override { return {frame::PixelLayout::grey8}; }
+
+private:
+    const machine::SimCard& card_;
+    long gives_;
+    bool keeps_;
+};
+
+TEST(CaptureLoop, TheSourcesOwnPictureGoesToTheSinkOrEndsTheRunWithItsReason)
+{
+    struct Case {
+        const char* what;
+        long gives;
+        bool keeps;
+        saving::CaptureEnd end;
+        std::vector<int> widths;
+        std::string failed;
+    };
+    const std::vector<Case> cases = {
+        {"a picture of its own each", -1, true, saving::CaptureEnd::complete, {7, 7, 7}, ""},
+        {"none kept: the card's frame", -1, false, saving::CaptureEnd::complete, {0, 0, 0}, ""},
+        {"one that cannot be had",
+         2,
+         true,
+         saving::CaptureEnd::source_failed,
+         {7, 7},
+         "gone.png: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        CardRig rig;
+        const OwnPictures own(rig.sim, c.gives, c.keeps);
+        CountingSink sink;
+        Starts watcher;
+        EXPECT_EQ(saving::capture({rig.link(), rig.state, rig.frame, 3, {}, &own}, sink, watcher), c.end) << c.what;
+        EXPECT_EQ(sink.natives, c.widths) << c.what;
+        std::vector<int> shapes = c.widths;
+        std::replace(shapes.begin(), shapes.end(), 0, frame::kFrameWidth);
+        EXPECT_EQ(watcher.widths, shapes) << c.what << ": what the records say was saved";
+        EXPECT_EQ(watcher.failed, c.failed) << c.what;
+        EXPECT_EQ(sink.finished, 1) << c.what;
+    }
+}
+
 // And a run without an interval, which wants every frame of a camera, has them queued from
 // its first acquisition to its end, however it ends; one with an interval wants the frame
 // of each slot's time, not the oldest kept.
@@ -164,7 +237,8 @@ TEST(CaptureLoop, EveryWayItEndsFinishesTheSinkAndLetsGoOfTheCamerasQueue)
             Starts starts(c.then, 3);
             QueueSpy queue;
             QueueWatched watcher(starts, queue);
-            EXPECT_EQ(saving::capture({rig.link(), rig.state, rig.frame, 6, interval, &queue}, sink, watcher), c.end)
+            EXPECT_EQ(saving::capture({rig.link(), rig.state, rig.frame, 6, interval, nullptr, &queue}, sink, watcher),
+                      c.end)
                 << what;
             EXPECT_EQ(sink.taken, c.taken) << what;
             EXPECT_EQ(sink.finished, 1) << what;

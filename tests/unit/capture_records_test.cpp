@@ -132,6 +132,9 @@ TEST(CaptureRecords, AColumnWithoutAValueIsEmptyInCsvAndNullInJson)
     record.camera.frame_time = std::chrono::nanoseconds(1'798'859'376'000'085'000);
     record.camera.exposure_us = 12.5;
     record.camera.reconnects = 0;
+    record.width = 640;  // the source's own picture, after the camera's columns
+    record.height = 480;
+    record.layout = frame::PixelLayout::rgb24;
     const app::RecordSource camera{"genicam:cam", std::nullopt, std::nullopt};
     struct Case {
         const char* name;
@@ -139,14 +142,14 @@ TEST(CaptureRecords, AColumnWithoutAValueIsEmptyInCsvAndNullInJson)
     };
     const std::vector<Case> cases = {
         {"run.csv", "file,index,time_utc,seconds,source,timing,base,frame_id,frame_time,exposure_us,gain,dropped,"
-                    "reconnects,slots_missed\n"
+                    "reconnects,slots_missed,width,height,layout\n"
                     "\"a,b.png\",1,1970-01-01T00:00:00.000Z,0.500000,genicam:cam,,,65536,1798859376.000085000,12.5,,,"
-                    "0,\n"},
+                    "0,,640,480,rgb24\n"},
         {"run.jsonl",
          "{\"file\":\"a,b.png\",\"index\":1,\"time_utc\":\"1970-01-01T00:00:00.000Z\",\"seconds\":0.500000,"
          "\"source\":\"genicam:cam\",\"timing\":null,\"base\":null,\"frame_id\":65536,"
          "\"frame_time\":1798859376.000085000,\"exposure_us\":12.5,\"gain\":null,\"dropped\":null,"
-         "\"reconnects\":0,\"slots_missed\":null}\n"},
+         "\"reconnects\":0,\"slots_missed\":null,\"width\":640,\"height\":480,\"layout\":\"rgb24\"}\n"},
     };
     for (const Case& c : cases) {
         app::CaptureRecords records;

@@ -53,6 +53,10 @@ public:
         }
         std::fill(frame.picture.begin(), frame.picture.end(), *script_->pending);
         frame.id = *script_->pending;
+        if (frame.native != nullptr) {  // the camera's own: 3 x 2, 16 bits, all the value
+            frame.native->reshape(3, 2, frame::PixelLayout::grey16);
+            std::fill(frame.native->bytes.begin(), frame.native->bytes.end(), *script_->pending);
+        }
         script_->pending.reset();
         return Read::picture;
     }
@@ -84,9 +88,9 @@ private:
 };
 
 std::unique_ptr<machine::LiveSource> open_live(std::shared_ptr<ScriptedCamera::Script> script,
-                                               const machine::Clock& clock)
+                                               const machine::Clock& clock, bool keep_native = false)
 {
-    auto source = machine::LiveSource::open(std::make_unique<ScriptedCamera>(std::move(script)), clock);
+    auto source = machine::LiveSource::open(std::make_unique<ScriptedCamera>(std::move(script)), clock, keep_native);
     EXPECT_TRUE(source);
     return source ? std::move(*source) : nullptr;
 }
@@ -99,8 +103,8 @@ std::shared_ptr<ScriptedCamera::Script> paced(machine::CameraPace pace)
 }
 
 struct LiveRig {
-    explicit LiveRig(machine::CameraPace pace = {})
-        : script(paced(pace)), source(open_live(script, clock).release()),
+    explicit LiveRig(machine::CameraPace pace = {}, bool keep_native = false)
+        : script(paced(pace)), source(open_live(script, clock, keep_native).release()),
           card({768, machine::VideoTiming::pal(), std::nullopt}, std::unique_ptr<machine::VideoSource>(source), clock)
     {
         card.attach(bus);
@@ -278,6 +282,42 @@ TEST(LiveSource, AFreezeHoldsThePictureWhileTheCameraMovesOn)
     EXPECT_EQ(rig.card.video_output().now().signal, machine::VideoOutput::Signal::frozen);
     card::release(rig.link(), rig.state);
     EXPECT_EQ(rig.card.video_output().now(), (machine::VideoOutput::Picture{machine::VideoOutput::Signal::live, 3}));
+}
+
+// U saves the frame last read out, which a G since then does not change; the camera's own
+// picture of it stays as it was while the camera delivers on.
+TEST(LiveSource, TheCamerasOwnPictureIsTheOneOfTheFrameLastReadOut)
+{
+    auto own_value = [](const base::Result<frame::NativeRef>& own) -> int {
+        if (!own || !*own || (*own)->layout != frame::PixelLayout::grey16 || (*own)->width != 3) {
+            return -1;
+        }
+        const std::vector<std::uint8_t>& bytes = (*own)->bytes;
+        return std::all_of(bytes.begin(), bytes.end(), [&](std::uint8_t b) { return b == bytes[0]; }) ? bytes[0] : -2;
+    };
+    LiveRig rig({}, true);
+    EXPECT_EQ(rig.card.native_layouts(), frame::Layouts{}) << "the camera says nothing before its frames";
+    rig.deliver(50);
+    ASSERT_TRUE(rig.read_out());
+    EXPECT_EQ(own_value(rig.card.last_read()), 50);
+    rig.deliver(51);
+    ASSERT_TRUE(card::freeze(rig.link(), rig.state));
+    card::release(rig.link(), rig.state);
+    EXPECT_EQ(own_value(rig.card.last_read()), 50) << "a freeze alone reads nothing out";
+    rig.deliver(52);
+    ASSERT_TRUE(rig.read_out());
+    const base::Result<frame::NativeRef> held = rig.card.last_read();
+    for (std::uint8_t more : {53, 54, 55, 56}) {
+        rig.deliver(more);
+    }
+    EXPECT_EQ(own_value(held), 52) << "a picture still held is never written over";
+    EXPECT_EQ(own_value(rig.card.last_read()), 52);
+
+    LiveRig card_only;
+    card_only.deliver(60);
+    ASSERT_TRUE(card_only.read_out());
+    ASSERT_TRUE(card_only.card.last_read());
+    EXPECT_EQ(*card_only.card.last_read(), nullptr) << "a camera opened for the card's frame alone";
 }
 
 TEST(LiveSource, ACameraThatStopsLeavesTheCardSilentUntilItDeliversAgain)

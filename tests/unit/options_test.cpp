@@ -111,6 +111,55 @@ TEST(CommandLine, TriggerAndTimeout)
     EXPECT_EQ(parse({"--source=genicam", "--trigger=Line1"}).options.trigger, "Line1");
 }
 
+TEST(CommandLine, PixelsAndBayerSayWhatIsSavedAndRefuseWhatCannotBe)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;  // empty: accepted
+        app::PixelsKind pixels = app::PixelsKind::card;
+        std::optional<frame::NativeWanted> wanted = {};
+    };
+    const std::vector<Case> cases = {
+        {{}, ""},
+        {{"--pixels=card"}, ""},
+        {{"--pixels=source"}, "", app::PixelsKind::source, frame::NativeWanted{false}},
+        {{"--pixels=source", "--bayer=raw"}, "", app::PixelsKind::source, frame::NativeWanted{true}},
+        {{"--pixels=source", "--bayer=demosaic"}, "", app::PixelsKind::source, frame::NativeWanted{false}},
+        {{"--pixels=source", "--format=ppm"}, "", app::PixelsKind::source, frame::NativeWanted{false}},
+        {{"--pixels=source", "-o", "x.ppm"}, "", app::PixelsKind::source, frame::NativeWanted{false}},
+        {{"--pixels=native"}, "--pixels must be card or source (see --help)"},
+        {{"--pixels=source", "--bayer=rggb"}, "--bayer must be demosaic or raw (see --help)"},
+        {{"--bayer=raw"}, "--bayer goes with --pixels=source (see --help)"},
+        {{"--pixels=source", "--card=isa"},
+         "--pixels=source needs the simulated card: the real card has only its own 512 x 256 frame"},
+        {{"--format=ppm"},
+         "ppm files cannot hold 8-bit grey pictures (pcx, png, tiff or pgm can): the card's frame "
+         "needs another format, or --pixels=source"},
+        {{"-o", "x.ppm"},
+         "ppm files cannot hold 8-bit grey pictures (pcx, png, tiff or pgm can): the card's frame "
+         "needs another format, or --pixels=source"},
+        {{"-o", "-", "--format=ppm"},
+         "ppm files cannot hold 8-bit grey pictures (pcx, png, tiff or pgm can): the "
+         "card's frame needs another format, or --pixels=source"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.args.empty() ? "no option" : c.args.front() + " ...";
+        auto parsed = app::parse_command_line(c.args);
+        if (!c.error.empty()) {
+            EXPECT_EQ(parsed.action, Action::error) << what;
+            EXPECT_EQ(parsed.error, c.error) << what;
+            continue;
+        }
+        ASSERT_EQ(parsed.action, Action::run) << what << ": " << parsed.error;
+        EXPECT_EQ(parsed.options.pixels, c.pixels) << what;
+        const std::optional<frame::NativeWanted> wanted = app::native_wanted(parsed.options);
+        ASSERT_EQ(wanted.has_value(), c.wanted.has_value()) << what;
+        if (wanted) {
+            EXPECT_EQ(wanted->bayer_raw, c.wanted->bayer_raw) << what;
+        }
+    }
+}
+
 TEST(CommandLine, AValueMayFollowAsTheNextArgument)
 {
     auto parsed = parse({"--source", "/tmp/clip.mp4", "--timing", "instant", "--card", "sim:0x310"});
@@ -226,6 +275,44 @@ TEST(CommandLine, HelpListsTheKeysAndTheExitStatus)
     }
     EXPECT_NE(help.find("1 for a machine that cannot be used"), std::string::npos);
     EXPECT_NE(help.find("2 for a bad command line"), std::string::npos);
+}
+
+TEST(CommandLine, AListingIsARunOfItsOwn)
+{
+    struct Case {
+        std::vector<std::string> args;
+        app::Listing listing;
+        bool json;
+        std::string error;  // empty: accepted
+    };
+    for (const Case& c : {
+             Case{{"--list-sources"}, app::Listing::sources, false, ""},
+             Case{{"--list-settings", "--json", "--source=clip.mp4"}, app::Listing::settings, true, ""},
+             Case{{"--list-sources", "--list-sources"}, app::Listing::sources, false, ""},
+             Case{{"--list-sources", "--list-settings"},
+                  {},
+                  false,
+                  "--list-sources and --list-settings go one at a time (see --help)"},
+             Case{{"--list-settings", "-o", "x.png"},
+                  {},
+                  false,
+                  "--list-sources and --list-settings list and exit: they go without -o (see --help)"},
+             Case{{"--json"}, {}, false, "--json goes with --list-sources or --list-settings (see --help)"},
+             Case{{"--list-sources", "-n", "3"},
+                  {},
+                  false,
+                  "-n, --interval, --start-number, -y, --metadata and -q go with -o (see --help)"},
+         }) {
+        const auto parsed = app::parse_command_line(c.args);
+        if (c.error.empty()) {
+            ASSERT_EQ(parsed.action, Action::run) << parsed.error;
+            EXPECT_EQ(parsed.options.listing, c.listing);
+            EXPECT_EQ(parsed.options.json, c.json);
+        } else {
+            EXPECT_EQ(parsed.action, Action::error) << c.args.front();
+            EXPECT_EQ(parsed.error, c.error);
+        }
+    }
 }
 
 }  // namespace

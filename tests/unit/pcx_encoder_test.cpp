@@ -3,6 +3,7 @@
 
 #include "frame_encoder.hpp"
 #include "pcx/encoder.hpp"
+#include "pcx/pcx_any_size.hpp"
 #include "pcx/pcx_layout.hpp"
 #include "pcx/pcx_reader.hpp"
 #include "pcx_oracle.hpp"
@@ -190,6 +191,33 @@ TEST(PcxRoundTrip, FramesComeBackExactly)
         expected.insert(expected.end(), frame.imagelow.begin(), frame.imagelow.end());
         EXPECT_EQ(decoded.image.pixels, expected);
     }
+}
+
+// A picture of another size goes through the line-by-line encoder: at the card's size it
+// writes what the card's row encoders write, and an odd width is padded to an even line
+// whose extra byte no reader shows.
+TEST(PcxAnySize, WritesTheCardsFileAtTheCardsSizeAndPadsOddWidths)
+{
+    for (const frame::Frame& frame : {structured_frame(), random_frame(9)}) {
+        VectorOut card;
+        test_support::encode_frame(card, frame.low(), frame.hi());
+        pcx::PcxAnySize any;
+        const std::array<std::span<const std::uint8_t>, 2> rows{frame.hi(), frame.low()};
+        base::Result<std::span<const std::uint8_t>> file = any.encode(512, 256, rows);
+        ASSERT_TRUE(file) << file.error().reason;
+        EXPECT_EQ(Bytes(file->begin(), file->end()), card.bytes);
+    }
+    const Bytes odd = {0xC1, 0xC1, 7, 0, 0, 0, 255, 1, 2, 3, 4, 5, 6, 7, 8};  // 5 x 3
+    pcx::PcxAnySize any;
+    const std::array<std::span<const std::uint8_t>, 1> rows{odd};
+    base::Result<std::span<const std::uint8_t>> file = any.encode(5, 3, rows);
+    ASSERT_TRUE(file) << file.error().reason;
+    EXPECT_EQ((*file)[pcx::header::kBytesPerLine], 6);
+    pcx::PcxDecoded decoded = pcx::decode_pcx(*file);
+    ASSERT_EQ(decoded.error, pcx::PcxError::none) << pcx::describe(decoded.error);
+    EXPECT_EQ(decoded.image.width, 5);
+    EXPECT_EQ(decoded.image.pixels, odd);
+    EXPECT_FALSE(any.encode(5, 4, rows)) << "rows that do not add up to the picture";
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // A V4L2 camera for the tests, for a machine that has none: preloaded into the unmodified
 // program, it answers for one device path as a capture driver would, streaming through
 // memory-mapped buffers at a fixed rate. The descriptor the program gets is a real timer
-// descriptor, so that poll and select see a frame become due as they would on a device.
+// descriptor, so that poll and select see a frame become due as they would on a device;
+// several may be open at once, and the one that asks for buffers streams. It has a
+// webcam's controls (see webcam_controls), and a listing of its folder shows it.
 //
 //   FAKE_V4L2_DEVICE   the path it answers for (nothing else is touched)
 //   FAKE_V4L2_FORMAT   GREY (default), YUYV or MJPG: the one format the device has
@@ -10,6 +12,9 @@
 //                      as a driver does, and answers with the size it took
 //   FAKE_V4L2_FPS      frames a second (default 30)
 //   FAKE_V4L2_JPEGS    for MJPG: the JPEG files its frames are, in turn (':' between them)
+//   FAKE_V4L2_STATE    a file the values of its controls are kept in, NAME=VALUE a line,
+//                      read when the program starts and written at every change
+//   FAKE_V4L2_DENIED   when set, opening the device fails as for a user outside its group
 //   FAKE_V4L2_CONTROL  a file whose first word, read at every dequeue, says what the
 //                      camera does: "stop" delivers nothing, "hang" never returns from
 //                      the dequeue (a stuck driver); anything else, or no file, runs
@@ -18,6 +23,7 @@
 // an MJPG frame k is the JPEG file k mod n. The frame number is the buffer's sequence:
 // frames due while no buffer was queued are dropped and still counted. As a driver does,
 // VIDIOC_QUERYBUF tells a buffer's sequence and timestamp as it was last filled.
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
@@ -26,12 +32,14 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <linux/stat.h>
 #include <linux/videodev2.h>
+#include <map>
 #include <mutex>
 #include <poll.h>
 #include <string>
@@ -60,6 +68,85 @@ struct Buffer {
     timeval timestamp{};
 };
 
+// A control as a driver declares it, with its value now.
+struct Control {
+    std::uint32_t id;
+    std::uint32_t type;
+    const char* name;        // the driver's words, as VIDIOC_QUERY_EXT_CTRL gives them
+    const char* state_name;  // as FAKE_V4L2_STATE writes it
+    std::int64_t minimum;
+    std::int64_t maximum;
+    std::uint64_t step;
+    std::int64_t default_value;
+    std::uint32_t flags;
+    std::vector<const char*> menu;  // by index; null for an index the menu leaves out
+    std::int64_t value = default_value;
+};
+
+// The controls of a UVC webcam, in the order of their ids: exposure_time_absolute is
+// inactive, and refused, unless auto_exposure is on Manual Mode, as uvcvideo does.
+std::vector<Control> webcam_controls()
+{
+    constexpr std::uint32_t kHeading = V4L2_CTRL_FLAG_READ_ONLY | V4L2_CTRL_FLAG_WRITE_ONLY;
+    return {
+        {V4L2_CID_USER_CLASS, V4L2_CTRL_TYPE_CTRL_CLASS, "User Controls", "", 0, 0, 0, 0, kHeading, {}},
+        {V4L2_CID_BRIGHTNESS, V4L2_CTRL_TYPE_INTEGER, "Brightness", "brightness", -64, 64, 1, 0, 0, {}},
+        {V4L2_CID_AUTO_WHITE_BALANCE,
+         V4L2_CTRL_TYPE_BOOLEAN,
+         "White Balance, Automatic",
+         "white_balance_automatic",
+         0,
+         1,
+         1,
+         1,
+         0,
+         {}},
+        {V4L2_CID_GAIN, V4L2_CTRL_TYPE_INTEGER, "Gain", "gain", 0, 255, 1, 32, 0, {}},
+        {V4L2_CID_POWER_LINE_FREQUENCY,
+         V4L2_CTRL_TYPE_MENU,
+         "Power Line Frequency",
+         "power_line_frequency",
+         0,
+         2,
+         1,
+         1,
+         0,
+         {"Disabled", "50 Hz", "60 Hz"}},
+        {V4L2_CID_SHARPNESS, V4L2_CTRL_TYPE_INTEGER, "Sharpness", "sharpness", 0, 6, 2, 2, 0, {}},
+        {V4L2_CID_CAMERA_CLASS, V4L2_CTRL_TYPE_CTRL_CLASS, "Camera Controls", "", 0, 0, 0, 0, kHeading, {}},
+        {V4L2_CID_EXPOSURE_AUTO,
+         V4L2_CTRL_TYPE_MENU,
+         "Auto Exposure",
+         "auto_exposure",
+         0,
+         3,
+         1,
+         3,
+         0,
+         {nullptr, "Manual Mode", nullptr, "Aperture Priority Mode"}},
+        {V4L2_CID_EXPOSURE_ABSOLUTE,
+         V4L2_CTRL_TYPE_INTEGER,
+         "Exposure Time, Absolute",
+         "exposure_time_absolute",
+         1,
+         5000,
+         1,
+         156,
+         V4L2_CTRL_FLAG_INACTIVE,
+         {}},
+        {V4L2_CID_PIXEL_RATE,
+         V4L2_CTRL_TYPE_INTEGER64,
+         "Pixel Rate",
+         "pixel_rate",
+         0,
+         1'000'000'000,
+         1,
+         96'000'000,
+         V4L2_CTRL_FLAG_READ_ONLY,
+         {}},
+    };
+}
+
 struct Size {
     unsigned width;
     unsigned height;
@@ -75,13 +162,20 @@ struct Device {
     std::vector<std::vector<char>> jpegs;
 
     std::mutex mutex;
-    int fd = -1;  // the timer descriptor the program holds, -1 when closed
-    bool blocking = true;
+    // Every descriptor the program holds on the device is a timer descriptor of its own,
+    // so that several may be open at once, as on a real device: the one that asked for
+    // buffers streams, and only its timer runs.
+    std::map<int, bool> handles;  // descriptor -> blocking
+    int fd = -1;                  // the streaming one, -1 when none streams
     bool streaming = false;
     bool armed = false;  // the timer runs
     std::vector<Buffer> buffers;
     std::deque<unsigned> queue;  // queued buffers, in the order they were queued
     std::uint32_t sequence = 0;
+    std::vector<Control> controls = webcam_controls();
+    std::string state;  // the file the controls' values are kept in, across runs; empty: none
+    // Listings of the device's folder under way, and whether each has shown the device yet.
+    std::map<DIR*, bool> listings;
 
     std::uint32_t bytes_per_line(unsigned of_width) const
     {
@@ -111,6 +205,54 @@ std::vector<char> file_bytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The controls' values as a file of NAME=VALUE lines, so that what one run sets the next
+// finds, as on a real device, and a test can see what reached it.
+void load_state(Device& d)
+{
+    std::ifstream in(d.state);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t equals = line.find('=');
+        for (Control& control : d.controls) {
+            if (equals != std::string::npos && line.compare(0, equals, control.state_name) == 0 &&
+                std::strlen(control.state_name) == equals) {
+                control.value = std::strtoll(line.c_str() + equals + 1, nullptr, 10);
+            }
+        }
+    }
+}
+
+void save_state(const Device& d)
+{
+    if (d.state.empty()) {
+        return;
+    }
+    std::ofstream out(d.state, std::ios::trunc);
+    for (const Control& control : d.controls) {
+        if (*control.state_name != '\0') {
+            out << control.state_name << '=' << control.value << '\n';
+        }
+    }
+}
+
+Control* control_of(Device& d, std::uint32_t id)
+{
+    for (Control& control : d.controls) {
+        if (control.id == id && control.type != V4L2_CTRL_TYPE_CTRL_CLASS) {
+            return &control;
+        }
+    }
+    return nullptr;
+}
+
+// Exposure time is the camera's own choice but in Manual Mode.
+void update_flags(Device& d)
+{
+    Control* mode = control_of(d, V4L2_CID_EXPOSURE_AUTO);
+    Control* exposure = control_of(d, V4L2_CID_EXPOSURE_ABSOLUTE);
+    exposure->flags = mode->value == V4L2_EXPOSURE_MANUAL ? 0 : V4L2_CTRL_FLAG_INACTIVE;
 }
 
 Device& device()
@@ -154,6 +296,11 @@ Device& device()
                 start = end + 1;
             }
         }
+        if (const char* state = std::getenv("FAKE_V4L2_STATE")) {
+            made->state = state;
+            load_state(*made);
+        }
+        update_flags(*made);
         return made;
     }();
     return *d;
@@ -166,7 +313,14 @@ bool is_device(const char* path)
 
 bool is_device_fd(int fd)
 {
-    return fd >= 0 && fd == device().fd;
+    // Before the device is made: the sanitizer's runtime maps memory (fd -1) before the
+    // environment that names the device can be read.
+    if (fd < 0) {
+        return false;
+    }
+    Device& d = device();
+    std::lock_guard lock(d.mutex);
+    return d.handles.contains(fd);
 }
 
 std::string control_word()
@@ -313,7 +467,7 @@ int dequeue(Device& d, std::unique_lock<std::mutex>& lock, v4l2_buffer& buffer)
                 ++d.sequence;
             }
         }
-        if (!d.blocking) {
+        if (!d.handles[d.fd]) {
             return fail(EAGAIN);
         }
         const int fd = d.fd;
@@ -324,9 +478,132 @@ int dequeue(Device& d, std::unique_lock<std::mutex>& lock, v4l2_buffer& buffer)
     }
 }
 
-int answer(Device& d, unsigned long request, void* argument)
+// answer_control's answer for a request that is none of the control requests.
+constexpr int kNotAControl = 1;
+
+int query_control(Device& d, v4l2_query_ext_ctrl& query)
+{
+    constexpr std::uint32_t kNext = V4L2_CTRL_FLAG_NEXT_CTRL | V4L2_CTRL_FLAG_NEXT_COMPOUND;
+    const std::uint32_t id = query.id & ~kNext;
+    const bool next = (query.id & kNext) != 0;
+    for (const Control& control : d.controls) {
+        if (next ? control.id > id : control.id == id) {
+            std::memset(&query, 0, sizeof query);
+            query.id = control.id;
+            query.type = control.type;
+            std::snprintf(query.name, sizeof query.name, "%s", control.name);
+            query.minimum = control.minimum;
+            query.maximum = control.maximum;
+            query.step = control.step;
+            query.default_value = control.default_value;
+            query.flags = control.flags;
+            query.elem_size = control.type == V4L2_CTRL_TYPE_INTEGER64 ? 8 : 4;
+            query.elems = 1;
+            return 0;
+        }
+    }
+    return fail(EINVAL);
+}
+
+int menu_entry(Device& d, v4l2_querymenu& entry)
+{
+    const Control* control = control_of(d, entry.id);
+    if (control == nullptr || control->type != V4L2_CTRL_TYPE_MENU || entry.index >= control->menu.size() ||
+        control->menu[entry.index] == nullptr) {
+        return fail(EINVAL);
+    }
+    std::snprintf(reinterpret_cast<char*>(entry.name), sizeof entry.name, "%s", control->menu[entry.index]);
+    return 0;
+}
+
+// A value the driver takes: a number brought into the range, on a step, as the kernel
+// does; a menu entry the menu has.
+bool taken(const Control& control, std::int64_t& value)
+{
+    if (control.type == V4L2_CTRL_TYPE_MENU) {
+        return value >= 0 && static_cast<std::size_t>(value) < control.menu.size() &&
+               control.menu[static_cast<std::size_t>(value)] != nullptr;
+    }
+    value = std::clamp(value, control.minimum, control.maximum);
+    value = control.minimum + (value - control.minimum) / static_cast<std::int64_t>(control.step) *
+                                  static_cast<std::int64_t>(control.step);
+    return true;
+}
+
+int extended_controls(Device& d, unsigned long request, v4l2_ext_controls& list)
+{
+    for (std::uint32_t i = 0; i < list.count; ++i) {
+        v4l2_ext_control& one = list.controls[i];
+        Control* control = control_of(d, one.id);
+        list.error_idx = i;
+        if (control == nullptr || (list.which != V4L2_CTRL_WHICH_CUR_VAL && list.which != V4L2_CTRL_ID2WHICH(one.id))) {
+            return fail(EINVAL);
+        }
+        const bool is64 = control->type == V4L2_CTRL_TYPE_INTEGER64;
+        if (request == VIDIOC_G_EXT_CTRLS) {
+            if ((control->flags & V4L2_CTRL_FLAG_WRITE_ONLY) != 0) {
+                return fail(EACCES);
+            }
+            if (is64) {
+                one.value64 = control->value;
+            } else {
+                one.value = static_cast<std::int32_t>(control->value);
+            }
+            continue;
+        }
+        // uvcvideo refuses a control that another one decides now.
+        if ((control->flags & (V4L2_CTRL_FLAG_READ_ONLY | V4L2_CTRL_FLAG_INACTIVE)) != 0) {
+            return fail(EACCES);
+        }
+        std::int64_t value = is64 ? one.value64 : one.value;
+        if (!taken(*control, value)) {
+            return fail(EINVAL);
+        }
+        if (request == VIDIOC_S_EXT_CTRLS) {
+            control->value = value;
+            update_flags(d);
+        }
+    }
+    list.error_idx = list.count;
+    if (request == VIDIOC_S_EXT_CTRLS) {
+        save_state(d);
+    }
+    return 0;
+}
+
+int answer_control(Device& d, unsigned long request, void* argument)
+{
+    switch (request) {
+    case VIDIOC_QUERY_EXT_CTRL:
+        return query_control(d, *static_cast<v4l2_query_ext_ctrl*>(argument));
+    case VIDIOC_QUERYMENU:
+        return menu_entry(d, *static_cast<v4l2_querymenu*>(argument));
+    case VIDIOC_G_EXT_CTRLS:
+    case VIDIOC_S_EXT_CTRLS:
+    case VIDIOC_TRY_EXT_CTRLS:
+        return extended_controls(d, request, *static_cast<v4l2_ext_controls*>(argument));
+    default:
+        return kNotAControl;
+    }
+}
+
+// The requests only the streaming descriptor may make, as a driver keeps its buffers to
+// the file handle that asked for them.
+bool streams(unsigned long request)
+{
+    return request == VIDIOC_QUERYBUF || request == VIDIOC_QBUF || request == VIDIOC_DQBUF ||
+           request == VIDIOC_STREAMON || request == VIDIOC_STREAMOFF;
+}
+
+int answer(Device& d, int fd, unsigned long request, void* argument)
 {
     std::unique_lock lock(d.mutex);
+    if (streams(request) && fd != d.fd) {
+        return fail(EBUSY);
+    }
+    if (const int handled = answer_control(d, request, argument); handled != kNotAControl) {
+        return handled;
+    }
     switch (request) {
     case VIDIOC_QUERYCAP: {
         auto& cap = *static_cast<v4l2_capability*>(argument);
@@ -419,10 +696,11 @@ int answer(Device& d, unsigned long request, void* argument)
         if (request_buffers.type != V4L2_BUF_TYPE_VIDEO_CAPTURE || request_buffers.memory != V4L2_MEMORY_MMAP) {
             return fail(EINVAL);
         }
-        if (d.streaming) {
+        if (d.streaming || (d.fd >= 0 && d.fd != fd)) {
             return fail(EBUSY);
         }
         request_buffers.count = std::min(request_buffers.count, kMaxBuffers);
+        d.fd = request_buffers.count > 0 ? fd : -1;
         request_buffers.capabilities = V4L2_BUF_CAP_SUPPORTS_MMAP;
         d.buffers.assign(request_buffers.count, Buffer{});
         d.queue.clear();
@@ -496,19 +774,54 @@ int answer(Device& d, unsigned long request, void* argument)
 
 int open_device(int flags)
 {
+    if (std::getenv("FAKE_V4L2_DENIED") != nullptr) {
+        return fail(EACCES);
+    }
     Device& d = device();
     std::lock_guard lock(d.mutex);
-    if (d.fd >= 0) {
-        return fail(EBUSY);
+    const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | ((flags & O_CLOEXEC) != 0 ? TFD_CLOEXEC : 0));
+    if (fd < 0) {
+        return fd;
     }
-    d.fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | ((flags & O_CLOEXEC) != 0 ? TFD_CLOEXEC : 0));
-    d.blocking = (flags & O_NONBLOCK) == 0;
-    d.streaming = false;
-    d.armed = false;
-    d.buffers.clear();
-    d.queue.clear();
-    d.sequence = 0;
-    return d.fd;
+    if (d.handles.empty()) {
+        d.sequence = 0;
+    }
+    d.handles[fd] = (flags & O_NONBLOCK) == 0;
+    return fd;
+}
+
+// Whether `folder` is the one the device's path is in (/dev for /dev/video7).
+bool is_device_folder(const char* folder)
+{
+    const std::string& path = device().path;
+    const std::size_t slash = path.rfind('/');
+    if (folder == nullptr || slash == std::string::npos) {
+        return false;
+    }
+    std::string name = folder;
+    while (name.size() > 1 && name.back() == '/') {
+        name.pop_back();
+    }
+    return name == (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+// After the folder's own entries, the device's, once, as a character device.
+template <typename Entry> Entry* device_entry(DIR* folder)
+{
+    static Entry entry;
+    Device& d = device();
+    std::lock_guard lock(d.mutex);
+    const auto listing = d.listings.find(folder);
+    if (listing == d.listings.end() || listing->second) {
+        return nullptr;
+    }
+    listing->second = true;
+    std::memset(&entry, 0, sizeof entry);
+    entry.d_ino = 1;
+    entry.d_type = DT_CHR;
+    entry.d_reclen = sizeof entry;
+    std::snprintf(entry.d_name, sizeof entry.d_name, "%s", d.path.substr(d.path.rfind('/') + 1).c_str());
+    return &entry;
 }
 
 // Whether open's third argument, the mode, is there to be read.
@@ -588,16 +901,52 @@ int __open64_2(const char* path, int flags)
     return is_device(path) ? open_device(flags) : real<int (*)(const char*, int)>("__open64_2")(path, flags);
 }
 
+DIR* opendir(const char* name)
+{
+    DIR* folder = real<DIR* (*)(const char*)>("opendir")(name);
+    if (folder != nullptr && is_device_folder(name)) {
+        Device& d = device();
+        std::lock_guard lock(d.mutex);
+        d.listings[folder] = false;
+    }
+    return folder;
+}
+
+dirent* readdir(DIR* folder)
+{
+    dirent* entry = real<dirent* (*)(DIR*)>("readdir")(folder);
+    return entry != nullptr ? entry : device_entry<dirent>(folder);
+}
+
+dirent64* readdir64(DIR* folder)
+{
+    dirent64* entry = real<dirent64* (*)(DIR*)>("readdir64")(folder);
+    return entry != nullptr ? entry : device_entry<dirent64>(folder);
+}
+
+int closedir(DIR* folder)
+{
+    {
+        Device& d = device();
+        std::lock_guard lock(d.mutex);
+        d.listings.erase(folder);
+    }
+    return real<int (*)(DIR*)>("closedir")(folder);
+}
+
 int close(int fd)
 {
     if (is_device_fd(fd)) {
         Device& d = device();
         std::lock_guard lock(d.mutex);
-        d.fd = -1;
-        d.streaming = false;
-        d.armed = false;
-        d.buffers.clear();
-        d.queue.clear();
+        d.handles.erase(fd);
+        if (fd == d.fd) {
+            d.fd = -1;
+            d.streaming = false;
+            d.armed = false;
+            d.buffers.clear();
+            d.queue.clear();
+        }
     }
     return real<int (*)(int)>("close")(fd);
 }
@@ -611,7 +960,7 @@ int ioctl(int fd, unsigned long request, ...) noexcept
     if (is_device_fd(fd)) {
         // The kernel reads the command's low 32 bits: a caller that passes it as an int
         // (ustreamer does) hands over a sign-extended long.
-        return answer(device(), request & 0xFFFFFFFFUL, argument);
+        return answer(device(), fd, request & 0xFFFFFFFFUL, argument);
     }
     return real<int (*)(int, unsigned long, void*)>("ioctl")(fd, request, argument);
 }
@@ -626,7 +975,7 @@ void* mmap(void* address, size_t length, int protection, int flags, int fd, off_
     std::lock_guard lock(d.mutex);
     const std::uint32_t stride = d.buffer_stride();
     const auto index = static_cast<std::size_t>(offset / stride);
-    if (index >= d.buffers.size() || offset % stride != 0 || length > stride) {
+    if (fd != d.fd || index >= d.buffers.size() || offset % stride != 0 || length > stride) {
         errno = EINVAL;
         return MAP_FAILED;
     }

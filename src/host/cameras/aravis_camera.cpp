@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "machine/stop.hpp"
 #include "machine/worker_thread.hpp"
@@ -13,6 +14,9 @@ extern "C" {
 #include <arv.h>
 #include <libavutil/pixfmt.h>
 }
+
+#include "host/cameras/aravis_control.hpp"
+#include "host/cameras/aravis_discovery.hpp"
 
 namespace host::cameras {
 namespace {
@@ -45,6 +49,7 @@ constexpr Format kFormats[] = {
     {ARV_PIXEL_FORMAT_MONO_8, AV_PIX_FMT_GRAY8, 1},
     {ARV_PIXEL_FORMAT_MONO_10, AV_PIX_FMT_GRAY10LE, 2},
     {ARV_PIXEL_FORMAT_MONO_12, AV_PIX_FMT_GRAY12LE, 2},
+    {ARV_PIXEL_FORMAT_MONO_14, AV_PIX_FMT_GRAY14LE, 2},
     {ARV_PIXEL_FORMAT_MONO_16, AV_PIX_FMT_GRAY16LE, 2},
     {ARV_PIXEL_FORMAT_BAYER_RG_8, AV_PIX_FMT_BAYER_RGGB8, 1},
     {ARV_PIXEL_FORMAT_BAYER_GR_8, AV_PIX_FMT_BAYER_GRBG8, 1},
@@ -189,6 +194,7 @@ struct AravisCamera::Connection {
 
     ArvCamera* camera = nullptr;
     ArvStream* stream = nullptr;
+    int pixel_format = AV_PIX_FMT_NONE;       // FFmpeg's for the camera's pixel format
     std::atomic<bool> lost{false};            // set from Aravis's own thread when control is lost
     std::optional<TriggerSettings> put_back;  // the trigger as found, once this opening changed it
     std::uint64_t last_raw_id = 0;
@@ -279,6 +285,8 @@ base::Result<void> AravisCamera::open()
 {
     close();
     auto opening = std::make_shared<Opening>();
+    // Only the first opening says that it waits for a held camera: later ones happen while
+    // the screens are up.
     std::thread connecting = machine::start_worker([opening, wanted = wanted_, found = found_] {
         base::Result<std::unique_ptr<Connection>> made = connect(wanted, found);
         std::lock_guard lock(opening->mutex);
@@ -286,6 +294,7 @@ base::Result<void> AravisCamera::open()
         opening->done = true;
         opening->finished.notify_all();
     });
+    wanted_.notice = nullptr;
     std::unique_lock lock(opening->mutex);
     while (!opening->finished.wait_for(lock, kOpenLook, [&opening] { return opening->done; })) {
         if (interrupted_.load() || machine::stop_requested() != 0) {
@@ -305,6 +314,10 @@ base::Result<void> AravisCamera::open()
     }
     pace_ = connection_->pace;
     identity_ = connection_->identity;
+    layouts_ = {};
+    if (std::optional<frame::PixelLayout> layout = native_.layout_of(connection_->pixel_format)) {
+        layouts_.add(*layout);
+    }
     return {};
 }
 
@@ -313,11 +326,19 @@ AravisCamera::connect(const Wanted& wanted, const std::optional<TriggerSettings>
 {
     auto c = std::make_unique<Connection>();
     GError* e = nullptr;
-    c->camera = arv_camera_new(wanted.id.empty() ? nullptr : wanted.id.c_str(), &e);
+    const std::string id = wanted.id.empty() ? first_genicam_camera() : wanted.id;
+    if (id.empty()) {
+        return base::Failure{"no GenICam camera answers"};
+    }
+    c->camera = arv_camera_new(id.c_str(), &e);
     if (c->camera == nullptr) {
         return base::Failure{taken(e)};
     }
     ArvDevice* device = arv_camera_get_device(c->camera);
+    base::Result<void> control = take_control(device, wanted.notice);
+    if (!control) {
+        return control.error();
+    }
     g_signal_connect(device, "control-lost", G_CALLBACK(on_control_lost), &c->lost);
     // A value outside a feature's range is refused, not quietly clamped or kept.
     arv_device_set_range_check_policy(device, ARV_RANGE_CHECK_POLICY_ENABLE);
@@ -335,11 +356,13 @@ AravisCamera::connect(const Wanted& wanted, const std::optional<TriggerSettings>
     if (e != nullptr) {
         return base::Failure{"PixelFormat: " + taken(e)};
     }
-    if (format_of(pixel_format) == nullptr) {
+    const Format* format = format_of(pixel_format);
+    if (format == nullptr) {
         const char* format_name = arv_camera_get_pixel_format_as_string(c->camera, nullptr);
         return base::Failure{std::string("the pixel format ") + (format_name != nullptr ? format_name : "?") +
                              " is not one framegrab turns into grey"};
     }
+    c->pixel_format = format->av;
     arv_camera_set_acquisition_mode(c->camera, ARV_ACQUISITION_MODE_CONTINUOUS, &e);
     if (e != nullptr) {
         return base::Failure{"AcquisitionMode: " + taken(e)};
@@ -378,9 +401,14 @@ AravisCamera::connect(const Wanted& wanted, const std::optional<TriggerSettings>
     return c;
 }
 
-AravisCamera::AravisCamera(Wanted wanted) : wanted_(std::move(wanted))
+AravisCamera::AravisCamera(Wanted wanted) : wanted_(std::move(wanted)), native_(wanted_.native)
 {
     identity_.id = wanted_.id.empty() ? "genicam" : wanted_.id;  // until the camera says
+}
+
+frame::Layouts AravisCamera::native_layouts() const
+{
+    return layouts_;
 }
 
 AravisCamera::~AravisCamera() = default;
@@ -391,7 +419,7 @@ void AravisCamera::close()
 }
 
 bool AravisCamera::convert(const void* data, std::size_t size, int width, int height, unsigned pixel_format,
-                           machine::CardPicture out)
+                           machine::CameraFrame& frame)
 {
     const Format* f = format_of(static_cast<ArvPixelFormat>(pixel_format));
     if (f == nullptr || width <= 0 || height <= 0 ||
@@ -400,7 +428,8 @@ bool AravisCamera::convert(const void* data, std::size_t size, int width, int he
     }
     const std::uint8_t* const planes[] = {static_cast<const std::uint8_t*>(data), nullptr, nullptr, nullptr};
     const int strides[] = {width * f->bytes_per_pixel, 0, 0, 0};
-    return scaler_.scale(planes, strides, width, height, f->av, out);
+    return scaler_.scale(planes, strides, width, height, f->av, frame.picture) &&
+           (frame.native == nullptr || native_.convert(planes, strides, width, height, f->av, *frame.native));
 }
 
 base::Result<void> AravisCamera::trigger()
@@ -448,7 +477,7 @@ machine::Camera::Read AravisCamera::read(machine::CameraFrame& frame, std::chron
         std::size_t size = 0;
         const void* data = arv_buffer_get_image_data(buffer, &size);
         converted = convert(data, size, arv_buffer_get_image_width(buffer), arv_buffer_get_image_height(buffer),
-                            arv_buffer_get_image_pixel_format(buffer), frame.picture);
+                            arv_buffer_get_image_pixel_format(buffer), frame);
         frame.id = c.counted_id(arv_buffer_get_frame_id(buffer));
         frame.timestamp = std::chrono::nanoseconds(arv_buffer_get_timestamp(buffer));
         last_system_timestamp_ = arv_buffer_get_system_timestamp(buffer);

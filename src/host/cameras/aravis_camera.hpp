@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "machine/grabber/camera.hpp"
 #include "media/grey_scaler.hpp"
+#include "media/native_converter.hpp"
 
 namespace host::cameras {
 
@@ -25,7 +27,11 @@ public:
         std::vector<std::pair<std::string, std::string>> features = {};  // set in order before acquisition starts
         // The FrameStart trigger's source: "Software", "Line0"...; unset: free running.
         std::optional<std::string> trigger = {};
-        bool read_back = false;  // exposure and gain read from the camera with each frame
+        bool read_back = false;           // exposure and gain read from the camera with each frame
+        frame::NativeWanted native = {};  // how frames are kept as the camera sends them, when asked
+        // Told, at the first opening, what the opening waits for (a camera another
+        // program still controls); unset: nothing is said.
+        std::function<void(const std::string&)> notice = nullptr;
     };
     // The trigger's source that makes each trigger() one frame.
     static constexpr const char* kSoftware = "Software";
@@ -44,6 +50,7 @@ public:
     machine::CameraPace pace() const override { return pace_; }
     machine::CameraIdentity identity() const override { return identity_; }
     base::Result<void> trigger() override;
+    frame::Layouts native_layouts() const override;
     void hand_over_every_frame(bool every) override { every_frame_ = every; }
     // When the last frame read reached the host, as Aravis stamps it (nanoseconds of the
     // system's real-time clock), for measuring what follows.
@@ -66,7 +73,7 @@ private:
                                           std::optional<TriggerSettings> found_before);
     static machine::CameraPace pace_of(Connection& c, const Wanted& wanted);
     bool convert(const void* data, std::size_t size, int width, int height, unsigned pixel_format,
-                 machine::CardPicture out);
+                 machine::CameraFrame& frame);
 
     Wanted wanted_;
     std::optional<TriggerSettings> found_;  // read at the first opening that set the trigger
@@ -74,6 +81,8 @@ private:
     machine::CameraIdentity identity_;
     std::unique_ptr<Connection> connection_;
     media::GreyScaler scaler_{frame::kFrameWidth, frame::kFrameHeight};
+    media::NativeConverter native_;
+    frame::Layouts layouts_;  // of the pixel format the camera was opened with
     std::atomic<bool> interrupted_{false};
     std::uint64_t last_system_timestamp_ = 0;
     bool every_frame_ = false;

@@ -9,6 +9,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "host/cameras/input_frame.hpp"
 #include "machine/stop.hpp"
 #include "media/av_error.hpp"
 
@@ -38,9 +39,14 @@ bool StreamCamera::available(const StreamScheme& scheme)
     return false;
 }
 
-StreamCamera::StreamCamera(std::string url, StreamScheme scheme)
-    : url_(std::move(url)), scheme_(std::move(scheme)), input_(frame::kFrameWidth, frame::kFrameHeight)
+StreamCamera::StreamCamera(std::string url, StreamScheme scheme, std::optional<frame::NativeWanted> native)
+    : url_(std::move(url)), scheme_(std::move(scheme)), native_(native), input_(frame::kFrameWidth, frame::kFrameHeight)
 {
+}
+
+frame::Layouts StreamCamera::native_layouts() const
+{
+    return layouts_of(input_);
 }
 
 base::Result<void> StreamCamera::open()
@@ -55,6 +61,7 @@ base::Result<void> StreamCamera::open()
     // answer must not hold up the end of the program.
     spec.interrupted = [this] { return stop_.load() || machine::stop_requested() != 0 || Steady::now() > deadline_; };
     spec.skip_damaged = true;  // a damaged packet costs its picture only
+    spec.native = native_;
     deadline_ = Steady::now() + kOpenTimeout;
     media::forget_library_error();
     base::Result<void> opened = input_.open(spec);
@@ -126,7 +133,7 @@ machine::Camera::Read StreamCamera::read(machine::CameraFrame& frame, std::chron
         if (*step == media::MediaInput::Step::again) {
             return Read::nothing;
         }
-        if (wait_for_its_time() && input_.convert(frame.picture)) {
+        if (wait_for_its_time() && convert(input_, frame)) {
             frame.timestamp = input_.picture_time();
             return Read::picture;
         }

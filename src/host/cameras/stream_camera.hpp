@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,7 +33,8 @@ public:
     // Whether the installed libraries can open streams of this scheme at all.
     static bool available(const StreamScheme& scheme);
 
-    StreamCamera(std::string url, StreamScheme scheme);
+    // With `native`, frames are kept as the stream sends them too.
+    StreamCamera(std::string url, StreamScheme scheme, std::optional<frame::NativeWanted> native = {});
     StreamCamera(const StreamCamera&) = delete;
     StreamCamera& operator=(const StreamCamera&) = delete;
 
@@ -43,6 +45,9 @@ public:
     machine::CameraPace pace() const override { return pace_; }
     // The stream's host (and port), never what the URL holds before it: a password.
     machine::CameraIdentity identity() const override;
+    // The stream as opened, to say what it sends.
+    const media::MediaInput& input() const { return input_; }
+    frame::Layouts native_layouts() const override;
 
 private:
     using Steady = std::chrono::steady_clock;
@@ -52,6 +57,7 @@ private:
 
     std::string url_;
     StreamScheme scheme_;
+    std::optional<frame::NativeWanted> native_;
     media::MediaInput input_;
     std::atomic<bool> stop_{false};
     machine::CameraPace pace_;

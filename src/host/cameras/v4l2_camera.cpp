@@ -18,6 +18,9 @@ extern "C" {
 #include <libavutil/parseutils.h>
 }
 
+#include "host/cameras/input_frame.hpp"
+#include "host/cameras/v4l2_controls.hpp"
+#include "host/cameras/v4l2_settings.hpp"
 #include "machine/stop.hpp"
 
 namespace host::cameras {
@@ -26,6 +29,8 @@ namespace {
 // Reads do not wait inside the library, where nothing could end the wait: between two
 // looks at the device the thread sleeps this long, a small part of any camera's frame time.
 constexpr std::chrono::milliseconds kLookEvery{2};
+
+constexpr const char* kNoSuchSetting = "FFmpeg's v4l2 input has no such setting, nor the device such a control";
 
 // The descriptors of this process that are open on the character device `device`.
 std::set<int> descriptors_on(dev_t device)
@@ -84,13 +89,22 @@ base::Result<void> V4l2Camera::open()
     if (spec.format == nullptr) {
         return base::Failure{"the installed FFmpeg libraries have no V4L2 input"};
     }
-    spec.options = wanted_.settings;
-    spec.unknown_option = "FFmpeg's v4l2 input has no such setting";
+    // The device's controls are set first, at every opening, as the settings name them.
+    base::Result<V4l2Settings> settings = split_v4l2_settings(wanted_.path, wanted_.settings);
+    if (!settings) {
+        return settings.error();
+    }
+    if (base::Result<void> set = set_controls(wanted_.path, settings->controls, kNoSuchSetting); !set) {
+        return set;
+    }
+    spec.options = settings->input;
+    spec.unknown_option = kNoSuchSetting;
     spec.interrupted = [this] { return interrupted_.load() || machine::stop_requested() != 0; };
     spec.nonblocking = true;
     spec.find_streams = false;  // the device says what it sends
     spec.raw_pictures = true;
     spec.skip_damaged = true;  // a damaged picture costs only itself
+    spec.native = wanted_.native;
     // FFmpeg's input keeps the buffers' sequence numbers to itself; the driver tells them
     // to whoever asks on the descriptor that streams, so that descriptor is found: the
     // one the input opened on the device.
@@ -154,6 +168,11 @@ std::optional<std::uint64_t> V4l2Camera::sequence_of(std::int64_t microseconds) 
     return std::nullopt;
 }
 
+frame::Layouts V4l2Camera::native_layouts() const
+{
+    return layouts_of(input_);
+}
+
 machine::Camera::Read V4l2Camera::read(machine::CameraFrame& frame, std::chrono::milliseconds wait)
 {
     using Steady = std::chrono::steady_clock;
@@ -170,7 +189,7 @@ machine::Camera::Read V4l2Camera::read(machine::CameraFrame& frame, std::chrono:
             std::this_thread::sleep_for(kLookEvery);
             continue;
         }
-        if (input_.convert(frame.picture)) {
+        if (convert(input_, frame)) {
             // The buffer's own timestamp, as the driver stamped it (the monotonic clock, as a rule).
             if (const std::optional<std::int64_t> pts = input_.picture_pts()) {
                 const AVRational base = input_.container()->streams[input_.stream()]->time_base;

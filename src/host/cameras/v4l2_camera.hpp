@@ -22,6 +22,7 @@ public:
     struct Wanted {
         std::string path;
         std::vector<std::pair<std::string, std::string>> settings;  // FFmpeg's v4l2 input's (input_format, ...)
+        std::optional<frame::NativeWanted> native = {};             // set: frames are kept as the device sends them too
     };
 
     explicit V4l2Camera(Wanted wanted);
@@ -36,6 +37,7 @@ public:
     void interrupt() override { interrupted_.store(true); }
     machine::CameraPace pace() const override { return pace_; }
     machine::CameraIdentity identity() const override { return identity_; }
+    frame::Layouts native_layouts() const override;
 
 private:
     // The sequence of the driver's buffer stamped `microseconds`, while the driver still holds it.

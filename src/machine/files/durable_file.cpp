@@ -115,7 +115,7 @@ int check_target(int dirfd, const std::string& name, ExistingName existing, bool
 }  // namespace
 
 int write_unnamed(const std::string& folder, const std::string& name, std::span<const std::uint8_t> bytes,
-                  FlushedFile& out, TemporaryFile kind, ExistingName existing)
+                  FlushedFile& out, TemporaryFile kind, ExistingName existing, Flush flush)
 {
     out.drop();
     FlushedFile f;
@@ -150,7 +150,7 @@ int write_unnamed(const std::string& folder, const std::string& name, std::span<
         return errno;
     }
     // The bytes are on the disk before any name leads to them.
-    if (::fdatasync(f.file_) != 0) {
+    if (flush == Flush::file && ::fdatasync(f.file_) != 0) {
         return errno;
     }
     out = std::move(f);
@@ -194,6 +194,14 @@ void FlushedFile::drop()
         ::close(dir_);
         dir_ = -1;
     }
+}
+
+int FlushedFile::flush_file_system() const
+{
+    if (file_ < 0) {
+        return EBADF;
+    }
+    return ::syncfs(file_) == 0 ? 0 : errno;
 }
 
 int FlushedFile::give_name()

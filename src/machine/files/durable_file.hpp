@@ -18,6 +18,10 @@ enum class TemporaryFile { unnamed_where_possible, named };
 // EEXIST, and is never put in its place).
 enum class ExistingName { replaced, kept };
 
+// Whether write_unnamed flushes the file itself, or leaves that to its caller, who flushes
+// many at once (flush_file_system) before it names any of them.
+enum class Flush { file, by_caller };
+
 // Writes `bytes` as `name` in `folder`; 0 or an errno value. A file of that name is
 // replaced only by a whole new one, keeps its permission bits, and is refused (EACCES,
 // EPERM, EROFS) when opening it for writing would be; a folder of that name is EISDIR,
@@ -46,10 +50,13 @@ public:
     int give_name();
     // Lets the file go unnamed.
     void drop();
+    // Flushes the whole file system the file is on, this file's bytes with every other
+    // file's written so far (syncfs); 0 or an errno value.
+    int flush_file_system() const;
 
 private:
     friend int write_unnamed(const std::string& folder, const std::string& name, std::span<const std::uint8_t> bytes,
-                             FlushedFile& out, TemporaryFile kind, ExistingName existing);
+                             FlushedFile& out, TemporaryFile kind, ExistingName existing, Flush flush);
     int name_it();
     int name_hidden();
 
@@ -62,11 +69,12 @@ private:
     mode_t mode_ = 0;
 };
 
-// write_durably's first half: the same checks and the same file, flushed, held in `out`
-// without its name; 0 or an errno value (then nothing is held and nothing left).
+// write_durably's first half: the same checks and the same file, flushed (unless `flush`
+// leaves it to the caller), held in `out` without its name; 0 or an errno value (then
+// nothing is held and nothing left).
 int write_unnamed(const std::string& folder, const std::string& name, std::span<const std::uint8_t> bytes,
                   FlushedFile& out, TemporaryFile kind = TemporaryFile::unnamed_where_possible,
-                  ExistingName existing = ExistingName::replaced);
+                  ExistingName existing = ExistingName::replaced, Flush flush = Flush::file);
 
 // Flushes the folder, so that the names given in it survive a power cut; 0 or an errno value.
 int sync_folder(const std::string& folder);

@@ -49,13 +49,14 @@ int in_flight_allowed(int wanted)
 }  // namespace
 
 DurableSeries::DurableSeries(int in_flight, TemporaryFile kind, MakerFactory make_maker, ExistingName existing)
-    : in_flight_(in_flight_allowed(in_flight)), kind_(kind), make_maker_(std::move(make_maker)), existing_(existing),
+    : in_flight_(in_flight_allowed(in_flight)), writer_count_(std::min(in_flight_, kWriters)),
+      batch_(std::max(in_flight_ / 2, 1)), kind_(kind), make_maker_(std::move(make_maker)), existing_(existing),
       slots_(static_cast<std::size_t>(in_flight_))
 {
-    writers_.reserve(static_cast<std::size_t>(in_flight_));
+    writers_.reserve(static_cast<std::size_t>(writer_count_));
 }
 
-// Writers start as files come, up to the number in flight: a short series starts few.
+// Writers start as files come, up to their number: a short series starts few.
 // They hold every signal back: a stop goes to the command's thread, whose waits it must
 // interrupt, and a file over the size limit fails with EFBIG instead of ending the run.
 void DurableSeries::start_writer()
@@ -107,7 +108,7 @@ bool DurableSeries::add(const std::string& folder, const std::string& name,
     slot.done = false;
     lock.lock();
     ++added_;
-    const bool more_writers = added_ - taken_ > idle_ && writers_.size() < static_cast<std::size_t>(in_flight_);
+    const bool more_writers = added_ - taken_ > idle_ && writers_.size() < static_cast<std::size_t>(writer_count_);
     lock.unlock();
     if (more_writers) {
         start_writer();
@@ -199,7 +200,7 @@ DurableSeries::Fault DurableSeries::write(const Slot& slot, WritersMaker& mine, 
             }
             bytes = *made;
         }
-        return {write_unnamed(slot.folder, slot.name, bytes, file, kind_, existing_), {}};
+        return {write_unnamed(slot.folder, slot.name, bytes, file, kind_, existing_, Flush::by_caller), {}};
     } catch (const std::bad_alloc&) {
         return {ENOMEM, {}};
     } catch (const std::exception& e) {
@@ -226,24 +227,20 @@ void DurableSeries::completed(long long index, Slot& slot, FlushedFile file, Fau
         return;
     }
     naming_ = true;
-    while (named_ < added_ && slot_of(named_).done && named_ != failed_) {
-        Slot& next = slot_of(named_);
-        FlushedFile flushed = std::move(next.file);
-        lock.unlock();
-        int named_error = 0;
-        try {
-            named_error = flushed.give_name();
-        } catch (const std::bad_alloc&) {
-            named_error = ENOMEM;
+    for (;;) {
+        long long ready = 0;  // written, and every file before them named
+        while (named_ + ready < added_ && slot_of(named_ + ready).done && named_ + ready != failed_) {
+            ++ready;
         }
-        lock.lock();
-        if (named_error != 0) {
-            failed_ = named_;
-            fault_ = {named_error, {}};
+        // A batch is flushed when it is whole, when the writers have nothing more in hand
+        // (the caller is slower than they are, or has finished), or when it ends at a
+        // failure: the files before it count as saved.
+        const bool caught_up = settled_ == added_;
+        const bool up_to_failure = failed_ >= 0 && named_ + ready == failed_;
+        if (ready == 0 || (ready < batch_ && !caught_up && !up_to_failure)) {
             break;
         }
-        folders_.insert(next.folder);
-        ++named_;
+        commit(ready, lock);
     }
     if (failed_ >= 0) {
         // The files after the one that failed go unnamed, written or not.
@@ -252,6 +249,62 @@ void DurableSeries::completed(long long index, Slot& slot, FlushedFile file, Fau
         }
     }
     naming_ = false;
+    room_.notify_all();
+}
+
+// Called with the lock held, by the one writer naming: flushes the `count` files from
+// named_ on, then names them in order, up to the first that cannot be named.
+void DurableSeries::commit(long long count, std::unique_lock<std::mutex>& lock)
+{
+    const long long first = named_;
+    std::vector<FlushedFile> batch;
+    try {
+        batch.reserve(static_cast<std::size_t>(count));
+    } catch (const std::bad_alloc&) {
+        failed_ = first;
+        fault_ = {ENOMEM, {}};
+        return;
+    }
+    for (long long index = first; index < first + count; ++index) {
+        batch.push_back(std::move(slot_of(index).file));
+    }
+    // The batch's slots are left alone until their files are named: add waits for room.
+    lock.unlock();
+    // One flush for each file system the batch went to: one for each folder, nearly always one.
+    int error = 0;
+    for (long long i = 0; i < count && error == 0; ++i) {
+        const std::string& folder = slot_of(first + i).folder;
+        bool flushed = false;
+        for (long long j = 0; j < i && !flushed; ++j) {
+            flushed = slot_of(first + j).folder == folder;
+        }
+        if (!flushed) {
+            error = batch[static_cast<std::size_t>(i)].flush_file_system();
+        }
+    }
+    lock.lock();
+    if (error != 0) {
+        failed_ = first;  // the batch goes unnamed, and all after it
+        fault_ = {error, {}};
+        return;
+    }
+    for (FlushedFile& file : batch) {
+        lock.unlock();
+        int named_error = 0;
+        try {
+            named_error = file.give_name();
+        } catch (const std::bad_alloc&) {
+            named_error = ENOMEM;
+        }
+        lock.lock();
+        if (named_error != 0) {
+            failed_ = named_;
+            fault_ = {named_error, {}};
+            return;
+        }
+        folders_.insert(slot_of(named_).folder);
+        ++named_;
+    }
     room_.notify_all();
 }
 

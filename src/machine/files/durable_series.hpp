@@ -1,12 +1,16 @@
-// A series of durable files written several at a time and named strictly in their order:
-// each file goes through write_unnamed on a writer of its own (unnamed file, all bytes,
-// flushed), and gets its name as soon as it and every file before it are flushed. The
-// names on the disk are therefore always the first files of the series, none missing,
-// whatever moment the process dies at.
+// A series of durable files written several at a time and named strictly in their order,
+// by group commit: each file goes through write_unnamed on one of a few writers (an unnamed
+// file with all its bytes, not flushed yet); once a batch of them is written, one flush of
+// the file system puts them all on the disk, and only then do they get their names, in
+// order. The names on the disk are therefore always the first files of the series, none
+// missing, whatever moment the process dies at; after a power cut, every name leads to a
+// whole file, and the batches before the last one flushed are all there.
 //
-// Why several at a time: one flush is a round trip to the disk of a millisecond or two,
-// and the disk serves many of them at once; one file after another, a series waits on
-// those round trips instead of the disk's bandwidth.
+// Why batches: a flush is a round trip to the disk of a millisecond or two; one per file,
+// a series waits on those round trips (or, with many files flushed side by side, burns
+// processor time in the file system's locks) instead of using the disk's bandwidth. The
+// cost falls on other programs writing to the same file system: the batch's flush writes
+// their dirty data too, and their own flushes wait behind it.
 #pragma once
 
 #include <condition_variable>
@@ -28,17 +32,18 @@ namespace machine {
 
 class DurableSeries {
 public:
-    // Measured on this project's ext4 disk, shared with other work (BM_DurableSeries999,
-    // medians of 7 interleaved rounds, 999 files): 1 in flight 4.1 s, 8 0.73 s, 16 0.63 s,
-    // 32 0.51 s, 48 0.51 s, 64 0.45 s, 96 0.46 s, against 0.42 s for plain writes and one
-    // sync. From 32 on the disk's bandwidth is reached, 64 holds it best when the disk is
-    // busy with other work, more brings nothing but memory (each file in flight holds its
-    // input and, until it is flushed, its dirty pages). It is the disk's depth, not the
-    // processor's cores, that sets it: the writers wait on flushes, they hardly compute.
-    static constexpr int kDefaultInFlight = 64;
-    // Each file in flight holds two descriptors (its folder and itself) until it is named,
+    // Files in hand: half of them a batch being flushed and named, while the writers go on
+    // with the other half. Each holds its input until it is named.
+    static constexpr int kDefaultInFlight = 128;
+    // Writers: they do not wait on flushes, so a few keep up with the disk; more contend in
+    // the file system's inode allocation. 999 PCX files on ext4 (bench/series_vs_ffmpeg.sh,
+    // medians of 7 interleaved rounds, load 14-29): 203 ms, 0.98 x plain writes and one
+    // syncfs, against 224 ms from 64 writers flushing each file, at 0.38 x their processor
+    // time. 8 writers made 999 PNG files no faster than 4 (0.72 x ffmpeg + sync, load 64).
+    static constexpr int kWriters = 4;
+    // Each file in hand holds two descriptors (its folder and itself) until it is named,
     // and the process may open a few more meanwhile (a record file, a source opened again,
-    // a camera's sockets): the files in flight are held to what the descriptor limit
+    // a camera's sockets): the files in hand are held to what the descriptor limit
     // leaves, so that a low `ulimit -n` makes a series slower, never fail.
     static constexpr int kDescriptorsPerFile = 2;
     static constexpr int kDescriptorsSpared = 16;
@@ -89,8 +94,9 @@ public:
         std::string unmade;          // or why its bytes could not be made, in the maker's words
         bool folder_failed = false;  // every file was named, but a folder could not be flushed
     };
-    // Waits for every file in hand, names them in order up to the first that failed (the
-    // files after it are dropped, unnamed), then flushes the folders the names went into.
+    // Waits for every file in hand, flushes them and names them in order up to the first
+    // that failed (the files after it are dropped, unnamed), then flushes the folders the
+    // names went into.
     // Only the first call does the work; later ones give the same outcome.
     Outcome finish();
 
@@ -100,7 +106,7 @@ private:
         std::string name;
         std::vector<std::uint8_t> bytes;  // or the maker's input; kept for the slot's next file
         FlushedFile file;
-        bool done = false;  // written (held in `file`) or failed
+        bool done = false;  // written (held in `file`, not flushed yet) or failed
     };
 
     // Why a file failed: an errno value, or its maker's reason.
@@ -120,10 +126,13 @@ private:
     void run();
     Fault write(const Slot& slot, WritersMaker& mine, FlushedFile& file);
     void completed(long long index, Slot& slot, FlushedFile file, Fault fault, std::unique_lock<std::mutex>& lock);
+    void commit(long long count, std::unique_lock<std::mutex>& lock);
     Slot& slot_of(long long index) { return slots_[static_cast<std::size_t>(index % in_flight_)]; }
     bool dropped(long long index) const { return failed_ >= 0 && index > failed_; }
 
     const int in_flight_;
+    const int writer_count_;
+    const long long batch_;  // files flushed at once, unless the writers have caught up
     const TemporaryFile kind_;
     const MakerFactory make_maker_;
     const ExistingName existing_;
@@ -138,7 +147,7 @@ private:
     long long failed_ = -1;  // the first file that failed, in the series' order
     Fault fault_;            // why failed_ failed
     long long idle_ = 0;     // writers waiting for a file
-    bool naming_ = false;    // one writer gives names at a time
+    bool naming_ = false;    // one writer flushes and gives names at a time
     bool quit_ = false;
     bool finished_ = false;
     Outcome outcome_;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/result.hpp"
+#include "frame/native_picture.hpp"
 #include "machine/clock.hpp"
 #include "machine/grabber/video_source.hpp"
 
@@ -19,8 +20,9 @@ namespace machine {
 
 // One frame as a back-end hands it over: the card's picture, and what the camera says of it.
 struct CameraFrame {
-    explicit CameraFrame(CardPicture p) : picture(p) {}
-    CardPicture picture;  // written by read(): the frame as the card's 512 x 256 grey
+    explicit CameraFrame(CardPicture p, frame::NativePicture* n = nullptr) : picture(p), native(n) {}
+    CardPicture picture;           // written by read(): the frame as the card's 512 x 256 grey
+    frame::NativePicture* native;  // when set, read() writes the frame as the camera sent it
     // The camera's own number for it: a GenICam frame id (counting on past a 16-bit
     // wrap), a V4L2 buffer's sequence.
     std::optional<std::uint64_t> id;
@@ -75,6 +77,9 @@ public:
     // For a camera whose pace says Trigger::software: throws away what it has queued, then
     // has it take one frame. A failure means the camera is lost.
     virtual base::Result<void> trigger() { return base::Failure{"the camera has no software trigger"}; }
+    // Once open, the layouts its frames take as the camera sends them (CameraFrame::native),
+    // as far as the camera says before they come; empty when only its frames will tell.
+    virtual frame::Layouts native_layouts() const { return {}; }
     // From the thread that reads: true, read() hands over every frame in the order they
     // came, for a capture that takes each one; false (at first), the newest, passing over
     // older ones still queued.

@@ -17,9 +17,9 @@ constexpr std::chrono::milliseconds kStopWait{400};
 // What the acquisition thread shares with the card: owned by both, so that a thread held up
 // inside a camera's library past the end of the wait can still finish safely.
 struct LiveSource::Shared {
-    Shared(std::unique_ptr<Camera> c, const Clock& k)
+    Shared(std::unique_ptr<Camera> c, const Clock& k, bool keep)
         : camera(std::move(c)), clock(k, stopping), trigger(camera->pace().trigger), newest(frame::kFrameBytes),
-          identity(camera->identity()), pace(camera->pace())
+          identity(camera->identity()), pace(camera->pace()), keep_native(keep), layouts(camera->native_layouts())
     {
         expected.store(pace.frame_time().count());
     }
@@ -61,10 +61,20 @@ struct LiveSource::Shared {
     CameraPace pace;
     std::string last_failure;
     bool queueing = false;  // a capture takes every frame, from the queue
-    FrameQueue<Facts> queue;
+    struct Queued {
+        Facts facts;
+        frame::NativeRef native;  // with keep_native
+    };
+    FrameQueue<Queued> queue;
     std::uint64_t not_queued = 0;        // frames a full queue dropped, over the whole run
     std::uint64_t waits = 0;             // of the card for a frame
     std::condition_variable frame_came;  // each frame wakes the card's wait
+
+    // Guarded by mutex: the newest frame as the camera sent it, handed out as it is; the
+    // thread writes the next one into a picture nobody holds any more.
+    std::shared_ptr<frame::NativePicture> newest_native;
+    const bool keep_native;
+    const frame::Layouts layouts;  // as the camera said once open
 
     std::atomic<std::uint64_t> number{0};
     std::atomic<Clock::duration::rep> arrived{0};   // when picture `number` came
@@ -111,6 +121,8 @@ void LiveSource::Shared::acquire()
 {
     // Two buffers: the camera fills one while the card may copy the other.
     std::vector<std::uint8_t> filling(frame::kFrameBytes);
+    std::shared_ptr<frame::NativePicture> filling_native =
+        keep_native ? std::make_shared<frame::NativePicture>() : nullptr;
     LiveCamera live(*camera, clock);
     facts.opening = live.openings();
     std::uint64_t received = 0;
@@ -131,7 +143,7 @@ void LiveSource::Shared::acquire()
             }
             continue;
         }
-        CameraFrame frame{CardPicture(filling.data(), filling.size())};
+        CameraFrame frame{CardPicture(filling.data(), filling.size()), filling_native.get()};
         const bool got = live.turn(frame);
         note(live);
         if (!got || stopping.load()) {
@@ -140,10 +152,17 @@ void LiveSource::Shared::acquire()
         received += 1 + static_cast<std::uint64_t>(std::max(0L, frame.passed_over));
         std::lock_guard lock(mutex);
         std::swap(filling, newest);
+        if (keep_native) {
+            std::swap(filling_native, newest_native);
+            // Held by the card or a writer still, the last one stays theirs.
+            if (!filling_native || filling_native.use_count() > 1) {
+                filling_native = std::make_shared<frame::NativePicture>();
+            }
+        }
         facts = {number.load() + 1, frame.id, frame.timestamp, frame.exposure_us,
                  frame.gain,        received, live.openings()};
         facts.received -= not_queued;  // so that the record counts them dropped
-        if (queueing && !queue.push(newest, facts)) {
+        if (queueing && !queue.push(newest, {facts, newest_native}, newest_native ? newest_native->bytes.size() : 0)) {
             ++not_queued;
         }
         interval.store(live.interval().count());
@@ -153,16 +172,17 @@ void LiveSource::Shared::acquire()
     }
 }
 
-base::Result<std::unique_ptr<LiveSource>> LiveSource::open(std::unique_ptr<Camera> camera, const Clock& clock)
+base::Result<std::unique_ptr<LiveSource>> LiveSource::open(std::unique_ptr<Camera> camera, const Clock& clock,
+                                                           bool keep_native)
 {
     if (base::Result<void> opened = camera->open(); !opened) {
         return opened.error();
     }
-    return std::unique_ptr<LiveSource>(new LiveSource(std::move(camera), clock));
+    return std::unique_ptr<LiveSource>(new LiveSource(std::move(camera), clock, keep_native));
 }
 
-LiveSource::LiveSource(std::unique_ptr<Camera> camera, const Clock& clock)
-    : shared_(std::make_shared<Shared>(std::move(camera), clock))
+LiveSource::LiveSource(std::unique_ptr<Camera> camera, const Clock& clock, bool keep_native)
+    : shared_(std::make_shared<Shared>(std::move(camera), clock, keep_native))
 {
     thread_ = start_worker([shared = shared_] {
         shared->acquire();
@@ -219,7 +239,7 @@ void LiveSource::render(std::uint64_t /*frame*/, CardPicture out)
     render_newest(out);
 }
 
-std::uint64_t LiveSource::render_newest(CardPicture out, Facts* facts) const
+std::uint64_t LiveSource::render_newest(CardPicture out, Facts* facts, frame::NativeRef* native) const
 {
     std::lock_guard lock(shared_->mutex);
     std::copy(shared_->newest.begin(), shared_->newest.end(), out.begin());
@@ -227,22 +247,28 @@ std::uint64_t LiveSource::render_newest(CardPicture out, Facts* facts) const
         *facts = shared_->facts;
         facts->number = shared_->number.load();
     }
+    if (native != nullptr) {
+        *native = shared_->newest_native;
+    }
     return shared_->number.load();
 }
 
-std::uint64_t LiveSource::hold(CardPicture out, Facts* facts)
+std::uint64_t LiveSource::hold(CardPicture out, Facts* facts, frame::NativeRef* native)
 {
     {
         std::lock_guard lock(shared_->mutex);
-        Facts oldest;
+        Shared::Queued oldest;
         if (shared_->queueing && shared_->queue.pop(out, oldest)) {
             if (facts != nullptr) {
-                *facts = oldest;
+                *facts = oldest.facts;
             }
-            return oldest.number;
+            if (native != nullptr) {
+                *native = std::move(oldest.native);
+            }
+            return oldest.facts.number;
         }
     }
-    return render_newest(out, facts);
+    return render_newest(out, facts, native);
 }
 
 void LiveSource::start_queue()
@@ -262,6 +288,18 @@ void LiveSource::stop_queue()
     shared_->queueing = false;
     shared_->queue.clear();
     shared_->every_frame.store(false);
+}
+
+base::Result<frame::NativeRef> LiveSource::render_with_native(std::uint64_t /*frame*/, CardPicture out)
+{
+    frame::NativeRef native;
+    render_newest(out, nullptr, &native);
+    return native;
+}
+
+frame::Layouts LiveSource::native_layouts() const
+{
+    return shared_->keep_native ? shared_->layouts : VideoSource::native_layouts();
 }
 
 std::uint64_t LiveSource::newest() const

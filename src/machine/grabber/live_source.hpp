@@ -54,8 +54,9 @@ public:
 
     // Opens the camera, then starts its thread; the camera's reason when it cannot be
     // opened. `clock` stamps the frames as they arrive: it must be safe to read from
-    // another thread.
-    static base::Result<std::unique_ptr<LiveSource>> open(std::unique_ptr<Camera> camera, const Clock& clock);
+    // another thread. With `keep_native`, each frame is kept as the camera sent it too.
+    static base::Result<std::unique_ptr<LiveSource>> open(std::unique_ptr<Camera> camera, const Clock& clock,
+                                                          bool keep_native = false);
     ~LiveSource() override;
     LiveSource(const LiveSource&) = delete;
     LiveSource& operator=(const LiveSource&) = delete;
@@ -67,12 +68,15 @@ public:
 
     // The newest picture, whatever `frame` asks (black before the first one).
     void render(std::uint64_t frame, CardPicture out) override;
-    // The same, returning the number of the picture copied, and with `facts` what the
-    // camera said of it.
-    std::uint64_t render_newest(CardPicture out, Facts* facts = nullptr) const;
+    // The same, returning the number of the picture copied; with `facts` what the camera
+    // said of it, and with `native` that picture as the camera sent it (null when the
+    // source does not keep those).
+    std::uint64_t render_newest(CardPicture out, Facts* facts = nullptr, frame::NativeRef* native = nullptr) const;
+    base::Result<frame::NativeRef> render_with_native(std::uint64_t frame, CardPicture out) override;
+    frame::Layouts native_layouts() const override;
     // The picture a freeze holds: the oldest queued while a capture queues every frame,
     // otherwise the newest; as render_newest.
-    std::uint64_t hold(CardPicture out, Facts* facts);
+    std::uint64_t hold(CardPicture out, Facts* facts = nullptr, frame::NativeRef* native = nullptr);
 
     // For a triggered camera by software, whose every frame is one the card asked for,
     // queueing changes nothing.
@@ -101,7 +105,7 @@ private:
     struct Shared;
     // ready(), with the source's mutex held.
     bool ready_locked(std::uint64_t number) const;
-    LiveSource(std::unique_ptr<Camera> camera, const Clock& clock);
+    LiveSource(std::unique_ptr<Camera> camera, const Clock& clock, bool keep_native);
 
     std::shared_ptr<Shared> shared_;
     std::thread thread_;

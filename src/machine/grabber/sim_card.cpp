@@ -35,12 +35,14 @@ void SimCard::freeze_picture()
     std::uint64_t frame = 0;
     if (live_ != nullptr) {
         LiveSource::Facts facts;
-        frame = live_->hold(CardPicture(memory_->bytes), &facts);
+        frame::NativeRef native;
+        frame = live_->hold(CardPicture(memory_->bytes), &facts, &native);
         frozen_facts_ = facts;
+        frozen_native_ = std::move(native);
     } else {
         frame = config_.timing.is_instant() ? static_cast<std::uint64_t>(frames_frozen_)
                                             : config_.timing.frame_at(clock_.now());
-        source_->render(frame, CardPicture(memory_->bytes));
+        frozen_native_ = source_->render_with_native(frame, CardPicture(memory_->bytes));
     }
     live_frame_.reset();
     ++frames_frozen_;
@@ -222,6 +224,9 @@ void SimCard::strobe(std::uint8_t value)
     case reg::kStartStrobe:
         row_ = 0;
         column_ = 0;
+        if (frozen()) {
+            read_native_ = frozen_native_;  // a read-out of the frozen frame begins
+        }
         break;
     default:
         break;

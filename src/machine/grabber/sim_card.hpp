@@ -13,13 +13,14 @@
 #include "machine/bus/port_bus.hpp"
 #include "machine/clock.hpp"
 #include "machine/grabber/live_source.hpp"
+#include "machine/grabber/native_frames.hpp"
 #include "machine/grabber/video_output.hpp"
 #include "machine/grabber/video_source.hpp"
 #include "machine/grabber/video_timing.hpp"
 
 namespace machine {
 
-class SimCard final : public PortDevice {
+class SimCard final : public PortDevice, public NativeFrames {
 public:
     struct Config {
         std::uint16_t base = card_registers::kDefaultBase;
@@ -43,6 +44,9 @@ public:
     const VideoOutput& video_output() const { return output_; }
     // What the camera said of the picture the last freeze held; unset without a camera.
     const std::optional<LiveSource::Facts>& frozen_facts() const { return frozen_facts_; }
+    // The source's own picture of the frame read out last, taken when the card froze it.
+    base::Result<frame::NativeRef> last_read() const override { return read_native_; }
+    frame::Layouts native_layouts() const override { return source_->native_layouts(); }
 
     // Everything the card holds but its picture, so that tests can tell two cards apart.
     struct State {
@@ -95,6 +99,9 @@ private:
     std::size_t offset_ = 0;
     std::optional<std::uint64_t> live_frame_;  // the live frame the memory holds, if any
     std::optional<LiveSource::Facts> frozen_facts_;
+    // The source's own picture of the frozen frame, and of the frame last read out.
+    base::Result<frame::NativeRef> frozen_native_ = frame::NativeRef{};
+    base::Result<frame::NativeRef> read_native_ = frame::NativeRef{};
     long frames_frozen_ = 0;
     // The first frame whose blanking reports ready: the one after the last return to normal.
     std::uint64_t ready_frame_ = 0;

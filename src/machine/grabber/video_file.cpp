@@ -15,14 +15,19 @@ constexpr int kFailuresInARow = 8;
 
 }  // namespace
 
-VideoFile::VideoFile(std::unique_ptr<media::MediaDecoder> decoder, std::vector<std::vector<std::uint8_t>> first,
-                     VideoTiming timing, const Clock& clock)
+VideoFile::VideoFile(std::unique_ptr<media::MediaDecoder> decoder, std::vector<std::vector<std::uint8_t>>&& first,
+                     VideoTiming timing, const Clock& clock, std::vector<frame::NativeRef>&& first_natives)
     : decoder_(std::move(decoder)), first_frame_(timing.is_instant() ? 0 : timing.frame_at(clock.now())),
-      last_shown_(frame::kFrameBytes)
+      natives_(!first_natives.empty()), last_shown_{0, std::vector<std::uint8_t>(frame::kFrameBytes), {}}
 {
     std::transform(first.begin(), first.end(), std::back_inserter(queue_), [this](std::vector<std::uint8_t>& pixels) {
-        return Picture{next_number_++, std::move(pixels)};
+        return Picture{next_number_++, std::move(pixels), {}};
     });
+    auto picture = queue_.begin();
+    for (frame::NativeRef& native : first_natives) {
+        layouts_.add(native->layout);
+        (picture++)->native = std::move(native);
+    }
     decoded_ = next_number_;
     in_pass_ = next_number_;
     pass_length_ = decoder_->pictures();
@@ -52,16 +57,16 @@ void VideoFile::drop_older_than(std::uint64_t number)
     }
     if (!queue_.empty() && queue_.front().number < number) {
         // The only picture left is stale but still the latest one: keep it to show.
-        std::swap(last_shown_, queue_.front().pixels);
+        std::swap(last_shown_.pixels, queue_.front().pixels);
+        last_shown_.native = std::move(queue_.front().native);
         spare_.push_back(std::move(queue_.front().pixels));
         queue_.pop_front();
     }
 }
 
-void VideoFile::render(std::uint64_t frame, CardPicture out)
+const VideoFile::Picture& VideoFile::picture_of(std::uint64_t frame, std::unique_lock<std::mutex>& lock)
 {
     const std::uint64_t number = frame > first_frame_ ? frame - first_frame_ : 0;
-    std::unique_lock lock(mutex_);
     asked_ = std::max(asked_, number);
     changed_.notify_all();
     // Normally the picture is ready; otherwise the decoder is already working towards it.
@@ -72,18 +77,45 @@ void VideoFile::render(std::uint64_t frame, CardPicture out)
         }
         changed_.wait(lock);
     }
-    const std::vector<std::uint8_t>& pixels = queue_.empty() ? last_shown_ : queue_.front().pixels;
+    return queue_.empty() ? last_shown_ : queue_.front();
+}
+
+void VideoFile::render(std::uint64_t frame, CardPicture out)
+{
+    std::unique_lock lock(mutex_);
+    const std::vector<std::uint8_t>& pixels = picture_of(frame, lock).pixels;
     std::copy(pixels.begin(), pixels.end(), out.begin());
 }
 
-bool VideoFile::decode_one(std::vector<std::uint8_t>& into, bool keep)
+base::Result<frame::NativeRef> VideoFile::render_with_native(std::uint64_t frame, CardPicture out)
+{
+    std::unique_lock lock(mutex_);
+    const Picture& picture = picture_of(frame, lock);
+    std::copy(picture.pixels.begin(), picture.pixels.end(), out.begin());
+    if (natives_ && !picture.native) {
+        return base::Failure{"the video's picture could not be kept at its own size"};
+    }
+    return picture.native;
+}
+
+frame::Layouts VideoFile::native_layouts() const
+{
+    return natives_ ? layouts_ : VideoSource::native_layouts();
+}
+
+bool VideoFile::decode_one(std::vector<std::uint8_t>& into, bool keep, frame::NativeRef* native)
 {
     bool rewound = false;
     for (int failures = 0; failures < kFailuresInARow;) {
-        auto step = decoder_->next(keep ? std::span(into) : std::span<std::uint8_t>{});
+        std::shared_ptr<frame::NativePicture> own =
+            native != nullptr ? std::make_shared<frame::NativePicture>() : nullptr;
+        auto step = decoder_->next(keep ? std::span(into) : std::span<std::uint8_t>{}, own.get());
         if (!step) {
             ++failures;  // a damaged picture in the middle: go on with the next one
         } else if (*step == media::MediaDecoder::Step::picture) {
+            if (native != nullptr) {
+                *native = std::move(own);
+            }
             ++in_pass_;
             ++decoded_;
             return true;
@@ -152,7 +184,8 @@ void VideoFile::decode_ahead()
                 }
             }
         }
-        const bool moved = keep ? decode_one(buffer, true) : catch_up(wanted);
+        frame::NativeRef native;
+        const bool moved = keep ? decode_one(buffer, true, natives_ ? &native : nullptr) : catch_up(wanted);
         std::lock_guard lock(mutex_);
         if (!moved) {
             decoder_stopped_ = true;
@@ -160,7 +193,7 @@ void VideoFile::decode_ahead()
             return;
         }
         if (keep) {
-            queue_.push_back({next_number_, std::move(buffer)});
+            queue_.push_back({next_number_, std::move(buffer), std::move(native)});
             buffer.clear();
             ++next_number_;
             changed_.notify_all();

@@ -64,4 +64,28 @@ void PictureSequence::render(std::uint64_t frame, CardPicture out)
     std::copy(picture.begin(), picture.end(), out.begin());
 }
 
+base::Result<frame::NativeRef> PictureSequence::render_with_native(std::uint64_t frame, CardPicture out)
+{
+    render(frame, out);
+    if (!natives_) {
+        return frame::NativeRef{};
+    }
+    const std::size_t index = frame % frames_.size();
+    std::lock_guard lock(native_mutex_);
+    if (native_index_ != index) {
+        base::Result<frame::NativeRef> loaded = natives_->load(index);
+        if (!loaded) {
+            return loaded.error();
+        }
+        native_ = std::move(*loaded);
+        native_index_ = index;
+    }
+    return native_;
+}
+
+frame::Layouts PictureSequence::native_layouts() const
+{
+    return natives_ ? natives_->layouts : VideoSource::native_layouts();
+}
+
 }  // namespace machine
