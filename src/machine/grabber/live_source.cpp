@@ -60,7 +60,6 @@ struct LiveSource::Shared {
     CameraIdentity identity;
     CameraPace pace;
     std::string last_failure;
-    bool queueing = false;  // a capture takes every frame, from the queue
     struct Queued {
         Facts facts;
         frame::NativeRef native;  // with keep_native
@@ -74,6 +73,7 @@ struct LiveSource::Shared {
     // thread writes the next one into a picture nobody holds any more.
     std::shared_ptr<frame::NativePicture> newest_native;
     const bool keep_native;
+    bool queueing = false;         // a capture takes every frame, from the queue
     const frame::Layouts layouts;  // as the camera said once open
 
     std::atomic<std::uint64_t> number{0};
