@@ -166,14 +166,13 @@ public:
         const auto interval =
             std::chrono::duration_cast<machine::Clock::duration>(std::chrono::duration<double>(options_.interval));
         interval_ = interval;
-        const saving::CaptureEnd end =
-            saving::capture({{machine_.bus, clock, machine_.frame_wait},
-                             state_,
-                             frame_,
-                             options_.count,
-                             interval,
-                             native_frames(options_, machine_)},
-                            sink, *this);
+        const saving::CaptureEnd end = saving::capture({{machine_.bus, clock, machine_.frame_wait},
+                                                        state_,
+                                                        frame_,
+                                                        options_.count,
+                                                        interval,
+                                                        native_frames(options_, machine_)},
+                                                       sink, *this);
         // The frames in hand are out, up to the first that failed: each is counted and recorded.
         record_named(sink.saved());
         if (end == saving::CaptureEnd::card_silent) {

@@ -17,9 +17,9 @@
 namespace saving {
 
 struct Acquisition {
-    long index = 0;                                     // from 0
-    std::chrono::system_clock::time_point taken;        // when it started, on the wall clock
-    machine::Clock::duration since_start{};             // and on the program's clock, from the run's start
+    long index = 0;                               // from 0
+    std::chrono::system_clock::time_point taken;  // when it started, on the wall clock
+    machine::Clock::duration since_start{};       // and on the program's clock, from the run's start
     // With an interval: the slots passed over since the acquisition before, each of whose
     // time came and went while that one still waited for its frame (a camera gone a while).
     long slots_missed = 0;

@@ -27,7 +27,7 @@ public:
         std::vector<std::pair<std::string, std::string>> features = {};  // set in order before acquisition starts
         // The FrameStart trigger's source: "Software", "Line0"...; unset: free running.
         std::optional<std::string> trigger = {};
-        bool read_back = false;  // exposure and gain read from the camera with each frame
+        bool read_back = false;           // exposure and gain read from the camera with each frame
         frame::NativeWanted native = {};  // how frames are kept as the camera sends them, when asked
         // Told, at the first opening, what the opening waits for (a camera another
         // program still controls); unset: nothing is said.

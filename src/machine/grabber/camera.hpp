@@ -21,7 +21,7 @@ namespace machine {
 // One frame as a back-end hands it over: the card's picture, and what the camera says of it.
 struct CameraFrame {
     explicit CameraFrame(CardPicture p, frame::NativePicture* n = nullptr) : picture(p), native(n) {}
-    CardPicture picture;            // written by read(): the frame as the card's 512 x 256 grey
+    CardPicture picture;           // written by read(): the frame as the card's 512 x 256 grey
     frame::NativePicture* native;  // when set, read() writes the frame as the camera sent it
     // The camera's own number for it: a GenICam frame id (counting on past a 16-bit
     // wrap), a V4L2 buffer's sequence.
