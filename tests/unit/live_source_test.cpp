@@ -194,6 +194,26 @@ TEST(LiveSource, ASoftwareTriggerIsSentOnceForEachReadOutAndItsFrameIsTheOneHeld
     EXPECT_TRUE(rig.source->has_signal()) << "silent between its triggers, it is no lost camera";
 }
 
+// With its own pictures kept, a triggered camera's read-out still holds the frame its
+// trigger brought, and the picture and facts beside it are of that same frame.
+TEST(LiveSource, ATriggeredFramesOwnPictureAndFactsAreOfTheFrameReadOut)
+{
+    LiveRig rig({machine::CameraPace::Trigger::software, 40ms, 10ms}, true);
+    for (int n = 1; n <= 2; ++n) {
+        const auto value = static_cast<std::uint8_t>(100 + n);
+        auto frame = rig.read_out();
+        ASSERT_TRUE(frame) << "read-out " << n;
+        EXPECT_TRUE(LiveRig::all(*frame, value)) << "read-out " << n;
+        const base::Result<frame::NativeRef> own = rig.card.last_read();
+        ASSERT_TRUE(own && *own) << "read-out " << n;
+        EXPECT_EQ((*own)->layout, frame::PixelLayout::grey16);
+        EXPECT_TRUE(std::all_of((*own)->bytes.begin(), (*own)->bytes.end(), [&](std::uint8_t b) { return b == value; }))
+            << "read-out " << n;
+        ASSERT_TRUE(rig.card.frozen_facts());
+        EXPECT_EQ(rig.card.frozen_facts()->id, value) << "read-out " << n;
+    }
+}
+
 TEST(LiveSource, ACameraTriggeredOnItsInputGivesAReadOutOnlyAFrameThatCameAfterItAsked)
 {
     LiveRig rig({machine::CameraPace::Trigger::line, 40ms, 10ms});
