@@ -6,8 +6,10 @@
 #   - the whole frames Aravis hands over (arv_stream_timeout_pop_buffer and the
 #     arv_stream_try_pop_buffer calls that found a newer one), and those of them the camera
 #     thread let go unread because a newer one was queued behind;
-#   - the pictures the card froze (LiveSource::render_newest), and the card thread's status
-#     reads, its pauses between them (SteadyClock::pause) and the time they took;
+#   - the pictures the card froze (LiveSource::hold; render_newest in builds before it), and
+#     the card thread's status reads, its waits for a frame between them
+#     (LiveSource::wait_ready, woken by the frame; SteadyClock::pause in builds before it)
+#     and the time they took;
 # with CAP_NET_RAW (Aravis receives through a packet socket) and without it (a plain UDP
 # socket). The probes are removed at the end.
 #   bench/camera_drops.sh BUILD_DIR [FRAMES, default 2000] [RATE, default 1000] [FOLDER, default /var/tmp]
@@ -39,11 +41,15 @@ cleanup() {
 }
 trap cleanup EXIT
 perf probe -q -x "$framegrab" -a "probe_fg_drops:status=$(address 'machine::SimCard::status()')"
-pause=$(address 'machine::SteadyClock::pause(std::chrono::duration<long, std::ratio<1l, 1000000000l> >) const')
+nanoseconds='std::chrono::duration<long, std::ratio<1l, 1000000000l> >'
+pause=$(address "machine::LiveSource::wait_ready(unsigned long, $nanoseconds) const")
+[ -n "$pause" ] || pause=$(address "machine::SteadyClock::pause($nanoseconds) const")
 perf probe -q -x "$framegrab" -a "probe_fg_drops:pause=$pause"
 perf probe -q -x "$framegrab" -a "probe_fg_drops:paused=$pause%return"
-perf probe -q -x "$framegrab" -a \
-    "probe_fg_drops:frozen=$(address 'machine::LiveSource::render_newest(std::span<unsigned char, 131072ul>) const')"
+picture='std::span<unsigned char, 131072ul>, machine::LiveSource::Facts*'
+frozen=$(address "machine::LiveSource::hold($picture)")
+[ -n "$frozen" ] || frozen=$(address "machine::LiveSource::render_newest($picture) const")
+perf probe -q -x "$framegrab" -a "probe_fg_drops:frozen=$frozen"
 # shellcheck disable=SC2016  # $retval is perf's, not the shell's
 perf probe -q -x "$aravis" -a 'probe_arv_drops:popped=arv_stream_timeout_pop_buffer%return $retval'
 # shellcheck disable=SC2016
@@ -84,7 +90,7 @@ seconds = times[-1] - times[0]
 delivered = count["popped"] + count["newer"]
 print(f"{mode}: {len(times)} saved at {(len(times) - 1) / seconds:.0f}/s; Aravis delivered {delivered} whole frames,"
       f" the camera thread let {count['newer']} go for a newer one, the card froze {count['frozen']};"
-      f" the card thread read its status {count['status']} times and paused {count['pause']} times,"
+      f" the card thread read its status {count['status']} times and waited {count['pause']} times,"
       f" {paused:.2f} s of the capture's {seconds:.2f} s")
 PY
 done

@@ -10,12 +10,14 @@ frames/s, and
   - the same without CAP_NET_RAW, so that Aravis receives through its UDP socket;
   - bench/aravis_png_loop.py, the same count of frames through Aravis to durable PNG files
     (Pillow): frames received, frame ids missing, frames dropped, saved a second;
-with each process's CPU time (every thread) and the load.
+with each process's CPU time (every thread) and the load. With --before OTHER_BUILD, the
+same two framegrab runs of that build too, in the same turns, for a change's before and after.
 
 The camera listens on a fixed port of 127.0.0.1: the script runs itself in a network
 namespace of its own (unshare -n, as root), so no other camera on the machine is seen.
 
-    bench/camera_vs_aravis.py BUILD_DIR [--frames 2000] [--rounds 7] [--rate 1000] [--folder /var/tmp]
+    bench/camera_vs_aravis.py BUILD_DIR [--before OTHER_BUILD] [--frames 2000] [--rounds 7] [--rate 1000]
+        [--folder /var/tmp]
 """
 import argparse
 import csv
@@ -91,6 +93,7 @@ def start_camera(serial: str):
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("build")
+    parser.add_argument("--before", help="another build, run in the same turns")
     parser.add_argument("--frames", type=int, default=2000)
     parser.add_argument("--rounds", type=int, default=7)
     parser.add_argument("--rate", type=float, default=1000.0)
@@ -101,7 +104,9 @@ def main() -> int:
         script = 'ip link set lo up && exec "$0" "$@"'
         return subprocess.run(["unshare", "-n", "sh", "-c", script, sys.executable, *sys.argv], env=env).returncode
 
-    framegrab = os.path.join(os.path.abspath(args.build), "src", "framegrab")
+    binaries = {"framegrab": os.path.join(os.path.abspath(args.build), "src", "framegrab")}
+    if args.before:
+        binaries["before"] = os.path.join(os.path.abspath(args.before), "src", "framegrab")
     work = tempfile.mkdtemp(prefix="framegrab-camera-", dir=args.folder)
     # Removed also if this is killed: the remover outlives it, reading a pipe from it.
     remover = subprocess.Popen([sys.executable, os.path.join(HERE, "own_folder.py"), "--remove-when-closed", work],
@@ -109,14 +114,16 @@ def main() -> int:
     remover.wait()
     camera = start_camera(f"FGBENCH{os.getpid()}")
     clock = DatagramClock()
-    rows = {"framegrab": [], "framegrab_udp": [], "aravis": []}
+    captures = [(f"{name}{udp}", binary, udp == "_udp") for name, binary in binaries.items() for udp in ("", "_udp")]
+    rows = {kind: [] for kind, _, _ in captures}
+    rows["aravis"] = []
     no_raw = ["setpriv", "--inh-caps=-net_raw", "--bounding-set=-net_raw"]
     print(f"camera asked for {args.rate:.0f} frames/s, {args.frames} frames a run; "
           f"load {os.getloadavg()[0]:.1f} at the start", flush=True)
     try:
         per_frame = None
         for r in range(args.rounds):
-            kinds = ("aravis", "framegrab", "framegrab_udp")
+            kinds = ["aravis", *(kind for kind, _, _ in captures)]
             for kind in kinds if r % 2 == 0 else reversed(kinds):
                 out = os.path.join(work, "out")
                 shutil.rmtree(out, ignore_errors=True)
@@ -134,19 +141,24 @@ def main() -> int:
                                            f["gaps"], f["dropped"], cpu, wall))
                     continue
                 records = os.path.join(work, "records.csv")
-                runner = no_raw if kind == "framegrab_udp" else []
+                _, framegrab, udp = next(c for c in captures if c[0] == kind)
+                runner = no_raw if udp else []
                 wall, cpu, _ = timed([*runner, framegrab, "-o", os.path.join(out, "c%05d.png"), "-n", str(args.frames),
                                       "-q", "-y", f"--source=genicam:{CAMERA},AcquisitionFrameRate={args.rate:g}",
                                       f"--metadata={records}"])
                 with open(records, newline="", encoding="utf-8") as f:
-                    times = [datetime.datetime.fromisoformat(row["time_utc"].replace("Z", "+00:00")).timestamp()
-                             for row in csv.DictReader(f)]
+                    table = list(csv.DictReader(f))
+                times = [datetime.datetime.fromisoformat(row["time_utc"].replace("Z", "+00:00")).timestamp()
+                         for row in table]
+                ids = [int(row["frame_id"]) for row in table]
                 seconds = times[-1] - times[0]
                 saved = (len(times) - 1) / seconds
                 sent = clock.between(times[0], times[-1]) / per_frame / seconds if per_frame else 0.0
-                rows[kind].append((saved, sent, cpu, wall))
-            print(f"  round {r + 1}: framegrab {rows['framegrab'][-1][0]:.0f}/s saved, without CAP_NET_RAW "
-                  f"{rows['framegrab_udp'][-1][0]:.0f}/s, aravis loop {rows['aravis'][-1][0]:.0f}/s; "
+                missing = ids[-1] - ids[0] + 1 - len(ids)  # ids the camera numbered that no file holds
+                rows[kind].append((saved, sent, cpu, wall, missing))
+            runs = [f"{kind} {rows[kind][-1][0]:.0f}/s saved, {rows[kind][-1][4]} ids missing"
+                    for kind, _, _ in captures]
+            print(f"  round {r + 1}: {', '.join(runs)}, aravis loop {rows['aravis'][-1][0]:.0f}/s; "
                   f"load {os.getloadavg()[0]:.1f}", flush=True)
     finally:
         clock.close()
@@ -159,15 +171,15 @@ def main() -> int:
         return statistics.median(row[i] for row in rows[kind])
 
     print(f"medians of {args.rounds} rounds in turns; load {os.getloadavg()[0]:.1f} at the end")
-    labels = (("framegrab", "framegrab -o, PNG:          "), ("framegrab_udp", "  without CAP_NET_RAW:       "))
-    for kind, label in labels:
-        print(f"  {label}{med(kind, 0):6.0f} frames/s saved of {med(kind, 1):6.0f}/s sent "
+    for kind, _, udp in captures:
+        label = "  without CAP_NET_RAW:" if udp else f"{kind} -o, PNG:"
+        print(f"  {label:30}{med(kind, 0):6.0f} frames/s saved of {med(kind, 1):6.0f}/s sent "
               f"({statistics.median(r[0] / r[1] for r in rows[kind] if r[1]) * 100:.0f} % saved), "
-              f"cpu {med(kind, 2):.2f} s, wall {med(kind, 3):.2f} s")
+              f"{med(kind, 4):.0f} ids missing, cpu {med(kind, 2):.2f} s, wall {med(kind, 3):.2f} s")
     print(f"  aravis loop, PNG (as root):   {med('aravis', 0):6.0f} frames/s saved of {med('aravis', 1):6.0f}/s sent, "
           f"{med('aravis', 2):.0f} ids missing, {med('aravis', 3):.0f} dropped, "
           f"cpu {med('aravis', 4):.2f} s, wall {med('aravis', 5):.2f} s")
-    for kind in ("framegrab", "framegrab_udp"):
+    for kind, _, _ in captures:
         ratios = [a[0] / b[0] for a, b in zip(rows[kind], rows["aravis"])]
         print(f"  ratio {kind} / aravis loop, frames saved a second: {statistics.median(ratios):.2f} "
               f"({min(ratios):.2f}-{max(ratios):.2f})")

@@ -32,7 +32,8 @@ void save_one(Program& p)
 
 void acquire_series(Program& p)
 {
-    saving::acquire_series_command({p.con, p.state, p.frame, p.drives, p.report, p.format, p.native}, card_of(p));
+    saving::acquire_series_command({p.con, p.state, p.frame, p.drives, p.report, p.format, p.native, p.camera},
+                                   card_of(p));
 }
 
 void configure(Program& p)

@@ -174,7 +174,8 @@ public:
                                                         frame_,
                                                         options_.count,
                                                         interval,
-                                                        native_frames(options_, machine_)},
+                                                        native_frames(options_, machine_),
+                                                        machine_.live},
                                                        sink, *this);
         // The frames in hand are out, up to the first that failed: each is counted and recorded.
         record_named(sink.saved());

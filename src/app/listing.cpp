@@ -70,7 +70,7 @@ int list_settings(const Options& options)
         return kNotWhole;
     }
     const machine::SteadyClock clock;
-    const SourceRequest request{options.source, named->settings, timing_row(options.timing).video, clock, {},
+    const SourceRequest request{options.source,  named->settings, timing_row(options.timing).video, clock, {},
                                 options.ca_file, std::nullopt};
     base::Result<std::vector<SettingRow>> rows = named->kind->describe(request);
     if (!rows) {

@@ -90,9 +90,10 @@ int run(const app::Options& options)
     if (web) {
         reports.add(web->report());
     }
-    app::Program program{con,   state,   frame,    machine->bus, machine->vga, machine->clock,
+    app::Program program{con,    state,   frame,    machine->bus,       machine->vga, machine->clock,
                          drives, reports, saved_in, machine->frame_wait};
     program.native = app::native_frames(options, *machine);
+    program.camera = machine->live;
     if (windows) {
         program.monitor_asked = [&windows] { windows->reopen_monitor(); };
     }

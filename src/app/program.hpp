@@ -10,6 +10,7 @@
 #include "machine/bus/port_bus.hpp"
 #include "machine/clock.hpp"
 #include "machine/files/dos_paths.hpp"
+#include "machine/grabber/frame_queue.hpp"
 #include "machine/grabber/native_frames.hpp"
 #include "machine/vga/vga.hpp"
 #include "machine/work_report.hpp"
@@ -30,6 +31,7 @@ struct Program {
     machine::Clock::duration frame_wait = card::kStatusTimeout;  // how long a read-out waits for a frame
     // Set (--pixels=source): U and A save the source's own pictures of the frames.
     const machine::NativeFrames* native = nullptr;
+    machine::FrameQueueing* camera = nullptr;  // the simulated card's camera, when it has one
     // G acts on the card's control monitor: a host that shows it in a window brings it back.
     std::function<void()> monitor_asked = [] {};
 };

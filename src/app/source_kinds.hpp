@@ -61,8 +61,8 @@ struct SourceKind {
     const char* form;                // as --help and the manual page write it after --source=
     HelpText help;
     Opener open;
-    Describer describe;     // what --list-settings shows of such a source
-    Finder find = nullptr;  // how --list-sources looks for them; null: they are not looked for
+    Describer describe;        // what --list-settings shows of such a source
+    Finder find = nullptr;     // how --list-sources looks for them; null: they are not looked for
     bool has_trigger = false;  // --trigger applies to it
 };
 

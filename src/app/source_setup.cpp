@@ -37,8 +37,8 @@ base::Result<NamedSource> read_source(const std::string& source)
 }
 
 base::Result<std::unique_ptr<machine::VideoSource>> open_source(const std::string& source, machine::VideoTiming timing,
-                                                                const machine::Clock& clock, const CameraRequest& camera,
-                                                                const std::string& ca_file,
+                                                                const machine::Clock& clock,
+                                                                const CameraRequest& camera, const std::string& ca_file,
                                                                 std::optional<frame::NativeWanted> native,
                                                                 const std::function<void(const std::string&)>& notice)
 {

@@ -75,7 +75,15 @@ CaptureEnd acquire_all(const CaptureRun& run, FrameSink& sink, CaptureWatcher& w
 
 CaptureEnd capture(const CaptureRun& run, FrameSink& sink, CaptureWatcher& watcher)
 {
+    // With an interval each slot wants the frame of its time, not the oldest one kept.
+    machine::FrameQueueing* queued = run.interval > machine::Clock::duration::zero() ? nullptr : run.camera;
+    if (queued != nullptr) {
+        queued->start_queue();
+    }
     const CaptureEnd end = acquire_all(run, sink, watcher);
+    if (queued != nullptr) {
+        queued->stop_queue();
+    }
     sink.finish();
     return end;
 }

@@ -10,6 +10,7 @@
 #include "format/pixel_layout.hpp"
 #include "frame/frame.hpp"
 #include "machine/clock.hpp"
+#include "machine/grabber/frame_queue.hpp"
 #include "machine/grabber/native_frames.hpp"
 #include "saving/frame_sink.hpp"
 #include "settings/run_state.hpp"
@@ -17,9 +18,9 @@
 namespace saving {
 
 struct Acquisition {
-    long index = 0;                                     // from 0
-    std::chrono::system_clock::time_point taken;        // when it started, on the wall clock
-    machine::Clock::duration since_start{};             // and on the program's clock, from the run's start
+    long index = 0;                               // from 0
+    std::chrono::system_clock::time_point taken;  // when it started, on the wall clock
+    machine::Clock::duration since_start{};       // and on the program's clock, from the run's start
     // With an interval: the slots passed over since the acquisition before, each of whose
     // time came and went while that one still waited for its frame (a camera gone a while).
     long slots_missed = 0;
@@ -50,6 +51,9 @@ struct CaptureRun {
     // Set: each frame goes to the sink as its source delivered it (its own size and depth)
     // where the source has such a picture.
     const machine::NativeFrames* native = nullptr;
+    // The card's camera, when it has one: a run without an interval has its frames queued,
+    // so that it takes each one the camera sends rather than the newest after each file.
+    machine::FrameQueueing* camera = nullptr;
 };
 
 enum class CaptureEnd {

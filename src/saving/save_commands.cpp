@@ -149,7 +149,7 @@ void acquire_series_command(SaveContext c, card::CardLink card)
     });
     SeriesProgress progress(c.report, writer, c.state.nb_bcle);
     c.report.series_progress(0, c.state.nb_bcle, {});
-    const CaptureEnd end = capture({card, c.state, c.frame, c.state.nb_bcle, {}, c.native}, writer, progress);
+    const CaptureEnd end = capture({card, c.state, c.frame, c.state.nb_bcle, {}, c.native, c.camera}, writer, progress);
     if (end == CaptureEnd::stop_signal) {
         machine::check_stop();  // the files in hand are named: the stop goes on to main
     }

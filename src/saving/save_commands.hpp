@@ -7,6 +7,7 @@
 #include "format/picture_format.hpp"
 #include "frame/frame.hpp"
 #include "machine/files/dos_paths.hpp"
+#include "machine/grabber/frame_queue.hpp"
 #include "machine/grabber/native_frames.hpp"
 #include "machine/work_report.hpp"
 #include "settings/run_state.hpp"
@@ -22,6 +23,7 @@ struct SaveContext {
     format::PictureFormat format = format::PictureFormat::pcx;  // what U and A save in
     // Set: U and A save each frame as its source delivered it, where it has such a picture.
     const machine::NativeFrames* native = nullptr;
+    machine::FrameQueueing* camera = nullptr;  // the card's camera, whose every frame A takes
 };
 
 void save_one_command(SaveContext c);

@@ -17,7 +17,7 @@ from PIL import Image
 import launcher
 from genicam_camera import ADDRESS, FakeCamera
 from net_namespace import net_namespace
-from tmux_driver import temp_dir, wait_until
+from tmux_driver import temp_dir
 
 FRAMES = pathlib.Path(__file__).parent / "peers" / "aravis_frames.py"
 # Small and quick; an odd size shows a row padded wrongly, and a Bayer mosaic is made of

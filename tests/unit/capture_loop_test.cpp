@@ -4,10 +4,12 @@
 #include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 #include "card_rig.hpp"
 #include "machine/stop.hpp"
+#include "queue_spy.hpp"
 #include "saving/capture_loop.hpp"
 
 namespace {
@@ -190,7 +192,10 @@ TEST(CaptureLoop, TheSourcesOwnPictureGoesToTheSinkOrEndsTheRunWithItsReason)
     }
 }
 
-TEST(CaptureLoop, EveryWayItEndsFinishesTheSink)
+// And a run without an interval, which wants every frame of a camera, has them queued from
+// its first acquisition to its end, however it ends; one with an interval wants the frame
+// of each slot's time, not the oldest kept.
+TEST(CaptureLoop, EveryWayItEndsFinishesTheSinkAndLetsGoOfTheCamerasQueue)
 {
     struct Case {
         const char* what;
@@ -207,16 +212,43 @@ TEST(CaptureLoop, EveryWayItEndsFinishesTheSink)
         {"the front end stops it", {}, -1, Starts::Then::stop_run, saving::CaptureEnd::watcher_stopped, 3},
         {"a stop signal", {}, -1, Starts::Then::signal, saving::CaptureEnd::stop_signal, 3},
     };
+    class QueueWatched final : public saving::CaptureWatcher {
+    public:
+        QueueWatched(Starts& inner, const QueueSpy& queue) : inner_(inner), queue_(queue) {}
+        void acquired(const saving::Acquisition& a) override
+        {
+            queued.push_back(queue_.on);
+            inner_.acquired(a);
+        }
+        bool progressed(long saved) override { return inner_.progressed(saved); }
+        std::vector<bool> queued;
+
+    private:
+        Starts& inner_;
+        const QueueSpy& queue_;
+    };
     for (const Case& c : cases) {
-        machine::clear_stop();
-        CardRig rig(machine::VideoTiming::instant(), 768, nullptr, c.card_fails_after);
-        rig.clock = machine::ManualClock(50us);
-        CountingSink sink(c.sink_refuses_at);
-        Starts watcher(c.then, 3);
-        EXPECT_EQ(saving::capture({rig.link(), rig.state, rig.frame, 6, 10ms}, sink, watcher), c.end) << c.what;
-        EXPECT_EQ(sink.taken, c.taken) << c.what;
-        EXPECT_EQ(sink.finished, 1) << c.what;
-        EXPECT_LE(rig.sim.frames_frozen(), c.taken + 1) << c.what << ": no acquisition after the end";
+        for (const machine::Clock::duration interval : {machine::Clock::duration{10ms}, machine::Clock::duration{0}}) {
+            const std::string what = std::string(c.what) + (interval == 0ms ? ", without an interval" : "");
+            machine::clear_stop();
+            CardRig rig(machine::VideoTiming::instant(), 768, nullptr, c.card_fails_after);
+            rig.clock = machine::ManualClock(50us);
+            CountingSink sink(c.sink_refuses_at);
+            Starts starts(c.then, 3);
+            QueueSpy queue;
+            QueueWatched watcher(starts, queue);
+            EXPECT_EQ(saving::capture({rig.link(), rig.state, rig.frame, 6, interval, nullptr, &queue}, sink, watcher),
+                      c.end)
+                << what;
+            EXPECT_EQ(sink.taken, c.taken) << what;
+            EXPECT_EQ(sink.finished, 1) << what;
+            EXPECT_LE(rig.sim.frames_frozen(), c.taken + 1) << what << ": no acquisition after the end";
+            const bool queued = interval == 0ms;
+            EXPECT_EQ(watcher.queued, std::vector<bool>(watcher.queued.size(), queued)) << what;
+            EXPECT_EQ(queue.starts, queued ? 1 : 0) << what;
+            EXPECT_EQ(queue.stops, queue.starts) << what;
+            EXPECT_FALSE(queue.on) << what;
+        }
     }
     machine::clear_stop();
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/capture_records.hpp"
 #include "card/card.hpp"
 #include "machine/bus/port_bus.hpp"
 #include "machine/clock.hpp"
@@ -86,40 +87,6 @@ private:
     std::shared_ptr<Script> script_;
 };
 
-// The steady clock, telling the test when the card's driver waits on it: the card gives
-// the processor away each time its status says it is not ready.
-class WatchedClock final : public machine::Clock {
-public:
-    duration now() const override { return steady_.now(); }
-    void pause(duration d) const override
-    {
-        if (std::this_thread::get_id() == watched_) {
-            std::lock_guard lock(mutex_);
-            ++pauses_;
-            changed_.notify_all();
-        }
-        steady_.pause(d);
-    }
-    // How often the thread that made the clock has paused on it.
-    int pauses() const
-    {
-        std::lock_guard lock(mutex_);
-        return pauses_;
-    }
-    bool wait_for_more_pauses_than(int count) const
-    {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, 20s, [&] { return pauses_ > count; });
-    }
-
-private:
-    machine::SteadyClock steady_;
-    const std::thread::id watched_ = std::this_thread::get_id();
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
-    mutable int pauses_ = 0;
-};
-
 std::unique_ptr<machine::LiveSource> open_live(std::shared_ptr<ScriptedCamera::Script> script,
                                                const machine::Clock& clock, bool keep_native = false)
 {
@@ -161,9 +128,13 @@ struct LiveRig {
     // A read-out during which the camera delivers `value`, once the driver waits for the card.
     std::optional<frame::Frame> read_out_while_delivering(std::uint8_t value)
     {
-        const int pauses = clock.pauses();
-        std::thread later([this, pauses, value] {
-            EXPECT_TRUE(clock.wait_for_more_pauses_than(pauses)) << "the driver never waited for the card";
+        const std::uint64_t waits = source->waits();
+        std::thread later([this, waits, value] {
+            const auto deadline = std::chrono::steady_clock::now() + 20s;
+            while (source->waits() == waits) {
+                ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the driver never waited for the card";
+                std::this_thread::sleep_for(1ms);
+            }
             deliver(value);
         });
         auto frame = read_out();
@@ -186,7 +157,7 @@ struct LiveRig {
                std::all_of(frame.imagelow.begin(), frame.imagelow.end(), is);
     }
 
-    WatchedClock clock;
+    machine::SteadyClock clock;
     std::shared_ptr<ScriptedCamera::Script> script;
     machine::LiveSource* source;
     machine::PortBus bus;
@@ -223,6 +194,26 @@ TEST(LiveSource, ASoftwareTriggerIsSentOnceForEachReadOutAndItsFrameIsTheOneHeld
     EXPECT_TRUE(rig.source->has_signal()) << "silent between its triggers, it is no lost camera";
 }
 
+// With its own pictures kept, a triggered camera's read-out still holds the frame its
+// trigger brought, and the picture and facts beside it are of that same frame.
+TEST(LiveSource, ATriggeredFramesOwnPictureAndFactsAreOfTheFrameReadOut)
+{
+    LiveRig rig({machine::CameraPace::Trigger::software, 40ms, 10ms}, true);
+    for (int n = 1; n <= 2; ++n) {
+        const auto value = static_cast<std::uint8_t>(100 + n);
+        auto frame = rig.read_out();
+        ASSERT_TRUE(frame) << "read-out " << n;
+        EXPECT_TRUE(LiveRig::all(*frame, value)) << "read-out " << n;
+        const base::Result<frame::NativeRef> own = rig.card.last_read();
+        ASSERT_TRUE(own && *own) << "read-out " << n;
+        EXPECT_EQ((*own)->layout, frame::PixelLayout::grey16);
+        EXPECT_TRUE(std::all_of((*own)->bytes.begin(), (*own)->bytes.end(), [&](std::uint8_t b) { return b == value; }))
+            << "read-out " << n;
+        ASSERT_TRUE(rig.card.frozen_facts());
+        EXPECT_EQ(rig.card.frozen_facts()->id, value) << "read-out " << n;
+    }
+}
+
 TEST(LiveSource, ACameraTriggeredOnItsInputGivesAReadOutOnlyAFrameThatCameAfterItAsked)
 {
     LiveRig rig({machine::CameraPace::Trigger::line, 40ms, 10ms});
@@ -247,6 +238,57 @@ TEST(LiveSource, TheFrozenPictureComesWithWhatTheCameraSaidOfIt)
     EXPECT_EQ(facts->id, 2U);
     EXPECT_EQ(facts->received, 2U);
     EXPECT_EQ(facts->opening, 1);
+}
+
+// A capture that takes every frame: the frames the camera sent since it began, each once,
+// in order, however far the card is behind; once it ends, the newest again.
+TEST(LiveSource, WhileACaptureQueuesFramesEachReadOutTakesTheNextOneInTheOrderTheyCame)
+{
+    LiveRig rig;
+    rig.deliver(1);  // before the capture: not one of its frames
+    rig.source->start_queue();
+    for (std::uint8_t v : {2, 3, 4}) {
+        rig.deliver(v);
+    }
+    for (std::uint8_t v : {2, 3, 4}) {
+        auto frame = rig.read_out();
+        ASSERT_TRUE(frame) << "frame " << int(v);
+        EXPECT_TRUE(LiveRig::all(*frame, v)) << "frame " << int(v);
+        EXPECT_EQ(rig.card.frozen_facts()->id, v);
+    }
+    // Caught up, the card waits for the next one.
+    auto caught_up = rig.read_out_while_delivering(5);
+    ASSERT_TRUE(caught_up);
+    EXPECT_TRUE(LiveRig::all(*caught_up, 5));
+    rig.source->stop_queue();
+    rig.deliver(6);
+    rig.deliver(7);
+    auto newest = rig.read_out();
+    ASSERT_TRUE(newest);
+    EXPECT_TRUE(LiveRig::all(*newest, 7));
+}
+
+// The disk cannot keep up: the queue holds what it can, the frames that find it full are
+// dropped, and the record counts them as the camera's own drops are counted.
+TEST(LiveSource, FramesThatFindTheQueueFullAreDroppedAndTheRecordCountsThem)
+{
+    constexpr auto kHeld = machine::FrameQueue<machine::LiveSource::Facts>::kDefaultCapacity;
+    LiveRig rig;
+    rig.source->start_queue();
+    for (std::size_t n = 1; n <= kHeld + 2; ++n) {
+        rig.deliver(static_cast<std::uint8_t>(n));
+    }
+    std::optional<machine::LiveSource::Facts> before;
+    for (std::size_t n = 1; n <= kHeld; ++n) {
+        ASSERT_TRUE(rig.read_out()) << n;
+        EXPECT_EQ(rig.card.frozen_facts()->id, n);
+        before = rig.card.frozen_facts();
+    }
+    rig.deliver(static_cast<std::uint8_t>(kHeld + 3));
+    auto after = rig.read_out();
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(LiveRig::all(*after, static_cast<std::uint8_t>(kHeld + 3)));
+    EXPECT_EQ(app::camera_columns(*rig.card.frozen_facts(), &*before).dropped, 2U);
 }
 
 TEST(LiveSource, AFreezeHoldsThePictureWhileTheCameraMovesOn)

@@ -10,6 +10,7 @@
 #include "machine/stop.hpp"
 #include "ordinary_user.hpp"
 #include "pcx/pcx_reader.hpp"
+#include "queue_spy.hpp"
 #include "saving/save_commands.hpp"
 #include "temp_dir.hpp"
 
@@ -70,6 +71,21 @@ TEST(SeriesCommand, TheTypicalRequestSavesThreeNumberedFrames)
     EXPECT_EQ(rig.text(24), "") << "the input line was blanked";
     EXPECT_EQ(rig.state.nb_bcle, 3);
     EXPECT_EQ(rig.state.compteur, 3);
+}
+
+// On a camera, A takes every frame the camera sends from its start: the camera's frames
+// are queued for the series, and let go of once it ends.
+TEST(SeriesCommand, HasTheCamerasFramesQueuedForItsRun)
+{
+    SaveRig rig;
+    QueueSpy queue;
+    rig.program.camera = &queue;
+    rig.keyboard.type("A3\nabc\ny");
+    rig.run();
+    EXPECT_EQ(rig.dir.names().size(), 3U);
+    EXPECT_EQ(queue.starts, 1);
+    EXPECT_EQ(queue.stops, 1);
+    EXPECT_FALSE(queue.on);
 }
 
 TEST(SeriesCommand, AsksInOrderWithItsTexts)

@@ -23,8 +23,18 @@ extern "C" {
 namespace host::cameras {
 namespace {
 
-// Frames a camera may have in flight at once: enough not to drop any at its own rate.
-constexpr int kBuffers = 4;
+// Frames a camera may have in flight at once: enough for a capture that takes every frame
+// not to lose any while Aravis hands them over in bursts (four let a camera at 500
+// frames/s lose some in every second), within a memory budget for large frames.
+constexpr int kMostBuffers = 16;
+constexpr int kLeastBuffers = 4;
+constexpr std::size_t kBufferBudget = std::size_t{64} << 20;
+
+int buffers_for(std::size_t payload)
+{
+    const std::size_t fit = kBufferBudget / std::max<std::size_t>(payload, 1);
+    return static_cast<int>(std::clamp<std::size_t>(fit, kLeastBuffers, kMostBuffers));
+}
 // The longest one wait for a buffer lasts: Aravis cannot be woken from it, and a stop
 // must be seen soon.
 constexpr std::chrono::milliseconds kLongestWait{100};
@@ -369,8 +379,18 @@ AravisCamera::connect(const Wanted& wanted, const std::optional<TriggerSettings>
     if (e != nullptr) {
         return base::Failure{"PayloadSize: " + taken(e)};
     }
-    for (int i = 0; i < kBuffers; ++i) {
+    const int buffers = buffers_for(payload);
+    for (int i = 0; i < buffers; ++i) {
         arv_stream_push_buffer(c->stream, arv_buffer_new_allocate(payload));
+    }
+    if (ARV_IS_GV_STREAM(c->stream) != FALSE) {
+        // Without CAP_NET_RAW, Aravis receives through a UDP socket: one that holds a single
+        // frame (its default) drops datagrams whenever the thread that reads it is held up,
+        // which at a few hundred frames a second loses frames in every second. The kernel
+        // caps the size at net.core.rmem_max.
+        const std::size_t bytes = std::min<std::size_t>(std::size_t{payload} * buffers, 1U << 30);
+        g_object_set(c->stream, "socket-buffer", ARV_GV_STREAM_SOCKET_BUFFER_FIXED, "socket-buffer-size",
+                     static_cast<gint>(bytes), nullptr);
     }
     c->pace = pace_of(*c, wanted);
     auto text = [](const char* value) { return std::string(value != nullptr ? value : ""); };
@@ -446,9 +466,10 @@ machine::Camera::Read AravisCamera::read(machine::CameraFrame& frame, std::chron
     if (buffer == nullptr) {
         return c.lost.load() ? Read::lost : Read::nothing;
     }
-    // Only the newest picture counts: older ones still queued go straight back.
+    // Unless every frame is wanted, only the newest picture counts: older ones still
+    // queued go straight back.
     long passed_over = 0;
-    for (ArvBuffer* newer = arv_stream_try_pop_buffer(c.stream); newer != nullptr;
+    for (ArvBuffer* newer = every_frame_ ? nullptr : arv_stream_try_pop_buffer(c.stream); newer != nullptr;
          newer = arv_stream_try_pop_buffer(c.stream)) {
         passed_over += arv_buffer_get_status(buffer) == ARV_BUFFER_STATUS_SUCCESS ? 1 : 0;
         arv_stream_push_buffer(c.stream, buffer);

@@ -27,7 +27,7 @@ public:
         std::vector<std::pair<std::string, std::string>> features = {};  // set in order before acquisition starts
         // The FrameStart trigger's source: "Software", "Line0"...; unset: free running.
         std::optional<std::string> trigger = {};
-        bool read_back = false;  // exposure and gain read from the camera with each frame
+        bool read_back = false;           // exposure and gain read from the camera with each frame
         frame::NativeWanted native = {};  // how frames are kept as the camera sends them, when asked
         // Told, at the first opening, what the opening waits for (a camera another
         // program still controls); unset: nothing is said.
@@ -51,6 +51,7 @@ public:
     machine::CameraIdentity identity() const override { return identity_; }
     base::Result<void> trigger() override;
     frame::Layouts native_layouts() const override;
+    void hand_over_every_frame(bool every) override { every_frame_ = every; }
     // When the last frame read reached the host, as Aravis stamps it (nanoseconds of the
     // system's real-time clock), for measuring what follows.
     std::uint64_t last_system_timestamp() const { return last_system_timestamp_; }
@@ -84,6 +85,7 @@ private:
     frame::Layouts layouts_;  // of the pixel format the camera was opened with
     std::atomic<bool> interrupted_{false};
     std::uint64_t last_system_timestamp_ = 0;
+    bool every_frame_ = false;
 };
 
 }  // namespace host::cameras

@@ -84,6 +84,10 @@ public:
     // Once open, the layouts its frames take as the camera sends them (CameraFrame::native),
     // as far as the camera says before they come; empty when only its frames will tell.
     virtual frame::Layouts native_layouts() const { return {}; }
+    // From the thread that reads: true, read() hands over every frame in the order they
+    // came, for a capture that takes each one; false (at first), the newest, passing over
+    // older ones still queued.
+    virtual void hand_over_every_frame(bool every) { static_cast<void>(every); }
 };
 
 }  // namespace machine

@@ -60,11 +60,20 @@ struct LiveSource::Shared {
     CameraIdentity identity;
     CameraPace pace;
     std::string last_failure;
+    struct Queued {
+        Facts facts;
+        frame::NativeRef native;  // with keep_native
+    };
+    FrameQueue<Queued> queue;
+    std::uint64_t not_queued = 0;        // frames a full queue dropped, over the whole run
+    std::uint64_t waits = 0;             // of the card for a frame
+    std::condition_variable frame_came;  // each frame wakes the card's wait
 
     // Guarded by mutex: the newest frame as the camera sent it, handed out as it is; the
     // thread writes the next one into a picture nobody holds any more.
     std::shared_ptr<frame::NativePicture> newest_native;
     const bool keep_native;
+    bool queueing = false;         // a capture takes every frame, from the queue
     const frame::Layouts layouts;  // as the camera said once open
 
     std::atomic<std::uint64_t> number{0};
@@ -72,6 +81,7 @@ struct LiveSource::Shared {
     std::atomic<Clock::duration::rep> interval{0};  // the camera's frame interval when it came
     std::atomic<Clock::duration::rep> expected{0};  // the least time between frames, as the camera says
     std::atomic<bool> open{true};
+    std::atomic<bool> every_frame{false};  // queueing, as the acquisition thread reads it
 
     std::mutex done_mutex;
     std::condition_variable done_changed;
@@ -116,7 +126,12 @@ void LiveSource::Shared::acquire()
     LiveCamera live(*camera, clock);
     facts.opening = live.openings();
     std::uint64_t received = 0;
+    bool every = false;  // what the camera was last told
     while (!stopping.load()) {
+        if (every != every_frame.load()) {
+            every = !every;
+            camera->hand_over_every_frame(every);
+        }
         if (trigger == CameraPace::Trigger::software && live.is_open() && !live.awaiting()) {
             if (const std::uint64_t wanted = unanswered_ask(); wanted != 0) {
                 if (live.trigger()) {
@@ -146,9 +161,14 @@ void LiveSource::Shared::acquire()
         }
         facts = {number.load() + 1, frame.id, frame.timestamp, frame.exposure_us,
                  frame.gain,        received, live.openings()};
+        facts.received -= not_queued;  // so that the record counts them dropped
+        if (queueing && !queue.push(newest, {facts, newest_native}, newest_native ? newest_native->bytes.size() : 0)) {
+            ++not_queued;
+        }
         interval.store(live.interval().count());
         arrived.store(live.last_frame().count());
         number.fetch_add(1);
+        frame_came.notify_all();
     }
 }
 
@@ -233,6 +253,43 @@ std::uint64_t LiveSource::render_newest(CardPicture out, Facts* facts, frame::Na
     return shared_->number.load();
 }
 
+std::uint64_t LiveSource::hold(CardPicture out, Facts* facts, frame::NativeRef* native)
+{
+    {
+        std::lock_guard lock(shared_->mutex);
+        Shared::Queued oldest;
+        if (shared_->queueing && shared_->queue.pop(out, oldest)) {
+            if (facts != nullptr) {
+                *facts = oldest.facts;
+            }
+            if (native != nullptr) {
+                *native = std::move(oldest.native);
+            }
+            return oldest.facts.number;
+        }
+    }
+    return render_newest(out, facts, native);
+}
+
+void LiveSource::start_queue()
+{
+    if (shared_->trigger == CameraPace::Trigger::software) {
+        return;
+    }
+    std::lock_guard lock(shared_->mutex);
+    shared_->queue.clear();
+    shared_->queueing = true;
+    shared_->every_frame.store(true);
+}
+
+void LiveSource::stop_queue()
+{
+    std::lock_guard lock(shared_->mutex);
+    shared_->queueing = false;
+    shared_->queue.clear();
+    shared_->every_frame.store(false);
+}
+
 base::Result<frame::NativeRef> LiveSource::render_with_native(std::uint64_t /*frame*/, CardPicture out)
 {
     frame::NativeRef native;
@@ -283,14 +340,38 @@ void LiveSource::ask(std::uint64_t number) const
     }
 }
 
-bool LiveSource::ready(std::uint64_t number) const
+bool LiveSource::ready_locked(std::uint64_t number) const
 {
+    if (shared_->queueing) {
+        return !shared_->queue.empty();  // each one queued is a frame the card has not held
+    }
     number = std::max<std::uint64_t>(number, 1);
     if (shared_->trigger == CameraPace::Trigger::none) {
         return newest() >= number && has_signal();
     }
-    std::lock_guard lock(shared_->mutex);
     return shared_->answered_for >= number && shared_->number.load() >= shared_->first_after;
+}
+
+bool LiveSource::ready(std::uint64_t number) const
+{
+    std::lock_guard lock(shared_->mutex);
+    return ready_locked(number);
+}
+
+bool LiveSource::wait_ready(std::uint64_t number, Clock::duration most) const
+{
+    std::unique_lock lock(shared_->mutex);
+    if (ready_locked(number)) {
+        return true;
+    }
+    ++shared_->waits;
+    return shared_->frame_came.wait_for(lock, most, [&] { return ready_locked(number); });
+}
+
+std::uint64_t LiveSource::waits() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return shared_->waits;
 }
 
 LiveSource::Status LiveSource::status() const

@@ -1,8 +1,9 @@
 // A camera as the simulated card's live signal. A thread of its own turns the camera's
-// core (live_camera.hpp), takes its frames as they come and keeps only the newest; the
-// card's pace is the camera's: a frame is ready when the camera has delivered one the card
-// has not held yet, and for a triggered camera one that came after the card asked for it
-// (the thread sends a software trigger for each).
+// core (live_camera.hpp), takes its frames as they come and keeps only the newest, or
+// while a capture queues them every one (frame_queue.hpp); the card's pace is the
+// camera's: a frame is ready when the camera has delivered one the card has not held yet,
+// and for a triggered camera one that came after the card asked for it (the thread sends
+// a software trigger for each).
 #pragma once
 
 #include <atomic>
@@ -19,11 +20,12 @@
 #include "base/result.hpp"
 #include "machine/clock.hpp"
 #include "machine/grabber/camera.hpp"
+#include "machine/grabber/frame_queue.hpp"
 #include "machine/grabber/video_source.hpp"
 
 namespace machine {
 
-class LiveSource final : public VideoSource {
+class LiveSource final : public VideoSource, public FrameQueueing {
 public:
     // The card loses the signal after this long without a frame, or frames_late.
     static constexpr Clock::duration kSignalLost = std::chrono::milliseconds(500);
@@ -35,8 +37,10 @@ public:
         std::optional<std::chrono::nanoseconds> timestamp;
         std::optional<double> exposure_us;
         std::optional<double> gain;
-        std::uint64_t received = 0;  // frames the camera delivered up to this one, passed over or not
-        long opening = 0;            // which opening of the camera it came from, from 1
+        // Frames the camera delivered up to this one, passed over or not; those a full
+        // queue dropped are not counted, so that they show as dropped.
+        std::uint64_t received = 0;
+        long opening = 0;  // which opening of the camera it came from, from 1
     };
 
     enum class State { live, lost, reconnecting };
@@ -70,6 +74,14 @@ public:
     std::uint64_t render_newest(CardPicture out, Facts* facts = nullptr, frame::NativeRef* native = nullptr) const;
     base::Result<frame::NativeRef> render_with_native(std::uint64_t frame, CardPicture out) override;
     frame::Layouts native_layouts() const override;
+    // The picture a freeze holds: the oldest queued while a capture queues every frame,
+    // otherwise the newest; as render_newest.
+    std::uint64_t hold(CardPicture out, Facts* facts = nullptr, frame::NativeRef* native = nullptr);
+
+    // For a triggered camera by software, whose every frame is one the card asked for,
+    // queueing changes nothing.
+    void start_queue() override;
+    void stop_queue() override;
 
     // Pictures are numbered from 1 as they arrive; 0 before the first one.
     std::uint64_t newest() const;
@@ -83,10 +95,16 @@ public:
     // Whether picture `number` or a later one has come and the camera is still delivering;
     // for a triggered camera, one that came after it was asked for.
     bool ready(std::uint64_t number) const;
+    // Waits at most `most` for ready(number), woken as soon as a frame comes.
+    bool wait_ready(std::uint64_t number, Clock::duration most) const;
+    // How many of those waits began without the frame there: the card waiting on the camera.
+    std::uint64_t waits() const;
     Status status() const;
 
 private:
     struct Shared;
+    // ready(), with the source's mutex held.
+    bool ready_locked(std::uint64_t number) const;
     LiveSource(std::unique_ptr<Camera> camera, const Clock& clock, bool keep_native);
 
     std::shared_ptr<Shared> shared_;

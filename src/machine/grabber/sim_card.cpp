@@ -18,7 +18,7 @@ constexpr std::chrono::microseconds kStatusYield{200};
 }  // namespace
 
 SimCard::SimCard(Config config, std::unique_ptr<VideoSource> source, const Clock& clock)
-    : config_(config), source_(std::move(source)), live_(dynamic_cast<const LiveSource*>(source_.get())), clock_(clock),
+    : config_(config), source_(std::move(source)), live_(dynamic_cast<LiveSource*>(source_.get())), clock_(clock),
       output_(*source_, config_.timing, clock_), memory_(std::make_unique<Memory>())
 {
 }
@@ -36,7 +36,7 @@ void SimCard::freeze_picture()
     if (live_ != nullptr) {
         LiveSource::Facts facts;
         frame::NativeRef native;
-        frame = live_->render_newest(CardPicture(memory_->bytes), &facts, &native);
+        frame = live_->hold(CardPicture(memory_->bytes), &facts, &native);
         frozen_facts_ = facts;
         frozen_native_ = std::move(native);
     } else {
@@ -62,8 +62,8 @@ std::uint8_t SimCard::status()
             return 0;
         }
         live_->ask(ready_frame_);
-        clock_.pause(kStatusYield);
-        return 0x01;
+        // Woken by the frame itself, so that a camera's frame is not left waiting for a poll.
+        return live_->wait_ready(ready_frame_, kStatusYield) ? 0 : 0x01;
     }
     Clock::duration now = clock_.now();
     if (config_.timing.in_blanking(now) && config_.timing.frame_at(now) >= ready_frame_) {

@@ -83,7 +83,7 @@ private:
 
     Config config_;
     std::unique_ptr<VideoSource> source_;
-    const LiveSource* live_;  // the source when it is a camera, which then sets the pace
+    LiveSource* live_;  // the source when it is a camera, which then sets the pace
     const Clock& clock_;
     VideoOutput output_;
     // On a cache line boundary: a row is copied out of it at a time.
