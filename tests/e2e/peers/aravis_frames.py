@@ -9,16 +9,10 @@ namespace.
 import pathlib
 import sys
 
-import gi
-
-gi.require_version("Aravis", "0.8")
-from gi.repository import Aravis  # noqa: E402
+from aravis_opening import Aravis, camera_with_serial
 
 address, serial, count, folder = sys.argv[1], sys.argv[2], int(sys.argv[3]), pathlib.Path(sys.argv[4])
-Aravis.update_device_list()
-camera = Aravis.Camera.new(address)
-if camera.get_device_serial_number() != serial:
-    sys.exit(f"the camera at {address} is {camera.get_device_serial_number()}, not {serial}")
+camera = camera_with_serial(address, serial)
 device = camera.get_device()
 for setting in sys.argv[5:]:
     name, _, value = setting.partition("=")

@@ -9,16 +9,10 @@ import pathlib
 import sys
 import time
 
-import gi
-
-gi.require_version("Aravis", "0.8")
-from gi.repository import Aravis  # noqa: E402
+from aravis_opening import Aravis, camera_with_serial
 
 address, serial, seconds, folder = sys.argv[1], sys.argv[2], float(sys.argv[3]), pathlib.Path(sys.argv[4])
-Aravis.update_device_list()
-camera = Aravis.Camera.new(address)
-if camera.get_device_serial_number() != serial:
-    sys.exit(f"the camera at {address} is {camera.get_device_serial_number()}, not {serial}")
+camera = camera_with_serial(address, serial)
 camera.set_frame_rate(200.0)
 stream = camera.create_stream(None, None)
 for _ in range(8):
