@@ -10,6 +10,7 @@ import unittest
 
 from PIL import Image
 
+from private_home import private_home
 from tmux_driver import message_line, temp_dir, wait_until
 from web_client import get, serve
 
@@ -51,7 +52,10 @@ class Page(unittest.TestCase):
             options.add_argument(flag)
         if not os.geteuid():  # Chromium's sandbox will not start as root
             options.add_argument("--no-sandbox")
-        service = Service(CHROMEDRIVER, log_path=os.devnull)
+        # Chromium keeps crash reports and dconf settings in HOME and the XDG folders whatever
+        # its profile folder: they go with the test's own.
+        service = Service(CHROMEDRIVER, log_path=os.devnull,
+                          env={**os.environ, **private_home(self.root / "home")})
         self.browser = webdriver.Chrome(service=service, options=options)
         self.addCleanup(self.browser.quit)
 
