@@ -27,14 +27,14 @@ base::Failure MediaDecoder::named(const base::Failure& failure) const
 base::Result<void> MediaDecoder::open_input(std::optional<int> lowres)
 {
     std::error_code ec;
-    InputSpec spec;
-    spec.url = "file:" + std::filesystem::absolute(path_, ec).string();
+    InputRequest request;
+    request.url = "file:" + std::filesystem::absolute(path_, ec).string();
     // Only local files, whatever a file inside names; a '%' in a name is a name.
-    spec.options = {{"protocol_whitelist", "file"}, {"pattern_type", "none"}};
-    spec.io = &io_;
-    spec.lowres = lowres;
-    spec.native = native_;
-    base::Result<void> opened = input_.open(spec);
+    request.options = {{"protocol_whitelist", "file"}, {"pattern_type", "none"}};
+    request.io = &io_;
+    request.lowres = lowres;
+    request.native = native_;
+    base::Result<void> opened = input_.open(request);
     if (!opened) {
         return named(opened.error());
     }

@@ -80,7 +80,7 @@ void MediaInput::close()
 
 int MediaInput::interrupt_callback(void* opaque)
 {
-    return static_cast<const MediaInput*>(opaque)->spec_.interrupted() ? 1 : 0;
+    return static_cast<const MediaInput*>(opaque)->request_.interrupted() ? 1 : 0;
 }
 
 // The decoder asks for its picture buffer once it knows the size: that is where a picture
@@ -113,28 +113,28 @@ base::Failure MediaInput::failure(int code) const
 // A file the input names that was refused is why it failed, whatever the demuxer made of it.
 base::Failure MediaInput::refusal_first(std::string reason) const
 {
-    if (spec_.io != nullptr && !spec_.io->refusal().empty()) {
-        return {text::format(text::tr("a file it names is refused: %s"), {spec_.io->refusal()}), 0};
+    if (request_.io != nullptr && !request_.io->refusal().empty()) {
+        return {text::format(text::tr("a file it names is refused: %s"), {request_.io->refusal()}), 0};
     }
     return {std::move(reason), 0};
 }
 
-base::Result<void> MediaInput::open(const InputSpec& spec)
+base::Result<void> MediaInput::open(const InputRequest& request)
 {
     close();
     silence_av_libraries();
-    spec_ = spec;
-    if (spec_.native) {
-        spec_.lowres = 0;  // its own pictures are whole
-        native_ = std::make_unique<NativeConverter>(*spec_.native);
+    request_ = request;
+    if (request_.native) {
+        request_.lowres = 0;  // its own pictures are whole
+        native_ = std::make_unique<NativeConverter>(*request_.native);
     } else {
         native_.reset();
     }
     refused_width_ = 0;
     refused_height_ = 0;
-    base::Result<void> opened = open_container(spec_);
+    base::Result<void> opened = open_container(request_);
     if (opened) {
-        opened = open_decoder(spec_);
+        opened = open_decoder(request_);
     }
     if (!opened) {
         close();
@@ -142,32 +142,32 @@ base::Result<void> MediaInput::open(const InputSpec& spec)
     return opened;
 }
 
-base::Result<void> MediaInput::open_container(const InputSpec& spec)
+base::Result<void> MediaInput::open_container(const InputRequest& request)
 {
-    const AVInputFormat* format = spec.format;
-    if (spec.unknown_option != nullptr) {
-        for (const auto& [name, value] : spec.options) {
+    const AVInputFormat* format = request.format;
+    if (request.unknown_option != nullptr) {
+        for (const auto& [name, value] : request.options) {
             if (!own_option(format, name)) {
-                return base::Failure{name + ": " + std::string(text::tr(spec.unknown_option))};
+                return base::Failure{name + ": " + std::string(text::tr(request.unknown_option))};
             }
         }
     }
     AVIOContext* input = nullptr;
-    if (spec.io != nullptr) {
+    if (request.io != nullptr) {
         // Every pass reads the descriptor opened the first time: the name may stand for
         // something else by now (a FIFO, say), and opening that could wait for ever.
-        auto top = spec.io->open_top();
+        auto top = request.io->open_top();
         if (!top) {
             return refusal_first(top.error().reason);
         }
         input = *top;
         if (format == nullptr) {
-            const int code = av_probe_input_buffer2(input, &format, spec.url.c_str(), nullptr, 0, 0);
+            const int code = av_probe_input_buffer2(input, &format, request.url.c_str(), nullptr, 0, 0);
             if (code < 0) {
                 return failure(code);
             }
         }
-        if (is_list_of_files(*format) && (!spec.io->policy().lists_of_files || is_opened_behind_our_back(*format))) {
+        if (is_list_of_files(*format) && (!request.io->policy().lists_of_files || is_opened_behind_our_back(*format))) {
             // TRANSLATORS: the kind of list, as FFmpeg names it (hls, concat...).
             return refusal_first(
                 text::format(text::tr("a list of other files to read (%s), not a picture or a video"), {format->name}));
@@ -179,31 +179,31 @@ base::Result<void> MediaInput::open_container(const InputSpec& spec)
     if (container_ == nullptr || packet_ == nullptr || frame_ == nullptr) {
         return failure(AVERROR(ENOMEM));
     }
-    if (spec.interrupted) {
+    if (request.interrupted) {
         container_->interrupt_callback = {interrupt_callback, this};
     }
-    if (spec.nonblocking) {
+    if (request.nonblocking) {
         container_->flags |= AVFMT_FLAG_NONBLOCK;
     }
     if (input != nullptr) {
         container_->pb = input;
-        spec.io->attach(*container_);
+        request.io->attach(*container_);
     }
     AVDictionary* options = nullptr;
-    for (const auto& [name, value] : spec.options) {
+    for (const auto& [name, value] : request.options) {
         av_dict_set(&options, name.c_str(), value.c_str(), 0);
     }
-    int code = avformat_open_input(&container_, spec.url.c_str(), format, &options);
+    int code = avformat_open_input(&container_, request.url.c_str(), format, &options);
     const AVDictionaryEntry* unused = av_dict_get(options, "", nullptr, AV_DICT_IGNORE_SUFFIX);
     const std::string unknown = unused != nullptr ? unused->key : "";
     av_dict_free(&options);
     if (code < 0) {
         return failure(code);
     }
-    if (spec.unknown_option != nullptr && !unknown.empty()) {
-        return base::Failure{unknown + ": " + std::string(text::tr(spec.unknown_option))};
+    if (request.unknown_option != nullptr && !unknown.empty()) {
+        return base::Failure{unknown + ": " + std::string(text::tr(request.unknown_option))};
     }
-    if (spec.find_streams && !is_picture_format()) {
+    if (request.find_streams && !is_picture_format()) {
         // Probing decodes a picture too: hold it to the same size limit.
         std::vector<AVDictionary*> stream_options(container_->nb_streams, nullptr);
         for (AVDictionary*& o : stream_options) {
@@ -220,7 +220,7 @@ base::Result<void> MediaInput::open_container(const InputSpec& spec)
     return {};
 }
 
-base::Result<void> MediaInput::open_decoder(const InputSpec& spec)
+base::Result<void> MediaInput::open_decoder(const InputRequest& request)
 {
     const AVCodec* codec = nullptr;
     stream_ = av_find_best_stream(container_, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
@@ -232,7 +232,7 @@ base::Result<void> MediaInput::open_decoder(const InputSpec& spec)
     if (too_large(parameters.width, parameters.height)) {
         return refusal_first(too_large_reason(parameters.width, parameters.height));
     }
-    if (spec.raw_pictures && parameters.codec_id == AV_CODEC_ID_RAWVIDEO) {
+    if (request.raw_pictures && parameters.codec_id == AV_CODEC_ID_RAWVIDEO) {
         return {};
     }
     decoder_ = avcodec_alloc_context3(codec);
@@ -246,8 +246,8 @@ base::Result<void> MediaInput::open_decoder(const InputSpec& spec)
     decoder_->opaque = this;
     decoder_->get_buffer2 = get_buffer;
     max_lowres_ = codec->max_lowres;
-    size_unknown_ = !spec.lowres && parameters.width <= 0 && max_lowres_ > 0;
-    decoder_->lowres = spec.lowres     ? *spec.lowres
+    size_unknown_ = !request.lowres && parameters.width <= 0 && max_lowres_ > 0;
+    decoder_->lowres = request.lowres  ? *request.lowres
                        : size_unknown_ ? max_lowres_
                                        : lowres_for(parameters.width, parameters.height);
     // Slices only: frame threads would hold several whole pictures at once, and back.
@@ -333,7 +333,7 @@ base::Result<MediaInput::Step> MediaInput::next()
         }
         code = avcodec_send_packet(decoder_, packet_);
         av_packet_unref(packet_);
-        if (code < 0 && code != AVERROR(EAGAIN) && !spec_.skip_damaged) {
+        if (code < 0 && code != AVERROR(EAGAIN) && !request_.skip_damaged) {
             return failure(code);
         }
     }

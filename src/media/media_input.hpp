@@ -1,7 +1,7 @@
 // One FFmpeg input, the same steps for a file, a network stream and a V4L2 device: the
 // container opened under its caller's rule, its best video stream and that stream's
 // decoder, then pictures one at a time, turned into 8-bit grey of one size by one scaler.
-// What differs between the three is the InputSpec.
+// What differs between the three is the InputRequest.
 #pragma once
 
 #include <chrono>
@@ -34,7 +34,7 @@ class SourceIo;
 // Larger pictures (64 Mpixels) are refused before they are decoded: one would take gigabytes.
 inline constexpr long long kMaxSourcePixels = static_cast<long long>(frame::kMaxPixels);
 
-struct InputSpec {
+struct InputRequest {
     std::string url;                                           // as the demuxer is given it
     const AVInputFormat* format = nullptr;                     // null: found from what the input holds
     std::vector<std::pair<std::string, std::string>> options;  // the demuxer's
@@ -71,7 +71,7 @@ public:
     MediaInput& operator=(const MediaInput&) = delete;
 
     // Closed again on failure; the reason in the library's words or ours.
-    base::Result<void> open(const InputSpec& spec);
+    base::Result<void> open(const InputRequest& request);
     void close();
     bool is_open() const { return container_ != nullptr; }
 
@@ -107,8 +107,8 @@ public:
 private:
     static int get_buffer(AVCodecContext* context, AVFrame* picture, int flags);
     static int interrupt_callback(void* opaque);
-    base::Result<void> open_container(const InputSpec& spec);
-    base::Result<void> open_decoder(const InputSpec& spec);
+    base::Result<void> open_container(const InputRequest& request);
+    base::Result<void> open_decoder(const InputRequest& request);
     base::Failure failure(int code) const;
     base::Failure refusal_first(std::string reason) const;
     // The planes of the picture next() gave, as the converters take them; false for none.
@@ -118,7 +118,7 @@ private:
     int height_;
     GreyScaler scaler_;
     std::unique_ptr<NativeConverter> native_;  // when the input is opened for its own pictures
-    InputSpec spec_;
+    InputRequest request_;
     AVFormatContext* container_ = nullptr;
     AVCodecContext* decoder_ = nullptr;  // null for raw pictures
     AVPacket* packet_ = nullptr;

@@ -55,18 +55,20 @@ base::Result<void> StreamCamera::open()
 {
     static std::once_flag once;
     std::call_once(once, [] { avformat_network_init(); });
-    media::InputSpec spec;
-    spec.url = url_;
-    spec.options = scheme_.options;
-    spec.options.emplace_back("protocol_whitelist", scheme_.beneath);
+    media::InputRequest request;
+    request.url = url_;
+    request.options = scheme_.options;
+    request.options.emplace_back("protocol_whitelist", scheme_.beneath);
     // A stop signal ends the libraries' waits as interrupt() does: a stream that does not
     // answer must not hold up the end of the program.
-    spec.interrupted = [this] { return stop_.load() || machine::stop_requested() != 0 || Steady::now() > deadline_; };
-    spec.skip_damaged = true;  // a damaged packet costs its picture only
-    spec.native = native_;
+    request.interrupted = [this] {
+        return stop_.load() || machine::stop_requested() != 0 || Steady::now() > deadline_;
+    };
+    request.skip_damaged = true;  // a damaged packet costs its picture only
+    request.native = native_;
     deadline_ = Steady::now() + kOpenTimeout;
     media::forget_library_error();
-    base::Result<void> opened = input_.open(spec);
+    base::Result<void> opened = input_.open(request);
     if (!opened && Steady::now() > deadline_) {
         return base::Failure{text::format(text::tr("no stream within %d s"), {static_cast<int>(kOpenTimeout.count())})};
     }

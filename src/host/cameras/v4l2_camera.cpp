@@ -87,10 +87,10 @@ base::Result<void> V4l2Camera::open()
 {
     static std::once_flag once;
     std::call_once(once, [] { avdevice_register_all(); });
-    media::InputSpec spec;
-    spec.url = wanted_.path;
-    spec.format = av_find_input_format("video4linux2");
-    if (spec.format == nullptr) {
+    media::InputRequest request;
+    request.url = wanted_.path;
+    request.format = av_find_input_format("video4linux2");
+    if (request.format == nullptr) {
         return base::Failure{std::string(text::tr("the installed FFmpeg libraries have no V4L2 input"))};
     }
     // The device's controls are set first, at every opening, as the settings name them.
@@ -101,21 +101,21 @@ base::Result<void> V4l2Camera::open()
     if (base::Result<void> set = set_controls(wanted_.path, settings->controls, text::tr(kNoSuchSetting)); !set) {
         return set;
     }
-    spec.options = settings->input;
-    spec.unknown_option = kNoSuchSetting;
-    spec.interrupted = [this] { return interrupted_.load() || machine::stop_requested() != 0; };
-    spec.nonblocking = true;
-    spec.find_streams = false;  // the device says what it sends
-    spec.raw_pictures = true;
-    spec.skip_damaged = true;  // a damaged picture costs only itself
-    spec.native = wanted_.native;
+    request.options = settings->input;
+    request.unknown_option = kNoSuchSetting;
+    request.interrupted = [this] { return interrupted_.load() || machine::stop_requested() != 0; };
+    request.nonblocking = true;
+    request.find_streams = false;  // the device says what it sends
+    request.raw_pictures = true;
+    request.skip_damaged = true;  // a damaged picture costs only itself
+    request.native = wanted_.native;
     // FFmpeg's input keeps the buffers' sequence numbers to itself; the driver tells them
     // to whoever asks on the descriptor that streams, so that descriptor is found: the
     // one the input opened on the device.
     struct stat status {};
     const bool is_device = ::stat(wanted_.path.c_str(), &status) == 0 && S_ISCHR(status.st_mode);
     const std::set<int> before = is_device ? descriptors_on(status.st_rdev) : std::set<int>{};
-    if (base::Result<void> opened = input_.open(spec); !opened) {
+    if (base::Result<void> opened = input_.open(request); !opened) {
         return opened;
     }
     if (base::Result<void> size = size_taken(input_, wanted_); !size) {
